@@ -1,0 +1,131 @@
+#include "app/Settings.hpp"
+
+#include "app/Projects.hpp"
+
+#include "common/AtomicFile.hpp"
+#include "common/Error.hpp"
+#include "common/Text.hpp"
+#include "common/Xml.hpp"
+
+namespace tessivor::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kFlagNames[] = {"enable_internet", "enable_update", "enable_jump_field_tables",
+                                      "Double_Click_Auto_Size"};
+
+bool* flagField(Settings& s, int i) {
+    bool* fields[] = {&s.enable_internet, &s.enable_update, &s.enable_jump_field_tables, &s.Double_Click_Auto_Size};
+    return fields[i];
+}
+
+// Text of parent/child, or `fallback` when either element is missing.
+std::string nestedText(pugi::xml_node root, const char* parent, const char* child, const std::string& fallback) {
+    const pugi::xml_node p = root.child(parent);
+    if (!p) return fallback;
+    return childText(p, child).value_or(fallback);
+}
+} // namespace
+
+ProgramFolders ProgramFolders::forDataDir(const fs::path& dataDir) {
+    ProgramFolders f;
+    f.Exe_Dir = dataDir;
+    f.Master_Dir = dataDir / "MASTER";
+    f.Projects_Dir = dataDir / "PROJECTS";
+    f.Language_Dir = dataDir / "LANGUAGE";
+    return f;
+}
+
+void ProgramFolders::createMissing() const {
+    for (const fs::path& dir : {Master_Dir, Projects_Dir, Language_Dir}) {
+        std::error_code ec;
+        if (!fs::exists(dir, ec)) fs::create_directories(dir, ec);
+    }
+}
+
+SettingsLoad loadSettings(const fs::path& file) {
+    SettingsLoad result;
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return result;
+
+    pugi::xml_document doc;
+    try {
+        loadXmlFile(doc, file);
+    } catch (const Error& e) {
+        std::string message = e.what();
+        fs::path bad = file;
+        bad += ".bad";
+        fs::rename(file, bad, ec);
+        if (ec)
+            message += "\nThe file could not be kept as \"" + bad.string() + "\": " + ec.message();
+        else
+            message += "\nThe default settings are used; the file has been kept as \"" + bad.string() + "\".";
+        result.error = message;
+        return result;
+    }
+
+    const pugi::xml_node root = rootElement(doc);
+    Settings& s = result.settings;
+    const Settings defaults;
+    s.Project_Name = nestedText(root, "lastproj", "projectname", "");
+    s.Last_IP_Address = nestedText(root, "lastipadd", "ipaddress", defaults.Last_IP_Address);
+    s.Language = nestedText(root, "lastlang", "language", defaults.Language);
+    const pugi::xml_node flags = root.child("lastinternet");
+    for (int i = 0; i < 4; ++i) *flagField(s, i) = childText(flags, kFlagNames[i]).value_or("") == "1";
+    return result;
+}
+
+std::string settingsXml(const Settings& settings) {
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("Conf_Settings");
+    root.append_child("lastproj").append_child("projectname").text().set(settings.Project_Name.c_str());
+    root.append_child("lastipadd").append_child("ipaddress").text().set(settings.Last_IP_Address.c_str());
+    root.append_child("lastlang").append_child("language").text().set(settings.Language.c_str());
+    pugi::xml_node flags = root.append_child("lastinternet");
+    Settings copy = settings;
+    for (int i = 0; i < 4; ++i) flags.append_child(kFlagNames[i]).text().set(*flagField(copy, i) ? "1" : "0");
+    return xmlToString(doc);
+}
+
+void saveSettings(const Settings& settings, const fs::path& file) { writeFileAtomic(file, settingsXml(settings)); }
+
+void ActiveProject::Set_Files() {
+    if (Project_Dir.empty()) {
+        File_ParGen.clear();
+        File_MQTT_Set_Topic.clear();
+        File_BACnet_Master_Access.clear();
+        return;
+    }
+    File_ParGen = Project_Dir / "ParGen.xml";
+    File_MQTT_Set_Topic = Project_Dir / "MQTT_Set_Topic.xml";
+    File_BACnet_Master_Access = Project_Dir / "BACnet_Master_Access.xml";
+}
+
+void ActiveProject::open(const fs::path& projectsDir, const std::string& name) {
+    Project_Dir = name.empty() ? fs::path() : projectsDir / name;
+    Set_Files();
+}
+
+ActiveProject rememberedProject(const ProgramFolders& folders, const Settings& settings) {
+    ActiveProject project;
+    std::error_code ec;
+    if (isSingleFolderName(settings.Project_Name) && fs::is_directory(folders.Projects_Dir / settings.Project_Name, ec))
+        project.Project_Dir = folders.Projects_Dir / settings.Project_Name;
+    project.Set_Files();
+    return project;
+}
+
+int Get_Type_BACnet(const fs::path& fileParGen) {
+    std::error_code ec;
+    if (fileParGen.empty() || !fs::exists(fileParGen, ec)) return 0;
+    pugi::xml_document doc;
+    try {
+        loadXmlFile(doc, fileParGen);
+    } catch (const Error&) {
+        return 0;
+    }
+    return readInt(childText(rootElement(doc), "BACnet_Master_Type").value_or(""), 0);
+}
+
+} // namespace tessivor::app

@@ -1,0 +1,82 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace tessivor::app {
+
+// The program's folders, derived once at start from the data folder
+// (the executable's folder for a portable build).
+struct ProgramFolders {
+    std::filesystem::path Exe_Dir;
+    std::filesystem::path Master_Dir;
+    std::filesystem::path Projects_Dir;
+    std::filesystem::path Language_Dir;
+
+    static ProgramFolders forDataDir(const std::filesystem::path& dataDir);
+    // Creates MASTER, PROJECTS and LANGUAGE when missing; a folder that
+    // cannot be created is left to fail later file operations on their own.
+    void createMissing() const;
+    std::filesystem::path settingsFile() const { return Exe_Dir / "Tessivor.xml"; }
+};
+
+inline constexpr const char* kDefaultIpAddress = "192.168.2.205";
+
+// The settings state kept in Tessivor.xml.
+struct Settings {
+    std::string Project_Name;
+    std::string Last_IP_Address = kDefaultIpAddress;
+    std::string Language = "English";
+    bool enable_internet = false;
+    bool enable_update = false;
+    bool enable_jump_field_tables = false;
+    bool Double_Click_Auto_Size = false;
+
+    bool operator==(const Settings&) const = default;
+};
+
+struct SettingsLoad {
+    Settings settings;
+    // Set when the file exists but is not well-formed XML: the message to
+    // show once. The broken file has then been moved to Tessivor.xml.bad so
+    // that the next save does not silently destroy it.
+    std::optional<std::string> error;
+};
+
+// Reads the settings file; a missing file or element gives its default,
+// each value on its own.
+SettingsLoad loadSettings(const std::filesystem::path& file);
+
+// The settings file's content as the program writes it.
+std::string settingsXml(const Settings& settings);
+// Writes the settings file atomically; throws tessivor::Error on failure.
+void saveSettings(const Settings& settings, const std::filesystem::path& file);
+
+// Whether the periodic version check runs: both Internet flags on.
+inline bool updateTimerEnabled(const Settings& s) { return s.enable_internet && s.enable_update; }
+
+// The active project and the paths of its files. Empty Project_Dir: no
+// project is open.
+struct ActiveProject {
+    std::filesystem::path Project_Dir;
+    std::filesystem::path File_ParGen;
+    std::filesystem::path File_MQTT_Set_Topic;
+    std::filesystem::path File_BACnet_Master_Access;
+
+    bool isOpen() const { return !Project_Dir.empty(); }
+    // Recomputes the three file paths from Project_Dir.
+    void Set_Files();
+    // Opens the project `name` of `projectsDir`, or closes the active one
+    // when the name is empty.
+    void open(const std::filesystem::path& projectsDir, const std::string& name);
+};
+
+// The project remembered in the settings, when its folder still exists;
+// otherwise no project (the name itself is kept in the settings).
+ActiveProject rememberedProject(const ProgramFolders& folders, const Settings& settings);
+
+// BACnet_Master_Type of a ParGen.xml: 0 when the file, the element or a
+// number in it is missing, or the file cannot be read. Never fails.
+int Get_Type_BACnet(const std::filesystem::path& fileParGen);
+
+} // namespace tessivor::app

@@ -1,0 +1,31 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <pugixml.hpp>
+#include <string>
+
+namespace tessivor {
+
+// Parses an XML file. A file that cannot be read or is not well-formed
+// raises tessivor::Error naming the file, the parser's reason and the
+// line and column where it stopped.
+void loadXmlFile(pugi::xml_document& doc, const std::filesystem::path& file);
+
+// The root of a project file: its first element. A declaration, comments or
+// processing instructions in front of it are looked past.
+pugi::xml_node rootElement(const pugi::xml_document& doc);
+
+// The document as written by the configurator: no declaration, no
+// indentation, no line breaks, UTF-8. Line breaks and tabs inside attribute
+// values are written as character references so that they survive the
+// attribute-value normalisation of any XML reader.
+std::string xmlToString(const pugi::xml_document& doc);
+
+// Writes the document atomically (see writeFileAtomic).
+void saveXmlFile(const pugi::xml_document& doc, const std::filesystem::path& file,
+                 std::optional<std::filesystem::perms> perms = std::nullopt);
+
+// Text of the first child element called `name`, or nullopt when there is none.
+std::optional<std::string> childText(pugi::xml_node parent, const char* name);
+
+} // namespace tessivor

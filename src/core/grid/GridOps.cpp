@@ -1,0 +1,62 @@
+#include "grid/GridOps.hpp"
+
+#include "common/Dialogs.hpp"
+#include "common/Text.hpp"
+#include "lang/StringTable.hpp"
+
+namespace tessivor::grid {
+
+RowTexts& Row_Clipboard() {
+    static RowTexts clipboard;
+    return clipboard;
+}
+
+namespace {
+void copyRow(TextGrid& grid, int from, int to) {
+    for (int c = 1; c < grid.columnCount(); ++c) grid.set(to, c, grid.at(from, c));
+}
+} // namespace
+
+void Grid_Delete_Row(TextGrid& grid, int row) {
+    for (int i = row; i <= grid.rowCount() - 2; ++i) copyRow(grid, i + 1, i);
+    grid.clearRow(grid.rowCount() - 1);
+}
+
+void Grid_Insert_Row(TextGrid& grid, int row, bool tickFirst) {
+    for (int i = grid.rowCount() - 2; i >= row; --i) copyRow(grid, i, i + 1);
+    grid.clearRow(row);
+    if (tickFirst) grid.set(row, 1, "Y");
+}
+
+void Grid_Copy_Row(const TextGrid& grid, int row, RowTexts& clipboard) {
+    clipboard.clear();
+    for (int c = 1; c < grid.columnCount(); ++c) clipboard.push_back(grid.at(row, c));
+}
+
+PasteResult Grid_Paste_Row(TextGrid& grid, int row, bool copiedHere, Dialogs& dialogs, const RowTexts& clipboard) {
+    if (!copiedHere) {
+        dialogs.error(lang::Msg(kMsgNothingCopied));
+        return PasteResult::NothingCopied;
+    }
+    if (static_cast<int>(clipboard.size()) != grid.dataColumnCount()) {
+        dialogs.error(lang::Msg(kMsgCopyMismatch));
+        return PasteResult::Mismatch;
+    }
+    bool inUse = false;
+    for (int c = 1; c < grid.columnCount() && !inUse; ++c)
+        inUse = !grid.isCheckBox(c) && !trimView(grid.at(row, c)).empty();
+    if (inUse && !dialogs.askYesNo(lang::Msg(kMsgRowInUse))) return PasteResult::Declined;
+    for (std::size_t k = 0; k < clipboard.size(); ++k) grid.set(row, static_cast<int>(k) + 1, clipboard[k]);
+    return PasteResult::Pasted;
+}
+
+EnterKeyResult Grid_Enter_Key(const TextGrid& grid, int row, int col, int key, bool jumpEnabled) {
+    if (!jumpEnabled || key != kKeyEnter) return {row, col, false};
+    if (col > 0 && row > 0) {
+        if (col < grid.visibleColumnCount() - 1) return {row, col + 1, true};
+        return {row < grid.rowCount() - 1 ? row + 1 : 1, 1, true};
+    }
+    return {row, col, true};
+}
+
+} // namespace tessivor::grid

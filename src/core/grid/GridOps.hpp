@@ -1,0 +1,51 @@
+#pragma once
+#include "grid/TextGrid.hpp"
+
+#include <string>
+#include <vector>
+
+namespace tessivor {
+class Dialogs;
+}
+
+namespace tessivor::grid {
+
+// The data cells of the last copied row, column 1 first; shared by every
+// grid of every window.
+using RowTexts = std::vector<std::string>;
+RowTexts& Row_Clipboard();
+
+inline constexpr int kMsgRowInUse = 1100;
+inline constexpr int kMsgCopyMismatch = 1101;
+inline constexpr int kMsgNothingCopied = 1102;
+
+// Shifts the rows below `row` up one; the last row ends empty.
+void Grid_Delete_Row(TextGrid& grid, int row);
+// Shifts `row` and the rows below it down one (the last row's content is
+// lost) and empties `row`; with `tickFirst` column 1 of it becomes "Y".
+void Grid_Insert_Row(TextGrid& grid, int row, bool tickFirst);
+// Copies the data cells of `row` into `clipboard`.
+void Grid_Copy_Row(const TextGrid& grid, int row, RowTexts& clipboard = Row_Clipboard());
+
+enum class PasteResult { Pasted, NothingCopied, Mismatch, Declined };
+// Writes `clipboard` into `row`. Refuses (message 1102) unless a row was
+// copied in this table, refuses (1101) a clipboard whose size is not the
+// grid's data-column count, and asks (1100) before overwriting a row in use
+// (one whose cells, check boxes aside, hold text).
+PasteResult Grid_Paste_Row(TextGrid& grid, int row, bool copiedHere, Dialogs& dialogs,
+                           const RowTexts& clipboard = Row_Clipboard());
+
+// Where the Enter key takes the current cell.
+struct EnterKeyResult {
+    int row;
+    int col;
+    bool swallowed; // the key does not reach the grid
+};
+// With `jumpEnabled` (the setting enable_jump_field_tables) Enter moves to
+// the next shown column, or to column 1 of the next row (row 1 after the
+// last), and is swallowed; otherwise the key passes unchanged.
+EnterKeyResult Grid_Enter_Key(const TextGrid& grid, int row, int col, int key, bool jumpEnabled);
+
+inline constexpr int kKeyEnter = 13;
+
+} // namespace tessivor::grid

@@ -1,0 +1,62 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace tessivor::grid {
+
+// What a column's cells are edited with.
+enum class ColumnKind {
+    RowNumber,        // column 0: the row number, never edited or stored
+    Text,             // free text
+    CheckBox,         // "Y" ticked; "N" or empty unticked
+    DropDown,         // a fixed list of items
+    EditableDropDown, // a list of items, but any text may be typed
+};
+
+struct Column {
+    std::string key;  // name the column is stored under (attribute name)
+    ColumnKind kind = ColumnKind::Text;
+    bool visible = true;
+    int headerRow = -1; // string-table row of the header text; -1: none
+    std::vector<std::string> items; // drop-down items
+};
+
+// A fixed-size grid of text cells: row 0 is the header row, column 0 the
+// row number. The shown columns come first, then the hidden (carried) ones;
+// row operations treat both alike, so carried fields move with their row.
+class TextGrid {
+public:
+    TextGrid(int rowCount, std::vector<Column> columns);
+
+    int rowCount() const { return rows_; }
+    int columnCount() const { return static_cast<int>(columns_.size()); }
+    // Data columns are 1 .. columnCount() - 1.
+    int dataColumnCount() const { return columnCount() - 1; }
+    // Shown columns, column 0 included.
+    int visibleColumnCount() const;
+    const Column& column(int col) const { return columns_.at(static_cast<std::size_t>(col)); }
+    // Index of the column stored under `key`, or -1.
+    int columnOf(const std::string& key) const;
+    bool isCheckBox(int col) const { return column(col).kind == ColumnKind::CheckBox; }
+
+    const std::string& at(int row, int col) const;
+    void set(int row, int col, std::string text);
+    // Text of the column stored under `key` (which must exist).
+    const std::string& at(int row, const std::string& key) const { return at(row, columnOf(key)); }
+    void set(int row, const std::string& key, std::string text) { set(row, columnOf(key), std::move(text)); }
+
+    // Empties every data cell of every data row and writes the row
+    // numbers into column 0.
+    void clearData();
+    // Empties the data cells of one row.
+    void clearRow(int row);
+    // True when every data cell of the row is empty after trimming.
+    bool rowIsEmpty(int row) const;
+
+private:
+    int rows_;
+    std::vector<Column> columns_;
+    std::vector<std::string> cells_; // row-major
+};
+
+} // namespace tessivor::grid

@@ -1,0 +1,121 @@
+#include "lang/StringTable.hpp"
+
+#include "common/AtomicFile.hpp"
+#include "common/Encoding.hpp"
+#include "common/Error.hpp"
+#include "common/Text.hpp"
+#include "lang/BuiltinTexts.hpp"
+
+namespace tessivor::lang {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr std::string_view kPilcrow = "\xC2\xB6"; // U+00B6 in UTF-8
+constexpr std::string_view kComment = "/#/";
+} // namespace
+
+std::vector<std::string_view> splitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            lines.push_back(text.substr(start, i - start));
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            start = i + 1;
+        }
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::optional<LanguageEntry> parseLanguageLine(std::string_view rawLine) {
+    const std::string_view line = trimView(rawLine);
+    if (!startsWith(line, "STR")) return std::nullopt;
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos || eq < 4) return std::nullopt;
+
+    // The row number runs from the fourth character up to the "=". In the
+    // usual form "STR12 = text" the character just before "=" is a
+    // separator and is dropped; a digit there ("STR12=text") is part of the
+    // number rather than a separator.
+    std::string_view number = line.substr(3, eq - 3);
+    if (number.back() < '0' || number.back() > '9') number.remove_suffix(1);
+    const std::optional<std::int32_t> row = parseInt32(number);
+    if (!row || *row < 0 || *row >= Max_Lang_Index) return std::nullopt;
+
+    std::string_view text = trimView(line.substr(eq + 1));
+    if (text.empty()) return std::nullopt;
+    if (const std::size_t c = text.find(kComment); c != std::string_view::npos) {
+        text = trimView(text.substr(0, c));
+        // A line that holds only a comment after "=" is a note, not a text.
+        if (text.empty()) return std::nullopt;
+    }
+    if (startsWith(text, kPilcrow)) text.remove_prefix(kPilcrow.size());
+    if (const std::size_t p = text.find(kPilcrow); p != std::string_view::npos) text = text.substr(0, p);
+    return LanguageEntry{*row, std::string(text)};
+}
+
+StringTable::StringTable() { resetToBuiltin(); }
+
+const std::string& StringTable::text(int row) const {
+    static const std::string empty;
+    if (row < 0 || row >= rowCount()) return empty;
+    return rows_[static_cast<std::size_t>(row)];
+}
+
+void StringTable::resetToBuiltin() {
+    rows_.assign(kRowCount, " ");
+    for (const BuiltinRow& r : builtinRows()) rows_[static_cast<std::size_t>(r.row)] = std::string(r.text);
+}
+
+void StringTable::applyLanguageText(std::string_view text) {
+    for (std::string_view line : splitLines(text))
+        if (auto entry = parseLanguageLine(line)) rows_[static_cast<std::size_t>(entry->row)] = std::move(entry->text);
+}
+
+void StringTable::applyLanguageFile(const fs::path& file) {
+    applyLanguageText(decodeTextWithBom(readFileBytes(file)));
+}
+
+void StringTable::loadTexts(const fs::path& languageDir, std::string& language) {
+    resetToBuiltin();
+    std::error_code ec;
+    fs::path file = languageDir / (language + ".lng");
+    if (!fs::is_regular_file(file, ec)) {
+        language = "English";
+        file = languageDir / "English.lng";
+        if (!fs::is_regular_file(file, ec)) return;
+    }
+    try {
+        applyLanguageFile(file);
+    } catch (const Error&) {
+        // An unreadable language file is like a missing one: the texts
+        // stay English, and the user still gets a working program.
+    }
+}
+
+StringTable& Strings() {
+    static StringTable table;
+    return table;
+}
+
+const std::string& Msg(int row) { return Strings().text(row); }
+
+std::string languageTemplate(const StringTable& table, bool includeFixedRows) {
+    std::string out;
+    const int last = includeFixedRows ? table.rowCount() : Max_Lang_Index;
+    for (int row = 0; row < last; ++row) {
+        const std::string& text = table.text(row);
+        if (text == " ") continue;
+        const bool delimit = text.empty() || text != trimView(text);
+        out += "STR" + std::to_string(row) + " = ";
+        if (delimit) out += kPilcrow;
+        out += text;
+        if (delimit) out += kPilcrow;
+        out += '\n';
+    }
+    return out;
+}
+
+} // namespace tessivor::lang

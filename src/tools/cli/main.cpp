@@ -1,0 +1,65 @@
+// tessivor-cli: the configurator's headless commands.
+#include "Cli.hpp"
+
+#include "common/Error.hpp"
+#include "common/Identity.hpp"
+
+#include <iostream>
+#include <map>
+
+namespace tessivor::cli {
+
+namespace {
+constexpr const char* kUsage =
+    "usage: tessivor-cli COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Commands:\n"
+    "  strings [--all] [--language FILE]\n"
+    "      Print the string table as a language-file template (UTF-8).\n"
+    "      FILE is applied first; --all adds the rows a language file cannot replace.\n"
+    "  check PROJECT_DIR\n"
+    "      Check the project's files as the editors' OK buttons would.\n"
+    "  resave PROJECT_DIR\n"
+    "      Load, check and save the project's files as the editors' OK buttons would.\n"
+    "  --help     Show this help.\n"
+    "  --version  Show the program version.\n"
+    "\n"
+    "Exit codes: 0 success, 1 a file was refused or an operation failed, 2 wrong usage.\n";
+} // namespace
+
+int usageError(const std::string& why) {
+    std::cerr << "tessivor-cli: " << why << "\n\n" << kUsage;
+    return kExitUsage;
+}
+
+} // namespace tessivor::cli
+
+int main(int argc, char** argv) {
+    using namespace tessivor::cli;
+    const Args all(argv + 1, argv + argc);
+    if (all.empty()) return usageError("no command given");
+    const std::string& command = all.front();
+    const Args args(all.begin() + 1, all.end());
+
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::cout << kUsage;
+        return kExitOk;
+    }
+    if (command == "--version") {
+        std::cout << "tessivor-cli " << tessivor::Program_Version << "\n";
+        return kExitOk;
+    }
+    const std::map<std::string, int (*)(const Args&)> commands = {
+        {"strings", cmdStrings},
+        {"check", cmdCheck},
+        {"resave", cmdResave},
+    };
+    const auto it = commands.find(command);
+    if (it == commands.end()) return usageError("unknown command \"" + command + "\"");
+    try {
+        return it->second(args);
+    } catch (const std::exception& e) {
+        std::cerr << "error: " << e.what() << "\n";
+        return kExitFailed;
+    }
+}
