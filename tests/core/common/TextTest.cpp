@@ -1,0 +1,69 @@
+#include "common/Encoding.hpp"
+#include "common/Text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace tessivor;
+
+TEST(IntegerReader, AcceptsOnlySignedDecimalWithin32Bits) {
+    struct Case {
+        const char* text;
+        std::optional<std::int32_t> value;
+    };
+    const Case cases[] = {
+        {"0", 0},
+        {"47808", 47808},
+        {"  12 ", 12},
+        {"\t7\r\n", 7},
+        {"+5", 5},
+        {"-1", -1},
+        {"007", 7},
+        {"2147483647", 2147483647},
+        {"-2147483648", std::numeric_limits<std::int32_t>::min()},
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"+", std::nullopt},
+        {"-", std::nullopt},
+        {"- 1", std::nullopt},
+        {"1 2", std::nullopt},
+        {"0x10", std::nullopt},
+        {"$10", std::nullopt},
+        {"1.0", std::nullopt},
+        {"1e3", std::nullopt},
+        {"12a", std::nullopt},
+        {"\xEF\xBC\x91", std::nullopt}, // full-width digit one
+    };
+    for (const Case& c : cases) EXPECT_EQ(parseInt32(c.text), c.value) << "text: [" << c.text << "]";
+    EXPECT_EQ(readInt("x", -1), -1);
+    EXPECT_EQ(readInt(" 300 ", -1), 300);
+}
+
+TEST(IntegerReader, SixtyFourBitRange) {
+    EXPECT_EQ(parseInt64("4294967296"), 4294967296LL);
+    EXPECT_EQ(parseInt64("-9223372036854775808"), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(parseInt64("9223372036854775808"), std::nullopt);
+}
+
+TEST(TextHelpers, TrimRemovesBlanksAndControlsOnly) {
+    EXPECT_EQ(trim(" \t a b \r\n"), "a b");
+    EXPECT_EQ(trim("\xC2\xA0x"), "\xC2\xA0x"); // a no-break space is text, not a blank
+    EXPECT_EQ(toUpperAscii("abc\xC3\xA9"), "ABC\xC3\xA9");
+    EXPECT_TRUE(equalsIgnoreCaseAscii("Pap or Chap", "PAP OR CHAP"));
+}
+
+TEST(Encoding, ByteOrderMarksAndWindows1252) {
+    EXPECT_EQ(decodeTextWithBom("\xEF\xBB\xBF" "a\xC2\xB6"), "a\xC2\xB6");
+    EXPECT_EQ(decodeTextWithBom(std::string("\xFF\xFE" "a\0\xB6\0", 6)), "a\xC2\xB6");
+    EXPECT_EQ(decodeTextWithBom(std::string("\xFE\xFF\0a\0\xB6", 6)), "a\xC2\xB6");
+    EXPECT_EQ(decodeTextWithBom(std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6)), "\xF0\x9F\x98\x80"); // surrogate pair
+    EXPECT_EQ(decodeTextWithBom("\xB6\x80\xE9"), "\xC2\xB6\xE2\x82\xAC\xC3\xA9");
+    EXPECT_TRUE(isValidUtf8("a\xC3\xA9\xE2\x82\xAC"));
+    EXPECT_FALSE(isValidUtf8("\xC0\x80"));    // overlong
+    EXPECT_FALSE(isValidUtf8("\xED\xA0\x80")); // surrogate
+    EXPECT_FALSE(isValidUtf8("\xE9t\xE9"));    // Windows-1252 text
+}

@@ -1,0 +1,145 @@
+#include "lang/StringTable.hpp"
+
+#include "TempDir.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace tessivor::lang;
+using tessivor::test::TempDir;
+using tessivor::test::writeFile;
+
+TEST(LanguageLine, RulesOfOneLine) {
+    struct Case {
+        const char* line;
+        int row; // -1: the line is ignored
+        const char* text;
+    };
+    const Case cases[] = {
+        {"STR12 = Information", 12, "Information"},
+        {"   STR12 = Information   ", 12, "Information"},
+        {"STR9 = \xC2\xB6None Configuration Opened \xC2\xB6", 9, "None Configuration Opened "},
+        {"STR9 = \xC2\xB6  both ends  \xC2\xB6 trailing words", 9, "  both ends  "},
+        {"STR20 = Text A /#/ note", 20, "Text A"},
+        {"STR12 = a = b", 12, "a = b"},
+        {"STR5 = \xC2\xB6", 5, ""},
+        {"STR5 = \xC2\xB6\xC2\xB6", 5, ""},
+        {"STR7 = x\xC2\xB6y", 7, "x"},
+        {"STR0 = zero", 0, "zero"},
+        {"STR5099 = last", 5099, "last"},
+        {"STR12=x", 12, "x"},          // no separator before "="
+        {"STR12:=x", 12, "x"},         // any separator is dropped
+        {"STR 12 = x", 12, "x"},
+        {"STR20 =", -1, ""},           // no text: row unchanged
+        {"STR20 =    ", -1, ""},
+        {"STR5 = /#/ note", -1, ""},   // only a comment
+        {"STR5100 = x", -1, ""},
+        {"STR-1 = x", -1, ""},
+        {"str20 = x", -1, ""},
+        {"STR20 x", -1, ""},
+        {"STRx = y", -1, ""},
+        {"STR= y", -1, ""},
+        {"; STR20 = comment line", -1, ""},
+        {"", -1, ""},
+    };
+    for (const Case& c : cases) {
+        const auto entry = parseLanguageLine(c.line);
+        if (c.row < 0) {
+            EXPECT_FALSE(entry.has_value()) << c.line;
+        } else {
+            ASSERT_TRUE(entry.has_value()) << c.line;
+            EXPECT_EQ(entry->row, c.row) << c.line;
+            EXPECT_EQ(entry->text, c.text) << c.line;
+        }
+    }
+}
+
+TEST(StringTable, BuiltinTextsAndFixedRows) {
+    StringTable t;
+    EXPECT_EQ(t.rowCount(), 5300);
+    EXPECT_EQ(t.text(9), "None Configuration Opened ");
+    EXPECT_EQ(t.text(6), " ");
+    t.applyLanguageText("STR5105 = changed\nSTR18 = Fehler\n");
+    EXPECT_EQ(t.text(5105), "IP Address 1"); // rows from 5100 keep their text
+    EXPECT_EQ(t.text(18), "Fehler");
+    t.resetToBuiltin();
+    EXPECT_EQ(t.text(18), "Error! Project not Valid");
+}
+
+TEST(StringTable, LineEndsAndLaterLinesWin) {
+    for (const char* eol : {"\r\n", "\n", "\r"}) {
+        StringTable t;
+        t.applyLanguageText(std::string("STR13 = one") + eol + "STR14 = two" + eol + "STR13 = three");
+        EXPECT_EQ(t.text(13), "three") << "eol " << int(eol[0]);
+        EXPECT_EQ(t.text(14), "two");
+    }
+}
+
+TEST(StringTable, FileEncodings) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    // The same line "STR15 = ¶Nuova ¶" in each encoding the files come in.
+    const Case cases[] = {
+        {"cp1252", "STR15 = \xB6Nuova \xB6\r\n"},
+        {"utf8bom", "\xEF\xBB\xBFSTR15 = \xC2\xB6Nuova \xC2\xB6\r\n"},
+        {"utf16le", std::string("\xFF\xFE", 2) + [] {
+             std::string s;
+             for (char16_t c : std::u16string(u"STR15 = \u00B6Nuova \u00B6\r\n")) {
+                 s += static_cast<char>(c & 0xFF);
+                 s += static_cast<char>(c >> 8);
+             }
+             return s;
+         }()},
+        {"utf16be", std::string("\xFE\xFF", 2) + [] {
+             std::string s;
+             for (char16_t c : std::u16string(u"STR15 = \u00B6Nuova \u00B6\r\n")) {
+                 s += static_cast<char>(c >> 8);
+                 s += static_cast<char>(c & 0xFF);
+             }
+             return s;
+         }()},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir / (std::string(c.name) + ".lng"), c.bytes);
+        StringTable t;
+        t.applyLanguageFile(dir / (std::string(c.name) + ".lng"));
+        EXPECT_EQ(t.text(15), "Nuova ") << c.name;
+    }
+}
+
+TEST(StringTable, LoadTextsFallsBackToEnglishThenBuiltin) {
+    TempDir dir;
+    StringTable t;
+
+    std::string language = "Deutsch";
+    t.loadTexts(dir.path(), language); // no file at all
+    EXPECT_EQ(language, "English");
+    EXPECT_EQ(t.text(16), "Open Configuration");
+
+    writeFile(dir / "English.lng", "STR16 = Open it\n");
+    language = "Deutsch";
+    t.loadTexts(dir.path(), language);
+    EXPECT_EQ(language, "English");
+    EXPECT_EQ(t.text(16), "Open it");
+
+    writeFile(dir / "Deutsch.lng", "STR15 = Neu\n");
+    language = "Deutsch";
+    t.loadTexts(dir.path(), language);
+    EXPECT_EQ(language, "Deutsch");
+    EXPECT_EQ(t.text(15), "Neu");
+    EXPECT_EQ(t.text(16), "Open Configuration"); // back to built-in, English.lng not applied
+}
+
+TEST(StringTable, TemplateRoundTripsThroughALanguageFile) {
+    StringTable source;
+    source.applyLanguageText("STR9 = \xC2\xB6  padded  \xC2\xB6\nSTR10 = \xC2\xB6\n");
+    const std::string file = languageTemplate(source, false);
+    StringTable copy;
+    copy.applyLanguageText("STR9 = x\nSTR10 = y\n");
+    copy.applyLanguageText(file);
+    for (int row = 0; row < Max_Lang_Index; ++row) ASSERT_EQ(copy.text(row), source.text(row)) << "row " << row;
+    EXPECT_EQ(file.find("STR5100"), std::string::npos);
+    EXPECT_NE(languageTemplate(source, true).find("STR5105 = IP Address 1\n"), std::string::npos);
+}
