@@ -32,7 +32,10 @@ struct TempFile {
 
 void writeFileAtomic(const fs::path& file, std::string_view bytes, std::optional<fs::perms> perms) {
     const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    std::string pattern = (dir / ("." + file.filename().string() + ".tmpXXXXXX")).string();
+    std::string tempName = file.filename().string();
+    tempName.insert(0, 1, '.');
+    tempName.append(".tmpXXXXXX");
+    std::string pattern = (dir / tempName).string();
     TempFile tmp;
     tmp.fd = ::mkstemp(pattern.data());
     if (tmp.fd < 0) fail(file, "cannot create a temporary file", errno);

@@ -1,9 +1,34 @@
+// tessivor: the configurator's windows.
+#include "app/UTessivoreFirmWare.hpp"
+#include "app/UWindows.hpp"
+#include "common/MessageService.hpp"
+
 #include <QApplication>
-#include <QWidget>
+
+namespace {
+// Shows an exception that escapes an event handler in an error box and
+// returns to the event loop.
+class TessivorApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            tessivor::ui::MessageService::error(activeWindow(), QString::fromUtf8(e.what()));
+        } catch (...) {
+            tessivor::ui::MessageService::error(activeWindow(), QStringLiteral("Unexpected error"));
+        }
+        return false;
+    }
+};
+} // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QWidget w;
-    w.show();
+    TessivorApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tessivor"));
+    QApplication::setOrganizationName(QStringLiteral("Tessivor"));
+    auto windows = tessivor::ui::createWindows(tessivor::ui::defaultDataDir());
+    windows->main->show();
     return app.exec();
 }

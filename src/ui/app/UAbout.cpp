@@ -1,0 +1,71 @@
+#include "app/UAbout.hpp"
+
+#include "app/Links.hpp"
+#include "common/Frame.hpp"
+#include "common/Identity.hpp"
+#include "common/MessageService.hpp"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+namespace tessivor::ui {
+
+namespace {
+QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->move(left, top);
+    l->adjustSize();
+    return l;
+}
+} // namespace
+
+TFAbout::TFAbout(QWidget* parent) : QDialog(parent) {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    applyFrameLook(this);
+    setFixedSize(425, 148);
+    setWindowTitle(QStringLiteral("About"));
+
+    auto* logo = new QPushButton(this);
+    logo->setObjectName(QStringLiteral("Image2"));
+    logo->setGeometry(32, 24, 81, 81);
+    logo->setFlat(true);
+    logo->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+    logo->setIconSize(QSize(64, 64));
+    logo->setCursor(Qt::PointingHandCursor);
+    connect(logo, &QPushButton::clicked, this, [] { openLink(makerHomePageUrl()); });
+
+    QLabel* title = label(this, "Label1", QStringLiteral("Software Tessivor "), 128, 24);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    title->adjustSize();
+    label(this, "Label2", qs(std::string(SW_Desc)), 128, 39);
+    label(this, "Label6", QStringLiteral("Software Code : "), 128, 62);
+    label(this, "Label9", qs(std::string(SW_Code)), 240, 62);
+    label(this, "Label3", QStringLiteral("Version :"), 128, 77);
+    Label10 = label(this, "Label10", qs(std::string(Program_Version)), 240, 77);
+    label(this, "Label8", QStringLiteral("Document Code :"), 128, 93);
+    label(this, "Label12", QStringLiteral("RD48260"), 240, 93);
+
+    auto* site = label(this, "Label4", QStringLiteral("<a href=\"%1\">%2</a>").arg(makerHomePageUrl(), makerAddressText()),
+                       316, 131);
+    site->setOpenExternalLinks(false);
+    connect(site, &QLabel::linkActivated, this, [](const QString& url) { openLink(url); });
+    site->adjustSize();
+    // Keep the address inside the box whatever the font's width.
+    if (site->x() + site->width() > width() - 4) site->move(width() - 4 - site->width(), 131);
+
+    LbButton1 = new QPushButton(QStringLiteral("OK"), this);
+    LbButton1->setObjectName(QStringLiteral("LbButton1"));
+    LbButton1->setGeometry(32, 115, 81, 22);
+    connect(LbButton1, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TFAbout::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    centerOnScreen(this);
+}
+
+} // namespace tessivor::ui

@@ -1,0 +1,307 @@
+#include "app/UTessivoreFirmWare.hpp"
+
+#include "app/Links.hpp"
+#include "app/UAbout.hpp"
+#include "app/UNew_Project.hpp"
+#include "app/UOpenConf.hpp"
+#include "app/USoftOptions.hpp"
+#include "app/UWindows.hpp"
+#include "bacnet/UBACnetAccess.hpp"
+#include "bacnet/UImportEDEFile.hpp"
+#include "common/Identity.hpp"
+#include "common/MessageService.hpp"
+#include "grid/GridOps.hpp"
+#include "lang/StringTable.hpp"
+#include "mqtt/UMQTT_Set_Topic.hpp"
+#include "params/UParGen.hpp"
+#include "update/UBoot.hpp"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+
+namespace tessivor::ui {
+
+namespace {
+constexpr int kClientWidth = 694;
+constexpr int kStepButtonWidth = 170;
+constexpr int kStepButtonHeight = 36;
+
+QIcon themed(const char* name, QStyle* style, QStyle::StandardPixmap fallback) {
+    return QIcon::fromTheme(QString::fromLatin1(name), style->standardIcon(fallback));
+}
+
+const QString kGrey = QStringLiteral("color: rgb(128,128,128);");
+} // namespace
+
+TFTessivoreFirmWare::TFTessivoreFirmWare(const std::filesystem::path& dataDir) : QWidget(nullptr) {
+    setObjectName(QStringLiteral("TFTessivoreFirmWare"));
+    // 1. The string table starts from its built-in texts.
+    lang::Strings().resetToBuiltin();
+
+    // 2. The layout: a fixed window with only a close box.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMinimizeButtonHint);
+    applyFrameLook(this);
+    QStyle* st = style();
+
+    L_SW_Code = makeLabel("L_SW_Code", 16, 8);
+    styleSoftwareCode(L_SW_Code);
+    L_SW_Desc = makeLabel("L_SW_Desc", 16, 42);
+    QFont bold = frameFont();
+    bold.setBold(true);
+    L_SW_Desc->setFont(bold);
+    L_SW_Desc->setStyleSheet(kGrey);
+    LL_Update = makeLabel("LL_Update", 208, 19);
+    LL_Update->setTextFormat(Qt::RichText);
+    LL_Update->hide();
+    connect(LL_Update, &QLabel::linkActivated, this, [](const QString& url) { openLink(url); });
+
+    Btn_Info = makeIconButton("Btn_Info", 516, themed("help-about", st, QStyle::SP_MessageBoxInformation));
+    Btn_Opz = makeIconButton("Btn_Opz", 574, themed("preferences-system", st, QStyle::SP_FileDialogDetailedView));
+    Btn_Close = makeIconButton("Btn_Close", 632, themed("application-exit", st, QStyle::SP_DialogCloseButton));
+
+    Shape2 = new QFrame(this);
+    Shape2->setObjectName(QStringLiteral("Shape2"));
+    Shape2->setGeometry(80, 70, 348, 36);
+    Shape2->setStyleSheet(QStringLiteral("QFrame#Shape2 { border: 1px solid rgb(192,192,192); }"));
+    L_Name_Conf = makeLabel("L_Name_Conf", 87, 75);
+    L_Name_Conf_L2 = makeLabel("L_Name_Conf_L2", 87, 88);
+    L_Name_Conf_L2->setFont(bold);
+
+    L_Begin = makeLabel("L_Begin", 16, 84);
+    Btn_New = makeStepButton("Btn_New", 112, themed("document-new", st, QStyle::SP_FileIcon));
+    Btn_Open = makeStepButton("Btn_Open", 112, themed("document-open", st, QStyle::SP_DirOpenIcon));
+    Btn_Open->move(258, 112);
+    L_Step_1 = makeLabel("L_Step_1", 16, 128);
+    Btn_Prm_Gen = makeStepButton("Btn_Prm_Gen", 156, themed("preferences-system-network", st, QStyle::SP_DriveNetIcon));
+    L_Step_2 = makeLabel("L_Step_2", 16, 172);
+    Btn_MQTT_Set_Topic =
+        makeStepButton("Btn_MQTT_Set_Topic", 200, themed("mail-send-receive", st, QStyle::SP_BrowserReload));
+    L_Step_3 = makeLabel("L_Step_3", 16, 216);
+    Btn_BACnet_SetAccess =
+        makeStepButton("Btn_BACnet_SetAccess", 244, themed("network-server", st, QStyle::SP_ComputerIcon));
+    L_Step_4 = makeLabel("L_Step_4", 16, 260);
+    Btn_CreateBin = makeStepButton("Btn_CreateBin", 288, themed("go-up", st, QStyle::SP_ArrowUp));
+    L_Step_5 = makeLabel("L_Step_5", 16, 304);
+    for (QLabel* step : {L_Begin, L_Step_1, L_Step_2, L_Step_3, L_Step_4, L_Step_5}) {
+        step->setFont(bold);
+        step->setStyleSheet(kGrey);
+    }
+
+    L_Nalvor = makeLabel("L_Nalvor", 565, 304);
+    L_Nalvor->setTextFormat(Qt::RichText);
+    L_Nalvor->setText(QStringLiteral("<a href=\"%1\" style=\"color: rgb(128,128,128); text-decoration: none;\"><b>%2</b></a>")
+                          .arg(makerHomePageUrl(), makerAddressText()));
+    L_Nalvor->setCursor(Qt::PointingHandCursor);
+    L_Nalvor->adjustSize();
+    connect(L_Nalvor, &QLabel::linkActivated, this, [](const QString& url) { openLink(url); });
+
+    Shape1 = new QFrame(this);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setGeometry(10, Btn_CreateBin->y() + 51, 674, 1);
+    Shape1->setStyleSheet(QStringLiteral("background-color: rgb(192,192,192);"));
+    setFixedSize(kClientWidth, Btn_CreateBin->y() + 152);
+
+    Timer_Update = new QTimer(this);
+    Timer_Update->setObjectName(QStringLiteral("Timer_Update"));
+    Timer_Update->setInterval(60000);
+    connect(Timer_Update, &QTimer::timeout, this, [this] { guarded(this, [this] { Timer_UpdateTimer(); }); });
+
+    for (QPushButton* b : {Btn_Info, Btn_Opz, Btn_Close, Btn_New, Btn_Open, Btn_Prm_Gen, Btn_MQTT_Set_Topic,
+                           Btn_BACnet_SetAccess, Btn_CreateBin})
+        connect(b, &QPushButton::clicked, this, [this, b] { guarded(this, [this, b] { Btn_Click(b); }); });
+
+    // 3. The program folders.
+    ctx_.folders = app::ProgramFolders::forDataDir(dataDir);
+    ctx_.folders.createMissing();
+    // 4.-5. The settings file; a broken one is reported once.
+    ctx_.Read_Back = true;
+    const app::SettingsLoad load = app::loadSettings(ctx_.folders.settingsFile());
+    ctx_.settings = load.settings;
+    // 6. The timer rule.
+    applyTimerRule();
+    // 7. Identity texts.
+    setWindowTitle(qs(std::string(Main_Title)));
+    L_SW_Desc->setText(qs(std::string(SW_Desc)));
+    L_SW_Desc->adjustSize();
+    // 8. The string table with the chosen language.
+    lang::Strings().loadTexts(ctx_.folders.Language_Dir, ctx_.settings.Language);
+    // 9. The remembered project, when its folder still exists.
+    ctx_.project = app::rememberedProject(ctx_.folders, ctx_.settings);
+    // 10.-11.
+    Set_Lang();
+    Set_Files();
+    grid::Row_Clipboard().clear();
+
+    if (load.error) MessageService::error(this, qs(*load.error));
+}
+
+QLabel* TFTessivoreFirmWare::makeLabel(const char* name, int left, int top) {
+    auto* label = new QLabel(this);
+    label->setObjectName(QString::fromLatin1(name));
+    label->move(left, top);
+    return label;
+}
+
+QPushButton* TFTessivoreFirmWare::makeStepButton(const char* name, int top, const QIcon& glyph) {
+    auto* button = new QPushButton(this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(80, top, kStepButtonWidth, kStepButtonHeight);
+    button->setIcon(glyph);
+    button->setIconSize(QSize(24, 24));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { text-align: left; padding-left: 6px; border: 1px solid rgb(200,196,180);"
+        " background-color: rgb(255,255,255); color: rgb(64,64,64); }"
+        "QPushButton:hover { background-color: rgb(225,236,248); border-color: rgb(90,140,200); color: black; }"
+        "QPushButton:pressed { background-color: rgb(200,220,245); }"));
+    return button;
+}
+
+QPushButton* TFTessivoreFirmWare::makeIconButton(const char* name, int left, const QIcon& glyph) {
+    auto* button = new QPushButton(this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(left, 8, 50, 50);
+    button->setIcon(glyph);
+    button->setIconSize(QSize(32, 32));
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+void TFTessivoreFirmWare::Set_Lang() {
+    L_Begin->setText(msg(0));
+    L_Step_1->setText(msg(1));
+    L_Step_2->setText(msg(2));
+    L_Step_3->setText(msg(3));
+    L_Step_4->setText(msg(4));
+    L_Step_5->setText(msg(5));
+    Btn_Info->setToolTip(msg(12));
+    Btn_Opz->setToolTip(msg(13));
+    Btn_Close->setToolTip(msg(14));
+    Btn_New->setText(msg(15));
+    Btn_New->setToolTip(msg(22));
+    Btn_Open->setText(msg(16));
+    Btn_Open->setToolTip(msg(23));
+    Btn_Prm_Gen->setText(msg(20));
+    Btn_Prm_Gen->setToolTip(msg(24));
+    Btn_MQTT_Set_Topic->setText(msg(21));
+    Btn_MQTT_Set_Topic->setToolTip(msg(25));
+    Btn_BACnet_SetAccess->setText(msg(66));
+    Btn_BACnet_SetAccess->setToolTip(msg(67));
+    Btn_CreateBin->setText(msg(17));
+    Btn_CreateBin->setToolTip(msg(26));
+    for (QLabel* l : {L_Begin, L_Step_1, L_Step_2, L_Step_3, L_Step_4, L_Step_5}) l->adjustSize();
+    showProjectLines();
+}
+
+void TFTessivoreFirmWare::showProjectLines() {
+    if (ctx_.project.isOpen()) {
+        L_Name_Conf->setText(msg(11));
+        L_Name_Conf_L2->setText(qs(ctx_.settings.Project_Name));
+    } else {
+        L_Name_Conf->setText(msg(9));
+        L_Name_Conf_L2->setText(msg(10));
+    }
+    L_Name_Conf->adjustSize();
+    L_Name_Conf_L2->adjustSize();
+}
+
+void TFTessivoreFirmWare::applyTimerRule() {
+    if (app::updateTimerEnabled(ctx_.settings))
+        Timer_Update->start();
+    else
+        Timer_Update->stop();
+}
+
+void TFTessivoreFirmWare::Save_Setting() {
+    app::saveSettings(ctx_.settings, ctx_.folders.settingsFile());
+}
+
+void TFTessivoreFirmWare::Change_Language() {
+    Set_Lang();
+    if (!windows_) return;
+    const std::initializer_list<LanguageAware*> order = {
+        windows_->newProject.get(), windows_->openConf.get(),     windows_->softOptions.get(),
+        windows_->boot.get(),       windows_->parGen.get(),       windows_->mqttSetTopic.get(),
+        windows_->bacnetAccess.get(), windows_->importEde.get()};
+    for (LanguageAware* w : order)
+        if (w) w->Set_Lang();
+}
+
+void TFTessivoreFirmWare::Btn_Click(QPushButton* sender) {
+    if (sender == Btn_New) return Create_New_Project();
+    if (sender == Btn_Open) return Open_Project();
+    if (sender == Btn_Close) {
+        close();
+        return;
+    }
+    if (sender == Btn_Info) {
+        if (windows_) windows_->about->exec();
+        return;
+    }
+    if (sender == Btn_Opz) {
+        if (windows_ && windows_->softOptions->exec() == QDialog::Accepted) {
+            Save_Setting();
+            applyTimerRule();
+        }
+        return;
+    }
+    if (!ctx_.project.isOpen()) {
+        MessageService::error(this, msg(18));
+        return;
+    }
+    if (!windows_) return;
+    if (sender == Btn_Prm_Gen) windows_->parGen->exec();
+    else if (sender == Btn_MQTT_Set_Topic) windows_->mqttSetTopic->exec();
+    else if (sender == Btn_BACnet_SetAccess) windows_->bacnetAccess->exec();
+    else if (sender == Btn_CreateBin) Update_Device();
+}
+
+void TFTessivoreFirmWare::Create_New_Project() {
+    if (windows_ && windows_->newProject->exec() == QDialog::Accepted) showProjectLines();
+}
+
+void TFTessivoreFirmWare::Open_Project() {
+    if (!windows_ || windows_->openConf->exec() != QDialog::Accepted) return;
+    const std::string name = windows_->openConf->Name_Conf;
+    ctx_.settings.Project_Name = name;
+    ctx_.project.open(ctx_.folders.Projects_Dir, name);
+    showProjectLines();
+}
+
+void TFTessivoreFirmWare::Update_Device() {
+    if (windows_) windows_->boot->exec();
+}
+
+void TFTessivoreFirmWare::Timer_UpdateTimer() {
+    Timer_Update->stop();
+    if (versionCheck && versionCheck()) {
+        LL_Update->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(makerDownloadUrl(), msg(19)));
+        LL_Update->adjustSize();
+        LL_Update->show();
+    } else {
+        LL_Update->hide();
+    }
+    Timer_Update->setInterval(7200000);
+    Timer_Update->start();
+}
+
+void TFTessivoreFirmWare::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    centerOnScreen(this);
+}
+
+void TFTessivoreFirmWare::closeEvent(QCloseEvent* event) {
+    // The settings are written at every close; a failure is shown, and the
+    // program still ends.
+    guarded(this, [this] { Save_Setting(); });
+    QWidget::closeEvent(event);
+}
+
+} // namespace tessivor::ui

@@ -1,0 +1,64 @@
+#include "app/UWindows.hpp"
+
+#include "app/UAbout.hpp"
+#include "app/UNew_Project.hpp"
+#include "app/UOpenConf.hpp"
+#include "app/USoftOptions.hpp"
+#include "app/UTessivoreFirmWare.hpp"
+#include "bacnet/UBACnetAccess.hpp"
+#include "bacnet/UImportEDEFile.hpp"
+#include "mqtt/UMQTT_Set_Topic.hpp"
+#include "mqtt/UTopicTemplate.hpp"
+#include "params/UParGen.hpp"
+#include "update/UBoot.hpp"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace tessivor::ui {
+
+Windows::~Windows() {
+    // Dialogs first, the main window last.
+    importEde.reset();
+    bacnetAccess.reset();
+    topicTemplate.reset();
+    boot.reset();
+    mqttSetTopic.reset();
+    softOptions.reset();
+    about.reset();
+    openConf.reset();
+    newProject.reset();
+    parGen.reset();
+    main.reset();
+}
+
+std::unique_ptr<Windows> createWindows(const std::filesystem::path& dataDir) {
+    auto w = std::make_unique<Windows>();
+    w->main = std::make_unique<TFTessivoreFirmWare>(dataDir);
+    AppContext& ctx = w->main->context();
+    QWidget* owner = w->main.get();
+    w->parGen = std::make_unique<TFParGen>(ctx, owner);
+    w->newProject = std::make_unique<TFNew_Project>(ctx, owner);
+    w->openConf = std::make_unique<TFOpenConf>(ctx, owner);
+    w->about = std::make_unique<TFAbout>(owner);
+    w->softOptions = std::make_unique<TFSoftOptions>(ctx, owner);
+    w->mqttSetTopic = std::make_unique<TFMQTT_Set_Topic>(ctx, owner);
+    w->boot = std::make_unique<TFBoot>(ctx, owner);
+    w->topicTemplate = std::make_unique<TFTopicTemplate>(ctx, owner);
+    w->bacnetAccess = std::make_unique<TFBACnetAccess>(ctx, owner);
+    w->importEde = std::make_unique<TFImportEDEFile>(ctx, owner);
+    w->main->attachWindows(w.get());
+    return w;
+}
+
+std::filesystem::path defaultDataDir() {
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    if (QFileInfo(exeDir).isWritable()) return std::filesystem::path(exeDir.toStdString());
+    const QString userDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(userDir);
+    return std::filesystem::path(userDir.toStdString());
+}
+
+} // namespace tessivor::ui

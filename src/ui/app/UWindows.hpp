@@ -1,0 +1,45 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+
+namespace tessivor::ui {
+
+class TFTessivoreFirmWare;
+class TFParGen;
+class TFNew_Project;
+class TFOpenConf;
+class TFAbout;
+class TFSoftOptions;
+class TFMQTT_Set_Topic;
+class TFBoot;
+class TFTopicTemplate;
+class TFBACnetAccess;
+class TFImportEDEFile;
+
+// Every window of the program, created once at start and kept to the end.
+struct Windows {
+    std::unique_ptr<TFTessivoreFirmWare> main;
+    std::unique_ptr<TFParGen> parGen;
+    std::unique_ptr<TFNew_Project> newProject;
+    std::unique_ptr<TFOpenConf> openConf;
+    std::unique_ptr<TFAbout> about;
+    std::unique_ptr<TFSoftOptions> softOptions;
+    std::unique_ptr<TFMQTT_Set_Topic> mqttSetTopic;
+    std::unique_ptr<TFBoot> boot;
+    std::unique_ptr<TFTopicTemplate> topicTemplate;
+    std::unique_ptr<TFBACnetAccess> bacnetAccess;
+    std::unique_ptr<TFImportEDEFile> importEde;
+
+    ~Windows();
+};
+
+// Creates the windows in their fixed order, the main window first (its
+// creation step loads the settings and the string table that the others
+// apply to themselves).
+std::unique_ptr<Windows> createWindows(const std::filesystem::path& dataDir);
+
+// The folder the program keeps its data in: the executable's folder when it
+// is writable (a portable build), otherwise the per-user data folder.
+std::filesystem::path defaultDataDir();
+
+} // namespace tessivor::ui

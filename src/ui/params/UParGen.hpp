@@ -1,0 +1,16 @@
+#pragma once
+#include "app/AppContext.hpp"
+#include "common/PendingWindow.hpp"
+
+namespace tessivor::ui {
+
+class TFParGen : public TFPendingWindow {
+    Q_OBJECT
+public:
+    explicit TFParGen(AppContext& ctx, QWidget* parent = nullptr) : TFPendingWindow(400, 401, 403, parent), ctx_(ctx) {}
+
+private:
+    [[maybe_unused]] AppContext& ctx_;
+};
+
+} // namespace tessivor::ui

@@ -1,0 +1,16 @@
+#pragma once
+#include "app/AppContext.hpp"
+#include "common/PendingWindow.hpp"
+
+namespace tessivor::ui {
+
+class TFBoot : public TFPendingWindow {
+    Q_OBJECT
+public:
+    explicit TFBoot(AppContext& ctx, QWidget* parent = nullptr) : TFPendingWindow(1002, 1003, 1019, parent), ctx_(ctx) {}
+
+private:
+    [[maybe_unused]] AppContext& ctx_;
+};
+
+} // namespace tessivor::ui

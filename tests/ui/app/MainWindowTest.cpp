@@ -1,0 +1,221 @@
+#include "app/UNew_Project.hpp"
+#include "app/UOpenConf.hpp"
+#include "app/UTessivoreFirmWare.hpp"
+#include "app/UWindows.hpp"
+#include "lang/StringTable.hpp"
+
+#include "TempDir.hpp"
+#include "UiTestSupport.hpp"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+using namespace tessivor;
+using namespace tessivor::ui;
+using tessivor::test::MessageRecorder;
+using tessivor::test::TempDir;
+namespace fs = std::filesystem;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstStartCreatesFoldersAndWritesDefaultsAtClose() {
+        TempDir dir;
+        MessageRecorder boxes;
+        auto w = createWindows(dir.path());
+        for (const char* sub : {"MASTER", "PROJECTS", "LANGUAGE"}) QVERIFY(fs::is_directory(dir / sub));
+        QCOMPARE(w->main->L_Name_Conf->text(), QString("None Configuration Opened "));
+        QCOMPARE(w->main->L_Name_Conf_L2->text(), QString("Use Step1 to open or create new configuration"));
+        QVERIFY(!w->main->Timer_Update->isActive());
+        QCOMPARE(w->main->size(), QSize(694, 440));
+        QCOMPARE(w->main->Btn_CreateBin->geometry(), QRect(80, 288, 170, 36));
+        QVERIFY(!fs::exists(dir / "Tessivor.xml"));
+        w->main->close();
+        QCOMPARE(test::readFile(dir / "Tessivor.xml"), app::settingsXml(app::Settings{}));
+        QVERIFY(boxes.boxes.empty());
+    }
+
+    void rememberedProjectAndTimerRule() {
+        TempDir dir;
+        fs::create_directories(dir / "PROJECTS" / "Plant");
+        app::Settings s;
+        s.Project_Name = "Plant";
+        s.enable_internet = true;
+        s.enable_update = true;
+        app::saveSettings(s, dir / "Tessivor.xml");
+        auto w = createWindows(dir.path());
+        QVERIFY(w->main->context().project.isOpen());
+        QCOMPARE(w->main->L_Name_Conf_L2->text(), QString("Plant"));
+        QVERIFY(w->main->Timer_Update->isActive());
+        QCOMPARE(w->main->Timer_Update->interval(), 60000);
+    }
+
+    void missingRememberedProjectIsWrittenBackUnchanged() {
+        TempDir dir;
+        app::Settings s;
+        s.Project_Name = "Gone";
+        app::saveSettings(s, dir / "Tessivor.xml");
+        auto w = createWindows(dir.path());
+        QVERIFY(!w->main->context().project.isOpen());
+        QCOMPARE(w->main->L_Name_Conf->text(), QString("None Configuration Opened "));
+        w->main->close();
+        QCOMPARE(app::loadSettings(dir / "Tessivor.xml").settings.Project_Name, std::string("Gone"));
+    }
+
+    void brokenSettingsAreReportedOnceAndKept() {
+        TempDir dir;
+        test::writeFile(dir / "Tessivor.xml", "<Conf_Settings><lastproj>");
+        MessageRecorder boxes;
+        auto w = createWindows(dir.path());
+        QCOMPARE(int(boxes.boxes.size()), 1);
+        QCOMPARE(boxes.boxes[0].kind, BoxKind::Error);
+        QVERIFY(boxes.boxes[0].text.contains("Tessivor.xml"));
+        QCOMPARE(test::readFile(dir / "Tessivor.xml.bad"), std::string("<Conf_Settings><lastproj>"));
+    }
+
+    void stepButtonsWithoutProjectShowMessage18Only() {
+        TempDir dir;
+        MessageRecorder boxes;
+        auto w = createWindows(dir.path());
+        // Should a window open, close it again so that the test cannot hang.
+        test::OnModal anyWindow([](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
+        for (QPushButton* b : {w->main->Btn_Prm_Gen, w->main->Btn_MQTT_Set_Topic, w->main->Btn_BACnet_SetAccess,
+                               w->main->Btn_CreateBin}) {
+            boxes.boxes.clear();
+            QTest::mouseClick(b, Qt::LeftButton);
+            QCOMPARE(int(boxes.boxes.size()), 1);
+            QCOMPARE(boxes.boxes[0].text, QString("Error! Project not Valid"));
+            QCOMPARE(boxes.boxes[0].buttons, BoxButtons::Ok);
+        }
+        QTest::qWait(30);
+        QCOMPARE(anyWindow.count, 0);
+        QVERIFY(!fs::exists(dir / "PROJECTS" / "bin"));
+    }
+
+    void newProjectBecomesActive() {
+        TempDir dir;
+        MessageRecorder boxes;
+        auto w = createWindows(dir.path());
+        test::OnModal modal([](QWidget* m) {
+            auto* d = static_cast<TFNew_Project*>(m);
+            QCOMPARE(d->E_New_Proj->text(), QString());
+            QTest::keyClicks(d->E_New_Proj, "Plant A");
+            QTest::keyClick(d->E_New_Proj, Qt::Key_Return);
+        });
+        QTest::mouseClick(w->main->Btn_New, Qt::LeftButton);
+        QVERIFY(boxes.boxes.empty());
+        const fs::path project = dir / "PROJECTS" / "Plant A";
+        QVERIFY(fs::is_directory(project / "bin"));
+        QVERIFY(fs::is_empty(project / "bin"));
+        QCOMPARE(int(std::distance(fs::directory_iterator(project), fs::directory_iterator())), 1);
+        QCOMPARE(w->main->context().project.Project_Dir, project);
+        QCOMPARE(w->main->context().project.File_ParGen, project / "ParGen.xml");
+        QCOMPARE(w->main->L_Name_Conf->text(), QString("Opened Configuration of the Converter : "));
+        QCOMPARE(w->main->L_Name_Conf_L2->text(), QString("Plant A"));
+        w->main->close();
+        QCOMPARE(app::loadSettings(dir / "Tessivor.xml").settings.Project_Name, std::string("Plant A"));
+    }
+
+    void newProjectRefusalsKeepTheDialogOpen() {
+        TempDir dir;
+        MessageRecorder boxes;
+        auto w = createWindows(dir.path());
+        fs::create_directories(dir / "PROJECTS" / "Taken");
+        TFNew_Project& d = *w->newProject;
+        const std::pair<QString, QString> cases[] = {
+            {"", "Error! Name Project is not valid"},
+            {"Taken", "Error! Name project is not valid because directory already exists"},
+            {"../Outside", "Error! Name project is not valid"},
+        };
+        for (const auto& [name, message] : cases) {
+            boxes.boxes.clear();
+            d.E_New_Proj->setText(name);
+            QTest::keyClick(d.E_New_Proj, Qt::Key_Return);
+            QCOMPARE(int(boxes.boxes.size()), 1);
+            QCOMPARE(boxes.boxes[0].text, message);
+            QCOMPARE(d.E_New_Proj->text(), name);
+            QCOMPARE(d.result(), int(QDialog::Rejected));
+        }
+        QVERIFY(!fs::exists(dir / "Outside"));
+        QVERIFY(!w->main->context().project.isOpen());
+    }
+
+    void openDialogPreselectsTheActiveProject() {
+        TempDir dir;
+        for (const char* name : {"beta", "Alpha", "gamma", ".hidden"}) fs::create_directories(dir / "PROJECTS" / name);
+        app::Settings s;
+        s.Project_Name = "beta";
+        app::saveSettings(s, dir / "Tessivor.xml");
+        MessageRecorder boxes;
+        auto w = createWindows(dir.path());
+        QStringList listed;
+        QString selected;
+        {
+        test::OnModal modal([&](QWidget* m) {
+            auto* d = static_cast<TFOpenConf*>(m);
+            for (int i = 0; i < d->ListBox1->count(); ++i) listed << d->ListBox1->item(i)->text();
+            selected = d->ListBox1->currentItem() ? d->ListBox1->currentItem()->text() : QString();
+            d->ListBox1->setCurrentRow(2);
+            QTest::mouseClick(d->Btn_OK, Qt::LeftButton);
+        });
+        QTest::mouseClick(w->main->Btn_Open, Qt::LeftButton);
+        }
+        QCOMPARE(listed, QStringList({"Alpha", "beta", "gamma"}));
+        QCOMPARE(selected, QString("beta"));
+        QCOMPARE(w->main->context().project.Project_Dir, dir / "PROJECTS" / "gamma");
+        QCOMPARE(w->main->L_Name_Conf_L2->text(), QString("gamma"));
+
+        // Cancel changes nothing.
+        test::OnModal cancel([](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
+        QTest::mouseClick(w->main->Btn_Open, Qt::LeftButton);
+        QCOMPARE(w->main->context().project.Project_Dir, dir / "PROJECTS" / "gamma");
+    }
+
+    void openDialogWithNoProjectsLeavesNoProjectOpen() {
+        TempDir dir;
+        MessageRecorder boxes;
+        auto w = createWindows(dir.path());
+        test::OnModal modal([](QWidget* m) { static_cast<TFOpenConf*>(m)->accept(); });
+        QTest::mouseClick(w->main->Btn_Open, Qt::LeftButton);
+        QVERIFY(!w->main->context().project.isOpen());
+        QCOMPARE(w->main->L_Name_Conf->text(), QString("None Configuration Opened "));
+    }
+
+    void languageFileAppliesAtStart() {
+        TempDir dir;
+        test::writeFile(dir / "LANGUAGE" / "Italiano.lng", "STR15 = Nuova Configurazione\r\n");
+        app::Settings s;
+        s.Language = "Italiano";
+        app::saveSettings(s, dir / "Tessivor.xml");
+        auto w = createWindows(dir.path());
+        QCOMPARE(w->main->Btn_New->text(), QString("Nuova Configurazione"));
+        QCOMPARE(w->main->Btn_Open->text(), QString("Open Configuration"));
+
+        // A language that has no file falls back to English, and the
+        // settings then record English.
+        s.Language = "Klingon";
+        app::saveSettings(s, dir / "Tessivor.xml");
+        auto w2 = createWindows(dir.path());
+        QCOMPARE(w2->main->context().settings.Language, std::string("English"));
+        QCOMPARE(w2->main->Btn_New->text(), QString("New Configuration"));
+    }
+
+    void exceptionsInHandlersAreReported() {
+        MessageRecorder boxes;
+        guarded(nullptr, [] { throw std::runtime_error("disk full"); });
+        QCOMPARE(int(boxes.boxes.size()), 1);
+        QCOMPARE(boxes.boxes[0].kind, BoxKind::Error);
+        QCOMPARE(boxes.boxes[0].text, QString("disk full"));
+    }
+
+    void cleanup() { lang::Strings().resetToBuiltin(); }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
