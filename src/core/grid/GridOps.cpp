@@ -17,23 +17,30 @@ void copyRow(TextGrid& grid, int from, int to) {
 }
 } // namespace
 
+bool isDataRow(const TextGrid& grid, int row) { return row >= 1 && row < grid.rowCount(); }
+
 void Grid_Delete_Row(TextGrid& grid, int row) {
+    if (!isDataRow(grid, row)) return;
     for (int i = row; i <= grid.rowCount() - 2; ++i) copyRow(grid, i + 1, i);
     grid.clearRow(grid.rowCount() - 1);
 }
 
 void Grid_Insert_Row(TextGrid& grid, int row, bool tickFirst) {
+    if (!isDataRow(grid, row)) return;
     for (int i = grid.rowCount() - 2; i >= row; --i) copyRow(grid, i, i + 1);
     grid.clearRow(row);
     if (tickFirst) grid.set(row, 1, "Y");
 }
 
-void Grid_Copy_Row(const TextGrid& grid, int row, RowTexts& clipboard) {
+bool Grid_Copy_Row(const TextGrid& grid, int row, RowTexts& clipboard) {
+    if (!isDataRow(grid, row)) return false;
     clipboard.clear();
     for (int c = 1; c < grid.columnCount(); ++c) clipboard.push_back(grid.at(row, c));
+    return true;
 }
 
 PasteResult Grid_Paste_Row(TextGrid& grid, int row, bool copiedHere, Dialogs& dialogs, const RowTexts& clipboard) {
+    if (!isDataRow(grid, row)) return PasteResult::NoRow;
     if (!copiedHere) {
         dialogs.error(lang::Msg(kMsgNothingCopied));
         return PasteResult::NothingCopied;

@@ -19,19 +19,27 @@ inline constexpr int kMsgRowInUse = 1100;
 inline constexpr int kMsgCopyMismatch = 1101;
 inline constexpr int kMsgNothingCopied = 1102;
 
+// The row helpers work on data rows only (1 .. rowCount() - 1). A row
+// outside them (the header row, or -1 when nothing is selected) leaves the
+// grid and the clipboard untouched: deleting "row 0" must never shift row 1
+// away, nor a stray row number empty the last row.
+bool isDataRow(const TextGrid& grid, int row);
+
 // Shifts the rows below `row` up one; the last row ends empty.
 void Grid_Delete_Row(TextGrid& grid, int row);
 // Shifts `row` and the rows below it down one (the last row's content is
 // lost) and empties `row`; with `tickFirst` column 1 of it becomes "Y".
 void Grid_Insert_Row(TextGrid& grid, int row, bool tickFirst);
-// Copies the data cells of `row` into `clipboard`.
-void Grid_Copy_Row(const TextGrid& grid, int row, RowTexts& clipboard = Row_Clipboard());
+// Copies the data cells of `row` into `clipboard`. Returns false, leaving
+// the clipboard as it was, when `row` is not a data row.
+bool Grid_Copy_Row(const TextGrid& grid, int row, RowTexts& clipboard = Row_Clipboard());
 
-enum class PasteResult { Pasted, NothingCopied, Mismatch, Declined };
+enum class PasteResult { Pasted, NothingCopied, Mismatch, Declined, NoRow };
 // Writes `clipboard` into `row`. Refuses (message 1102) unless a row was
 // copied in this table, refuses (1101) a clipboard whose size is not the
 // grid's data-column count, and asks (1100) before overwriting a row in use
-// (one whose cells, check boxes aside, hold text).
+// (one whose cells, check boxes aside, hold text). A `row` that is not a
+// data row gives NoRow, silently.
 PasteResult Grid_Paste_Row(TextGrid& grid, int row, bool copiedHere, Dialogs& dialogs,
                            const RowTexts& clipboard = Row_Clipboard());
 

@@ -1,0 +1,71 @@
+#pragma once
+#include "mqtt/TopicTables.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace tessivor::mqtt {
+
+inline constexpr const char* kTopicFileName = "MQTT_Set_Topic.xml";
+
+// What the topic editor holds between one opening and the next: the two
+// tables and the "Allow CR and LF in Template" check box.
+struct TopicTables {
+    grid::TextGrid ACG_Pub = newTopicGrid(TopicTable::Publish);
+    grid::TextGrid ACG_Sub = newTopicGrid(TopicTable::Subscribe);
+    bool CB_Allow_CR_LF = false;
+
+    grid::TextGrid& table(TopicTable t) { return t == TopicTable::Publish ? ACG_Pub : ACG_Sub; }
+    const grid::TextGrid& table(TopicTable t) const { return t == TopicTable::Publish ? ACG_Pub : ACG_Sub; }
+};
+
+enum class LoadStatus {
+    Missing,    // no file: both tables empty, the check box as it was
+    Loaded,     // every row of the file is in the tables
+    Incomplete, // loading stopped at an error; the rows before it are in the tables
+};
+
+struct TopicLoad {
+    LoadStatus status = LoadStatus::Missing;
+    // Incomplete: what went wrong, naming the file, the row and what is
+    // missing, and how many rows were loaded before it.
+    std::string error;
+    int publishRows = 0;   // rows filled in the publish table
+    int subscribeRows = 0; // rows filled in the subscribe table
+};
+
+// Rebuilds both tables from `file`: every data cell is emptied, then the
+// rows of MQTT_Publish and MQTT_Subscribe fill the tables from row 1 and
+// Option_Allow_CR_LF sets the check box ("Y" exactly checks it). Never
+// throws for a bad or unreadable file: the result says how far it got.
+//
+// A row element must carry Topic, Retained, QoS and Mnemonic; the other
+// attributes fall back to "N" (FormatHex, and OnChange, OnCMD, OnTimer of a
+// publish row) or to an empty cell. A table with more row elements than
+// the grid has rows stops the loading after the last grid row.
+TopicLoad Load_MQTT_Set_Topic(const std::filesystem::path& file, TopicTables& tables);
+
+// The file's content as the editor writes it: root MQTT_Set_Topic, the
+// comment "SW_VERSION = 1.010" after it, then MQTT_Publish, MQTT_Subscribe
+// (the leading run of rows with a Topic, every attribute verbatim, in file
+// order) and MQTT_Options. No declaration, no indentation; line breaks in
+// values are written as character references.
+std::string topicFileXml(const TopicTables& tables);
+
+struct TopicSave {
+    // Set when the original file was kept before it was replaced.
+    std::optional<std::filesystem::path> backup;
+};
+
+// The name the original file is kept under: MQTT_Set_Topic.xml.bak.
+std::filesystem::path backupPath(const std::filesystem::path& file);
+
+// Replaces `file` atomically with topicFileXml(tables). With
+// `keepOriginal` (the last load was Incomplete, so the file may hold rows
+// the tables never received) an existing file is first copied to
+// backupPath(file); if that copy fails, nothing is written. Throws
+// tessivor::Error when a file cannot be written.
+TopicSave Save_MQTT_Set_Topic(const std::filesystem::path& file, const TopicTables& tables, bool keepOriginal);
+
+} // namespace tessivor::mqtt

@@ -1,0 +1,81 @@
+#pragma once
+#include "grid/TextGrid.hpp"
+
+#include <string>
+#include <vector>
+
+namespace tessivor::mqtt {
+
+// Each topic table holds at most this many topics (data rows 1 to 1024).
+inline constexpr int Topic_Rows = 1024;
+// Sizes of the converter's input data area (publish topics read from it)
+// and output data area (subscribe topics write into it).
+inline constexpr int Byte_IN = 1440;
+inline constexpr int Byte_OUT = 1440;
+
+enum class TopicTable { Publish, Subscribe };
+
+// Attribute names; each column of a topic grid is stored under one.
+namespace attr {
+inline constexpr const char* Topic = "Topic";
+inline constexpr const char* Retained = "Retained";
+inline constexpr const char* QoS = "QoS";
+inline constexpr const char* DataType = "DataType";
+inline constexpr const char* Dimension = "Dimension";
+inline constexpr const char* Position = "Position";
+inline constexpr const char* IPAddress = "IPAddress";
+inline constexpr const char* Port = "Port";
+inline constexpr const char* EthType = "EthType";
+inline constexpr const char* FormatHex = "FormatHex";
+inline constexpr const char* InputTemplate = "InputTemplate";
+inline constexpr const char* Template = "Template";
+inline constexpr const char* OnChange = "OnChange";
+inline constexpr const char* OnCMD = "OnCMD";
+inline constexpr const char* OnTimer = "OnTimer";
+inline constexpr const char* Time = "Time";
+inline constexpr const char* Mnemonic = "Mnemonic";
+} // namespace attr
+
+// One column of a topic grid: the grid column itself and the string-table
+// row of its header hint (-1: none).
+struct TopicColumn {
+    grid::Column column;
+    int hintRow;
+};
+
+// The columns of the publish grid (ACG_Pub) and the subscribe grid
+// (ACG_Sub): column 0 the row number, the shown columns in display order,
+// then the fields each row carries without showing them.
+const std::vector<TopicColumn>& topicColumns(TopicTable table);
+
+// A grid of 1025 rows (header and 1024 topics) with the table's columns,
+// every data cell empty.
+grid::TextGrid newTopicGrid(TopicTable table);
+
+// The attribute order of a row element in MQTT_Set_Topic.xml.
+const std::vector<const char*>& fileAttributeOrder(TopicTable table);
+
+// Number of topics in a table: the leading run of rows whose Topic,
+// trimmed, is not empty. Rows after the first empty Topic are not part of
+// the table (neither checked nor saved).
+int topicCount(const grid::TextGrid& grid);
+
+// The string-table row of the header hint of column `col`, looked up by
+// the column's position in the full column list (hidden columns counted);
+// -1 for the row-number column, hidden columns and columns out of range.
+int headerHintRow(TopicTable table, int col);
+
+// The hint lists the window builds at creation: one entry per column after
+// the row number, the hint text of its header ("" for hidden columns).
+std::vector<std::string> Hint_MQTT_Set_Topic_Pub();
+std::vector<std::string> Hint_MQTT_Set_Topic_Sub();
+
+// The hint over a cell: over the header row the column's hint (nothing over
+// the row-number column), over a data cell the cell's own text.
+std::string cellHint(TopicTable table, const grid::TextGrid& grid, int row, int col);
+
+// Whether column `col` is the table's Template column, whose cells open the
+// template window on a double-click.
+bool isTemplateColumn(TopicTable table, int col);
+
+} // namespace tessivor::mqtt

@@ -1,0 +1,42 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace tessivor::mqtt {
+
+// A keyword a template may hold, written between two "$", and the
+// string-table row of its description.
+struct TemplateKeyword {
+    const char* keyword;
+    int descriptionRow;
+};
+
+// The keywords, in the order the template window lists them. They are the
+// same for publish and subscribe templates.
+const std::vector<TemplateKeyword>& templateKeywords();
+
+// String-table rows of the template window's texts.
+namespace template_window {
+inline constexpr int Caption = 1701;
+inline constexpr int Title = 1703;
+inline constexpr int KeywordsLabel = 1704;
+inline constexpr int KeywordHeader = 1705;
+inline constexpr int DescriptionHeader = 1706;
+inline constexpr int OkButton = 1707;
+inline constexpr int CancelButton = 1708;
+} // namespace template_window
+
+// One data row of the keyword grid: the keyword (selectable, so that it can
+// be copied; an edit there changes nothing) and its description (read-only).
+struct KeywordRow {
+    std::string keyword;
+    std::string description;
+};
+
+// The data rows of the keyword grid (below its header row). With
+// `TopicTemplate` (the cell being edited is a Template cell) one row per
+// keyword with its current description; otherwise the grid keeps a single
+// empty row.
+std::vector<KeywordRow> Laod_Keywords(bool TopicTemplate);
+
+} // namespace tessivor::mqtt

@@ -1,0 +1,255 @@
+#include "ScriptedDialogs.hpp"
+#include "TempDir.hpp"
+
+#include "lang/StringTable.hpp"
+#include "mqtt/TopicEditor.hpp"
+#include "mqtt/TopicTemplate.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace tessivor;
+using namespace tessivor::mqtt;
+using tessivor::grid::PasteResult;
+using tessivor::test::readFile;
+using tessivor::test::ScriptedDialogs;
+using tessivor::test::TempDir;
+using tessivor::test::writeFile;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void validRow(grid::TextGrid& g, int row, const std::string& topic) {
+    g.set(row, attr::Topic, topic);
+    g.set(row, attr::DataType, "Int");
+    g.set(row, attr::Dimension, "2");
+    g.set(row, attr::Position, std::to_string(row));
+}
+
+std::vector<std::string> rowCells(const grid::TextGrid& g, int row) {
+    std::vector<std::string> out;
+    for (int c = 1; c < g.columnCount(); ++c) out.push_back(g.at(row, c));
+    return out;
+}
+
+} // namespace
+
+TEST(TopicEditor, PasteOnlyIntoTheTableTheRowWasCopiedFrom) {
+    TopicEditor e;
+    validRow(e.tables.ACG_Pub, 1, "pub");
+    validRow(e.tables.ACG_Sub, 1, "sub");
+    ScriptedDialogs dialogs;
+
+    e.copyRow(TopicTable::Publish, 1);
+    EXPECT_TRUE(e.Do_Copy_Pub);
+    EXPECT_FALSE(e.Do_Copy_Sub);
+    const auto subBefore = rowCells(e.tables.ACG_Sub, 3);
+    EXPECT_EQ(e.pasteRow(TopicTable::Subscribe, 3, dialogs), PasteResult::NothingCopied);
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Error!!! Copy a valid row before Paste it"});
+    EXPECT_EQ(rowCells(e.tables.ACG_Sub, 3), subBefore);
+
+    EXPECT_EQ(e.pasteRow(TopicTable::Publish, 3, dialogs), PasteResult::Pasted);
+    EXPECT_EQ(rowCells(e.tables.ACG_Pub, 3), rowCells(e.tables.ACG_Pub, 1));
+
+    // Copying in the other table turns the flags round.
+    e.copyRow(TopicTable::Subscribe, 1);
+    EXPECT_FALSE(e.Do_Copy_Pub);
+    EXPECT_TRUE(e.Do_Copy_Sub);
+    EXPECT_EQ(e.pasteRow(TopicTable::Publish, 4, dialogs), PasteResult::NothingCopied);
+    EXPECT_EQ(e.pasteRow(TopicTable::Subscribe, 4, dialogs), PasteResult::Pasted);
+
+    // Copying the header row (nothing selected) changes neither flag nor clipboard.
+    const auto clip = grid::Row_Clipboard();
+    e.copyRow(TopicTable::Publish, 0);
+    EXPECT_TRUE(e.Do_Copy_Sub);
+    EXPECT_EQ(grid::Row_Clipboard(), clip);
+}
+
+TEST(TopicEditor, InsertAndDeleteWorkOnTheirOwnTableOnly) {
+    TopicEditor e;
+    for (int r = 1; r <= 6; ++r) validRow(e.tables.ACG_Sub, r, "sub" + std::to_string(r));
+    e.tables.ACG_Sub.set(5, attr::Port, "1883");
+    validRow(e.tables.ACG_Pub, 5, "pub5");
+    const auto pubBefore = rowCells(e.tables.ACG_Pub, 5);
+
+    e.insertRow(TopicTable::Subscribe, 5);
+    EXPECT_TRUE(e.tables.ACG_Sub.rowIsEmpty(5));
+    EXPECT_EQ(e.tables.ACG_Sub.at(6, attr::Topic), "sub5");
+    EXPECT_EQ(e.tables.ACG_Sub.at(6, attr::Port), "1883");
+    EXPECT_EQ(e.tables.ACG_Sub.at(7, attr::Topic), "sub6");
+    EXPECT_EQ(rowCells(e.tables.ACG_Pub, 5), pubBefore);
+
+    ScriptedDialogs dialogs;
+    dialogs.answers = {false, true};
+    EXPECT_FALSE(e.deleteRow(TopicTable::Subscribe, 5, dialogs));
+    EXPECT_TRUE(e.tables.ACG_Sub.rowIsEmpty(5));
+    EXPECT_TRUE(e.deleteRow(TopicTable::Subscribe, 5, dialogs));
+    EXPECT_EQ(e.tables.ACG_Sub.at(5, attr::Port), "1883");
+    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Are you sure to delete the Row number 5",
+                                                         "Are you sure to delete the Row number 5"}));
+    EXPECT_FALSE(e.deleteRow(TopicTable::Subscribe, 0, dialogs)) << "no question without a data row";
+    EXPECT_EQ(dialogs.shown.size(), 2u);
+}
+
+TEST(TopicEditor, OkRefusesWithTheMessageAndWritesNothing) {
+    TempDir dir;
+    const fs::path file = dir / kTopicFileName;
+    writeFile(file, "<MQTT_Set_Topic><MQTT_Publish/><MQTT_Subscribe/></MQTT_Set_Topic>");
+    TopicEditor e;
+    ASSERT_EQ(e.show(file).status, LoadStatus::Loaded);
+    validRow(e.tables.ACG_Pub, 1, "a");
+    e.tables.ACG_Pub.set(1, attr::DataType, "Float");
+    ScriptedDialogs dialogs;
+
+    const auto refused = e.ok(file, dialogs);
+    EXPECT_FALSE(refused.saved);
+    ASSERT_TRUE(refused.refusal);
+    EXPECT_EQ(dialogs.texts(),
+              std::vector<std::string>{"Error row 1!! [MQTT Publish] Dimension must be equal to 4 or 8"});
+    EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Kind::Error);
+    EXPECT_EQ(readFile(file), "<MQTT_Set_Topic><MQTT_Publish/><MQTT_Subscribe/></MQTT_Set_Topic>");
+
+    e.tables.ACG_Pub.set(1, attr::Dimension, "4");
+    const auto saved = e.ok(file, dialogs);
+    EXPECT_TRUE(saved.saved);
+    EXPECT_FALSE(saved.backup);
+    EXPECT_EQ(readFile(file), topicFileXml(e.tables));
+}
+
+TEST(TopicEditor, IncompleteLoadKeepsTheOriginalOnceAndShowClearsCopyFlags) {
+    TempDir dir;
+    const fs::path file = dir / kTopicFileName;
+    const std::string broken = "<MQTT_Set_Topic><MQTT_Publish><row Topic=\"a\" Retained=\"\" QoS=\"0\" "
+                               "Mnemonic=\"\"/></MQTT_Publish></MQTT_Set_Topic>";
+    writeFile(file, broken);
+    TopicEditor e;
+    e.Do_Copy_Pub = true;
+    e.Do_Copy_Sub = true;
+    const TopicLoad load = e.show(file);
+    EXPECT_EQ(load.status, LoadStatus::Incomplete);
+    EXPECT_FALSE(e.Do_Copy_Pub);
+    EXPECT_FALSE(e.Do_Copy_Sub);
+    EXPECT_TRUE(e.loadIncomplete());
+    validRow(e.tables.ACG_Pub, 1, "a");
+
+    ScriptedDialogs dialogs;
+    const auto first = e.ok(file, dialogs);
+    ASSERT_TRUE(first.saved);
+    ASSERT_TRUE(first.backup);
+    EXPECT_EQ(readFile(*first.backup), broken);
+    EXPECT_FALSE(e.loadIncomplete());
+
+    // A second save must not replace the kept original with the new file.
+    const auto second = e.ok(file, dialogs);
+    EXPECT_FALSE(second.backup);
+    EXPECT_EQ(readFile(backupPath(file)), broken);
+
+    // The file is complete now: reopening and saving makes no backup.
+    EXPECT_EQ(e.show(file).status, LoadStatus::Loaded);
+    EXPECT_FALSE(e.loadIncomplete());
+}
+
+TEST(TopicTables, ColumnsHeadersHintsAndKinds) {
+    using grid::ColumnKind;
+    struct Expect {
+        const char* key;
+        const char* header;
+        const char* hint; // "" for none
+        ColumnKind kind;
+        bool shown;
+    };
+    const std::vector<Expect> pub{
+        {"", "N", "", ColumnKind::RowNumber, true},
+        {"Topic", "Topic", "Insert the MQTT Topic", ColumnKind::Text, true},
+        {"Retained", "Retained", "Enable/Disabel the Retained value", ColumnKind::CheckBox, true},
+        {"QoS", "QoS", "Select the QoS value", ColumnKind::DropDown, true},
+        {"DataType", "Data Type", "Select the Type Data of Value (Int or Float or String)", ColumnKind::DropDown, true},
+        {"Dimension", "Dimension", "Insert the Dimension of Value", ColumnKind::Text, true},
+        {"Position", "Position", "Insert the Index of Internal Data Array", ColumnKind::Text, true},
+        {"Template", "Template", "Insert the Template", ColumnKind::EditableDropDown, true},
+        {"OnChange", "OnChange", "Enable/Disabel the Possibility to Publish the Data at the Exchange of Value",
+         ColumnKind::CheckBox, true},
+        {"OnCMD", "OnCMD", "Enable/Disabel the Possibility to Publish the Data at Command", ColumnKind::CheckBox, true},
+        {"OnTimer", "OnTimer", "Enable/Disabel the Possibility to Publish the Data at Timer", ColumnKind::CheckBox, true},
+        {"Time", "Time(ms)", "Insert then Timer in milliseconds between two Publish", ColumnKind::Text, true},
+        {"Mnemonic", "Mnemonic", "Description of MQTT Topic", ColumnKind::Text, true},
+        {"IPAddress", "IP Address", "", ColumnKind::Text, false},
+        {"FormatHex", "Hex", "", ColumnKind::CheckBox, false},
+        {"InputTemplate", "Input Template", "", ColumnKind::Text, false},
+    };
+    const std::vector<Expect> sub{
+        {"", "N", "", ColumnKind::RowNumber, true},
+        {"Topic", "Topic", "Insert the MQTT Topic", ColumnKind::Text, true},
+        {"QoS", "QoS", "Select the QoS value", ColumnKind::DropDown, true},
+        {"DataType", "Data Type", "Select the Type Data of Value (Int or Float or String)", ColumnKind::DropDown, true},
+        {"Dimension", "Dimension", "Insert the Dimension of Value", ColumnKind::Text, true},
+        {"Position", "Position", "Insert the Index of Internal Data Array", ColumnKind::Text, true},
+        {"Template", "Template", "Insert the Template", ColumnKind::EditableDropDown, true},
+        {"Mnemonic", "Mnemonic", "Description of MQTT Topic", ColumnKind::Text, true},
+        {"Retained", "Retained", "", ColumnKind::CheckBox, false},
+        {"IPAddress", "IP Address", "", ColumnKind::Text, false},
+        {"Port", "Port", "", ColumnKind::Text, false},
+        {"EthType", "Type", "", ColumnKind::DropDown, false},
+        {"InputTemplate", "Input Template", "", ColumnKind::Text, false},
+        {"FormatHex", "Hex", "", ColumnKind::CheckBox, false},
+    };
+    for (TopicTable table : {TopicTable::Publish, TopicTable::Subscribe}) {
+        const auto& expected = table == TopicTable::Publish ? pub : sub;
+        const grid::TextGrid g = newTopicGrid(table);
+        ASSERT_EQ(g.columnCount(), static_cast<int>(expected.size()));
+        EXPECT_EQ(g.rowCount(), 1025);
+        const auto hints = table == TopicTable::Publish ? Hint_MQTT_Set_Topic_Pub() : Hint_MQTT_Set_Topic_Sub();
+        ASSERT_EQ(hints.size(), expected.size() - 1);
+        for (int c = 0; c < g.columnCount(); ++c) {
+            const Expect& x = expected[static_cast<std::size_t>(c)];
+            SCOPED_TRACE(x.key);
+            EXPECT_EQ(g.column(c).key, x.key);
+            EXPECT_EQ(lang::Msg(g.column(c).headerRow), x.header);
+            EXPECT_EQ(g.column(c).kind, x.kind);
+            EXPECT_EQ(g.column(c).visible, x.shown);
+            EXPECT_EQ(cellHint(table, g, 0, c), x.hint);
+            if (c > 0) {
+                EXPECT_EQ(hints[static_cast<std::size_t>(c - 1)], x.hint);
+            }
+            EXPECT_EQ(isTemplateColumn(table, c), std::string(x.key) == "Template");
+        }
+    }
+    const grid::TextGrid g = newTopicGrid(TopicTable::Publish);
+    EXPECT_EQ(g.column(g.columnOf("QoS")).items, (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(g.column(g.columnOf("DataType")).items,
+              (std::vector<std::string>{"Int", "SInt", "Float", "String", "Base64"}));
+    EXPECT_EQ(g.column(g.columnOf("Template")).items, std::vector<std::string>{"$VALUE$"});
+    const grid::TextGrid s = newTopicGrid(TopicTable::Subscribe);
+    EXPECT_EQ(s.column(s.columnOf("EthType")).items, (std::vector<std::string>{"TCP", "UDP"}));
+}
+
+TEST(TopicTables, DataCellHintIsTheCellText) {
+    grid::TextGrid g = newTopicGrid(TopicTable::Publish);
+    g.set(3, attr::Template, "{\"v\":$VALUE$}");
+    EXPECT_EQ(cellHint(TopicTable::Publish, g, 3, g.columnOf(attr::Template)), "{\"v\":$VALUE$}");
+    EXPECT_EQ(cellHint(TopicTable::Publish, g, 0, 0), "");
+}
+
+TEST(TopicTemplate, KeywordRows) {
+    const std::vector<KeywordRow> rows = Laod_Keywords(true);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].keyword, "$TIME$");
+    EXPECT_EQ(rows[0].description, "Date and Time of the EtherNet/IP Request");
+    EXPECT_EQ(rows[1].keyword, "$VALUE$");
+    EXPECT_EQ(rows[1].description, "EtherNet/IP Values");
+    EXPECT_EQ(rows[2].keyword, "$DESC$");
+    EXPECT_EQ(rows[2].description, "Description for the EtherNet/IP");
+
+    const std::vector<KeywordRow> none = Laod_Keywords(false);
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_EQ(none[0].keyword, "");
+    EXPECT_EQ(none[0].description, "");
+
+    EXPECT_EQ(lang::Msg(template_window::Caption), "Set Template");
+    EXPECT_EQ(lang::Msg(template_window::KeywordHeader), "Keyword");
+    EXPECT_EQ(lang::Msg(template_window::DescriptionHeader), "Description of Keyword");
+}
