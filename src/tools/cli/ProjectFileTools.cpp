@@ -1,10 +1,12 @@
 #include "Cli.hpp"
+#include "ParGenTool.hpp"
 
 namespace tessivor::cli {
 
 // The project files `check` and `resave` go through, in this order.
 const std::vector<ProjectFileTool>& projectFileTools() {
     static const std::vector<ProjectFileTool> tools = {
+        {"ParGen.xml", checkParGen, resaveParGen},
     };
     return tools;
 }
