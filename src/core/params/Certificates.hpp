@@ -15,6 +15,18 @@ namespace tessivor::params {
 inline constexpr std::string_view kCertificateOverwriteQuestion =
     "This file is already present in Certificates folder. Do you want to overwrite?";
 
+// A "..." button of the TLS panel and the name box it fills.
+struct CertificateButton {
+    const char* button;
+    const char* box;
+};
+inline constexpr CertificateButton kCertificateButtons[] = {
+    {"Btn_TLS_Server_Cert", "E_TLS_Server_Cert"},
+    {"Btn_TLS_CA_Cert", "E_TLS_CA_Cert"},
+    {"Btn_TLS_Client_Cert", "E_TLS_Client_Cert"},
+    {"Btn_TLS_Client_Cert_Key", "E_TLS_Client_Cert_Key"},
+};
+
 // `Certificates` directly in the project folder.
 std::filesystem::path certificatesFolder(const std::filesystem::path& projectDir);
 

@@ -1,10 +1,13 @@
 #include "params/Certificates.hpp"
 
 #include "common/Error.hpp"
+#include "params/ParGen.hpp"
+#include "params/ParGenLayout.hpp"
 #include "TempDir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sys/stat.h>
 
 using namespace tessivor::params;
@@ -123,4 +126,18 @@ TEST(Certificates, OtherFolderDifferingOnlyInCaseIsCopiedFrom) {
     FakeDialogs dialogs;
     EXPECT_EQ(importCertificate(p.project, p.project / "certificates" / "ca.pem", dialogs), "ca.pem");
     EXPECT_EQ(readFile(p.certificates / "ca.pem"), "CA");
+}
+
+// Each button fills a stored text box that stands in the button's own row.
+TEST(Certificates, ButtonsFillTheirBoxes) {
+    for (const CertificateButton& b : kCertificateButtons) {
+        SCOPED_TRACE(b.button);
+        EXPECT_EQ(element(b.box).encoding, Encoding::Text);
+        bool sameRow = false;
+        for (const Row& r : panelRows(Panel::TLS)) {
+            const auto has = [&](const char* c) { return std::find(r.controls.begin(), r.controls.end(), c) != r.controls.end(); };
+            sameRow = sameRow || (has(b.button) && has(b.box));
+        }
+        EXPECT_TRUE(sameRow);
+    }
 }
