@@ -1,11 +1,9 @@
 #include "params/ParGen.hpp"
 
-#include "common/Error.hpp"
+#include "common/AtomicFile.hpp"
 #include "common/Identity.hpp"
 #include "common/Text.hpp"
 #include "common/Xml.hpp"
-
-#include "common/AtomicFile.hpp"
 
 #include <array>
 #include <optional>
