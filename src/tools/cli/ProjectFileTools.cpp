@@ -1,4 +1,5 @@
 #include "Cli.hpp"
+#include "ParGenTool.hpp"
 #include "TopicFileTool.hpp"
 
 namespace tessivor::cli {
@@ -6,6 +7,7 @@ namespace tessivor::cli {
 // The project files `check` and `resave` go through, in this order.
 const std::vector<ProjectFileTool>& projectFileTools() {
     static const std::vector<ProjectFileTool> tools = {
+        {"ParGen.xml", checkParGen, resaveParGen},
         topicFileTool(),
     };
     return tools;

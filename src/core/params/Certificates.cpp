@@ -1,0 +1,40 @@
+#include "params/Certificates.hpp"
+
+#include "common/AtomicFile.hpp"
+#include "common/Error.hpp"
+
+namespace tessivor::params {
+
+namespace fs = std::filesystem;
+
+fs::path certificatesFolder(const fs::path& projectDir) { return projectDir / "Certificates"; }
+
+void ensureCertificatesFolder(const fs::path& projectDir) {
+    const fs::path folder = certificatesFolder(projectDir);
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) return;
+    fs::create_directories(folder, ec);
+    if (ec || !fs::is_directory(folder))
+        throw Error("Cannot create the folder \"" + folder.string() + "\": " + ec.message());
+}
+
+std::optional<std::string> importCertificate(const fs::path& projectDir, const fs::path& chosen, Dialogs& dialogs) {
+    ensureCertificatesFolder(projectDir);
+    std::error_code ec;
+    if (!fs::is_regular_file(chosen, ec)) return std::nullopt;
+
+    const fs::path name = chosen.filename();
+    const fs::path target = certificatesFolder(projectDir) / name;
+    // Already in the folder: the target is the very file that was picked
+    // (the file system decides, so letter case, links and "..": whatever
+    // the system itself treats as the same file).
+    const bool targetExists = fs::exists(target, ec);
+    if (targetExists && fs::equivalent(chosen, target, ec)) return name.string();
+
+    if (targetExists && dialogs.askYesNoCancel(std::string(kCertificateOverwriteQuestion)) != Answer::Yes)
+        return std::nullopt;
+    writeFileAtomic(target, readFileBytes(chosen), fs::perms::owner_read | fs::perms::owner_write);
+    return name.string();
+}
+
+} // namespace tessivor::params

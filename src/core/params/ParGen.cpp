@@ -1,0 +1,356 @@
+#include "params/ParGen.hpp"
+
+#include "common/AtomicFile.hpp"
+#include "common/Identity.hpp"
+#include "common/Text.hpp"
+#include "common/Xml.hpp"
+
+#include <array>
+#include <optional>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace tessivor::params {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Items = std::vector<std::string_view>;
+
+// Builds the table one panel at a time; the helpers name the encoding.
+class TableBuilder {
+public:
+    std::vector<Element> elements;
+
+    void text(std::string name, std::string control, std::string value) {
+        elements.push_back({std::move(name), std::move(control), Encoding::Text, {}, 0, value, value});
+    }
+    // A text whose New and Missing values differ.
+    void text(std::string name, std::string control, std::string newValue, std::string missingValue) {
+        elements.push_back({std::move(name), std::move(control), Encoding::Text, {}, 0, std::move(newValue), std::move(missingValue)});
+    }
+    void flag(std::string name, std::string control) {
+        elements.push_back({std::move(name), std::move(control), Encoding::Flag, {}, 0, false, false});
+    }
+    void numericFlag(std::string name, std::string control) {
+        elements.push_back({std::move(name), std::move(control), Encoding::NumericFlag, {}, 0, false, false});
+    }
+    void index(std::string name, std::string control, Items items, int value, int firstItemRow = 0) {
+        elements.push_back({std::move(name), std::move(control), Encoding::Index, std::move(items), firstItemRow, value, value});
+    }
+    void itemText(std::string name, std::string control, Items items) {
+        elements.push_back({std::move(name), std::move(control), Encoding::ItemText, std::move(items), 0, 0, 0});
+    }
+    // Kept as the window held them when a project without ParGen.xml is
+    // opened; a file lacking them gives the Missing value.
+    void kept(std::string name, std::string control, Encoding encoding) {
+        const Value missing = encoding == Encoding::Text ? Value(std::string()) : Value(false);
+        elements.push_back({std::move(name), std::move(control), encoding, {}, 0, missing, missing, true});
+    }
+    // The four octets of an IPv4 address: element and control names end in
+    // 1 to 4, from the most significant octet.
+    void octets(const std::string& name, const std::string& control, std::array<const char*, 4> values) {
+        for (std::size_t i = 0; i < 4; ++i)
+            text(name + std::to_string(i + 1), control + std::to_string(i + 1), values[i]);
+    }
+};
+
+
+
+const std::vector<Element>& table() {
+    static const std::vector<Element> elements = [] {
+        TableBuilder b;
+        // 1. Select Device
+        b.index("Select_Device", "CB_Select_Device_Device",
+                {"Only Ethernet Cable ", "Ethernet Cable + Wi-Fi", "Ethernet Cable + Mobile Connection"}, 0);
+
+        // 2. Ethernet Connection
+        b.text("Eth_Conn_Device_Name", "E_EthConn_Device_Name", "");
+        b.flag("Eth_Conn_DHCP_Cable", "CB_EthConn_En_DHCP_Cable");
+        b.flag("Eth_Conn_DHCP_WiFi", "CB_EthConn_En_DHCP_WiFi");
+        b.flag("Eth_Conn_Enable_DNS", "CB_EthConn_Enable_DNS");
+        b.octets("Eth_Conn_Primary_DNS", "E_EthConn_Pri_DNS_IP", {"8", "8", "8", "8"});
+        b.octets("Eth_Conn_Secondary_DNS", "E_EthConn_Sec_DNS_IP", {"8", "8", "8", "8"});
+
+        // 4. MQTT (second in the file)
+        b.text("MQTT_Server_URL", "E_MQTT_Server", "");
+        b.text("MQTT_Server_Port", "E_MQTT_Server_Port", "1883");
+        b.text("MQTT_Client_ID", "E_MQTT_Client_ID", "");
+        b.text("MQTT_Keep_Alive", "E_MQTT_Keep_Alive", "");
+        b.flag("MQTT_Clean_Session", "CB_MQTT_Clean_Session");
+        b.flag("MQTT_WillFlag", "CB_MQTT_WillFlag");
+        b.text("MQTT_Will_Topic_Name", "E_MQTT_Will_TopicName", "");
+        b.text("MQTT_Will_Message", "E_MQTT_Will_Message", "");
+        b.flag("MQTT_Will_Retained", "CB_MQTT_Will_Retained");
+        b.index("MQTT_Will_QoS", "CB_MQTT_Will_QoS", {"0", "1", "2"}, 0);
+        b.flag("MQTT_PublishTopicConnection", "CB_MQTT_PublishTopicConnection");
+        b.text("MQTT_Connection_Topic_Name", "E_MQTT_Connection_TopicName", "");
+        b.text("MQTT_Connection_Message", "E_MQTT_Connection_Message", "");
+        b.flag("MQTT_Connection_Retained", "CB_MQTT_Connection_Retained");
+        b.text("MQTT_Username", "E_MQTT_Username", "");
+        b.text("MQTT_Password", "E_MQTT_Password", "");
+        b.flag("MQTT_Enable_Single_Subscribe", "CB_MQTT_Single_Subsribe_for_Topics");
+        b.text("MQTT_ASync_Send_Time", "E_MQTT_ASync_Send_Time", "10", "");
+        b.text("MQTT_Topic_DALI_Answer", "E_MQTT_TopicDALIAns", "");
+        b.kept("MQTT_Enable_Reprogram", "CB_MQTT_Enable_ReProgram", Encoding::Flag);
+        b.kept("MQTT_Reprogram_Topic", "E_MQTT_Reprogram_Topic", Encoding::Text);
+        b.kept("MQTT_Reprogram_Value", "E_MQTT_Reproram_Value", Encoding::Text);
+
+        // 5. Ethernet
+        b.octets("Ethernet_IP", "E_Ethernet_IP", {"192", "168", "0", "10"});
+        b.octets("Ethernet_SM", "E_Ethernet_SM", {"255", "255", "255", "0"});
+        b.octets("Ethernet_GAT", "E_Ethernet_GAT", {"192", "168", "0", "1"});
+        b.flag("Ethernet_EN_GAT", "CB_Ethernet_En_GAT");
+
+        // 8. Wi-Fi
+        b.index("WiFi_Type", "CB_WiFi2_Type", {"Access Point", "Station"}, 0, 5103);
+        b.octets("WiFi_IP", "E_WiFi2_IP1_IP", {"192", "168", "0", "100"});
+        b.octets("WiFi_SM", "E_WiFi2_IP1_SM", {"255", "255", "255", "0"});
+        b.numericFlag("WiFi_EN_Gateway", "CB_WiFi2_IP1_En_GAT");
+        b.octets("WiFi_GAT", "E_WiFi2_IP1_GAT", {"192", "168", "0", "1"});
+        b.octets("WiFi_IP2_IP", "E_WiFi2_IP2_IP", {"192", "168", "0", "110"});
+        b.octets("WiFi_IP2_SM", "E_WiFi2_IP2_SM", {"255", "255", "255", "0"});
+        b.numericFlag("WiFi_IP2_EN_Gateway", "CB_WiFi2_IP2_En_GAT");
+        b.octets("WiFi_IP2_GAT", "E_WiFi2_IP2_GAT", {"192", "168", "0", "1"});
+        b.text("WiFi_SSID", "E_WiFi2_SSID", "");
+        b.text("WiFi_PWD", "E_WiFi2_Password", "");
+        b.index("WiFi_Secure_Type", "CB_WiFi2_Secure_Type", {"Unsecured", "WPA", "WPA2", "WEP"}, 0, 5145);
+        b.numericFlag("WiFi_EN_DHCP", "CB_WiFi2_En_DHCP");
+        b.octets("WiFi_DHCP_First_IP", "E_WiFi2_DHCP_First_IP", {"192", "168", "0", "200"});
+        b.octets("WiFi_DHCP_SM", "E_WiFi2_DHCP_SM", {"255", "255", "255", "0"});
+        b.text("WiFi_Lease_Time", "E_WiFi2_Lease_Time", "86400");
+        b.index("WiFi_Max_Client", "CB_WiFi2_Max_Client", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}, 0);
+        b.index("WiFi_Channel", "CB_WiFi2_Channel",
+                {"Auto Search", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}, 1, 5167);
+
+        // 6. TLS
+        b.numericFlag("TLS_Enable", "CB_TLS_Enable");
+        b.numericFlag("TLS_En_Server_Auth", "CB_TLS_En_Server_Auth");
+        b.text("TLS_Server_Auth_Certificate", "E_TLS_Server_Cert", "");
+        b.numericFlag("TLS_En_Client_Auth", "CB_TLS_En_Client_Auth");
+        b.text("TLS_Client_CA_Certificate", "E_TLS_CA_Cert", "");
+        b.text("TLS_Client_Auth_Certificate", "E_TLS_Client_Cert", "");
+        b.text("TLS_Client_Auth_Key", "E_TLS_Client_Cert_Key", "");
+        b.text("TLS_Client_Auth_Key_Password", "E_TLS_Client_Cert_Key_Pass", "");
+
+        // 7. NTP
+        b.text("NTP_Server_URL", "E_NTP_Server_URL", "");
+        b.text("NTP_Poll_Time", "E_NTP_Poll_Time", "");
+
+        // 3. BACnet Master (both sets are always stored)
+        b.index("BACnet_Master_Type", "CB_BACnet_Master_Type", {"BACnet/IP", "BACnet MS/TP"}, 0);
+        b.octets("BACnet_Master_IP", "E_BACnet_IP_Master_IP", {"192", "168", "0", "10"});
+        b.octets("BACnet_Master_SM", "E_BACnet_IP_Master_SM", {"255", "255", "255", "0"});
+        b.flag("BACnet_Master_EN_GAT", "CB_BACnet_IP_Master_GAT");
+        b.octets("BACnet_Master_GAT", "E_BACnet_IP_Master_GAT", {"192", "168", "0", "1"});
+        b.text("BACnet_Master_Port", "E_BACnet_IP_Master_Port", "47808");
+        b.text("BACnet_Master_IP_Device_Name", "E_BACnet_IP_Master_Device_Name", "devicename1");
+        b.text("BACnet_Master_Dev_Instance", "E_BACnet_IP_Master_Device_Identifier", "0");
+        b.text("BACnet_Master_TimeOut_Polling", "E_BACnet_IP_Master_TimeOut_Polling", "2000");
+        b.index("BACnet_Master_Ser_Baud", "CB_BACnet_MSTP_Master_Baudrate",
+                {"9600", "19200", "38400", "57600", "76800", "115200"}, 0);
+        b.index("BACnet_Master_Ser_Par", "CB_BACnet_MSTP_Master_Parity", {"NONE", "ODD", "EVEN"}, 0);
+        b.text("BACnet_Master_Ser_Device_Name", "E_BACnet_MSTP_Master_Device_Name", "devicename1");
+        b.text("BACnet_Master_Ser_MAC_Address", "E_BACnet_MSTP_Master_MAC_Address", "0");
+        b.text("BACnet_Master_Ser_Max_Master", "E_BACnet_MSTP_Master_Max_Master", "1");
+        b.text("BACnet_Master_Ser_Max_Info_Frames", "E_BACnet_MSTP_Master_Max_Info_Frame", "1");
+        b.text("BACnet_Master_Ser_Dev_Instance", "E_BACnet_MSTP_Master_Device_Instance", "0");
+
+        // 9. GSM / GPRS / LTE; its lists are stored by item text, never translated.
+        const Items authTypes = {"None", "PAP", "CHAP", "PAP or CHAP"};
+        b.text("GSM_GPRS_PIN", "E_GSM_GPRS_PIN", "");
+        b.text("GSM_GPRS_APN", "E_GSM_GPRS_APN", "");
+        b.itemText("GSM_GPRS_AUTHTYPE", "CB_GSM_GPRS_AuthType", authTypes);
+        b.text("GSM_GPRS_USERNAME", "E_GSM_GPRS_UserName", "");
+        b.text("GSM_GPRS_PASSWORD", "E_GSM_GPRS_Password", "");
+        b.flag("GSM_GPRS_ENABLE_SECOND_SIM", "CB_GSM_GPRS_En_Second_SIM");
+        b.text("GSM_GPRS_PIN_2", "E_GSM_GPRS_PIN2", "");
+        b.text("GSM_GPRS_APN_2", "E_GSM_GPRS_APN2", "");
+        b.itemText("GSM_GPRS_AUTHTYPE_2", "CB_GSM_GPRS_AuthType2", authTypes);
+        b.text("GSM_GPRS_USERNAME_2", "E_GSM_GPRS_UserName2", "");
+        b.text("GSM_GPRS_PASSWORD_2", "E_GSM_GPRS_Password2", "");
+        b.itemText("GSM_GPRS_MAIN_SIM", "CB_GSM_GPRS_Main_SIM", {"SIM 1", "SIM 2"});
+        return b.elements;
+    }();
+    return elements;
+}
+
+const std::unordered_map<std::string_view, std::size_t>& nameIndex() {
+    static const std::unordered_map<std::string_view, std::size_t> index = [] {
+        std::unordered_map<std::string_view, std::size_t> m;
+        const auto& t = table();
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            m.emplace(t[i].name, i);
+            m.emplace(t[i].control, i);
+        }
+        return m;
+    }();
+    return index;
+}
+
+int itemCount(const Element& e) { return static_cast<int>(e.items.size()); }
+
+// The value an element's text decodes to, or the element's Missing value.
+Value decode(const Element& e, const std::optional<std::string>& stored) {
+    if (!stored) return e.missingValue;
+    const std::string& s = *stored;
+    switch (e.encoding) {
+    case Encoding::Text:
+        return s;
+    case Encoding::Flag:
+        return s == "1";
+    case Encoding::NumericFlag:
+        return parseInt32(s) == 1;
+    case Encoding::Index: {
+        // A number outside the list selects the element's default item, so
+        // that the list always shows a valid choice and is saved as one.
+        const std::optional<std::int32_t> n = parseInt32(s);
+        if (!n || *n < 0 || *n >= itemCount(e)) return e.missingValue;
+        return static_cast<int>(*n);
+    }
+    case Encoding::ItemText:
+        for (int i = 0; i < itemCount(e); ++i)
+            if (equalsIgnoreCaseAscii(e.items[static_cast<std::size_t>(i)], s)) return i;
+        return 0; // no match: the first item
+    }
+    return e.missingValue;
+}
+
+std::string encode(const Element& e, const Value& v) {
+    switch (e.encoding) {
+    case Encoding::Text:
+        return std::get<std::string>(v);
+    case Encoding::Flag:
+    case Encoding::NumericFlag:
+        return std::get<bool>(v) ? "1" : "0";
+    case Encoding::Index:
+        return std::to_string(std::get<int>(v));
+    case Encoding::ItemText:
+        return std::string(e.items.at(static_cast<std::size_t>(std::get<int>(v))));
+    }
+    return {};
+}
+
+// The kind of value a control of this encoding holds.
+Value emptyValue(Encoding encoding) {
+    switch (encoding) {
+    case Encoding::Text:
+        return std::string();
+    case Encoding::Flag:
+    case Encoding::NumericFlag:
+        return false;
+    case Encoding::Index:
+    case Encoding::ItemText:
+        return 0;
+    }
+    return std::string();
+}
+
+[[noreturn]] void wrongKind(std::string_view name) {
+    throw std::logic_error("ParGen value \"" + std::string(name) + "\" is not of the kind asked for");
+}
+
+} // namespace
+
+std::span<const Element> parGenElements() { return table(); }
+
+std::size_t elementIndex(std::string_view name) {
+    const auto& m = nameIndex();
+    const auto it = m.find(name);
+    if (it == m.end()) throw std::out_of_range("no ParGen element or control \"" + std::string(name) + "\"");
+    return it->second;
+}
+
+const Element& element(std::string_view name) { return table()[elementIndex(name)]; }
+
+ParGenValues::ParGenValues() {
+    values_.reserve(table().size());
+    for (const Element& e : table()) values_.push_back(emptyValue(e.encoding));
+}
+
+const std::string& ParGenValues::text(std::string_view name) const {
+    const auto* v = std::get_if<std::string>(&values_[elementIndex(name)]);
+    if (!v) wrongKind(name);
+    return *v;
+}
+
+bool ParGenValues::checked(std::string_view name) const {
+    const auto* v = std::get_if<bool>(&values_[elementIndex(name)]);
+    if (!v) wrongKind(name);
+    return *v;
+}
+
+int ParGenValues::index(std::string_view name) const {
+    const auto* v = std::get_if<int>(&values_[elementIndex(name)]);
+    if (!v) wrongKind(name);
+    return *v;
+}
+
+std::string_view ParGenValues::itemText(std::string_view name) const {
+    return element(name).items.at(static_cast<std::size_t>(index(name)));
+}
+
+void ParGenValues::setText(std::string_view name, std::string text) { set(elementIndex(name), std::move(text)); }
+
+void ParGenValues::setChecked(std::string_view name, bool checked) { set(elementIndex(name), checked); }
+
+void ParGenValues::setIndex(std::string_view name, int index) { set(elementIndex(name), index); }
+
+void ParGenValues::set(std::size_t i, Value v) {
+    const Element& e = table().at(i);
+    if (v.index() != values_.at(i).index()) wrongKind(e.name);
+    if (const int* n = std::get_if<int>(&v); n && (*n < 0 || *n >= itemCount(e)))
+        throw std::out_of_range("item " + std::to_string(*n) + " is not in the list of \"" + e.name + "\"");
+    values_[i] = std::move(v);
+}
+
+ParGenValues newParGenValues(const ParGenValues& shownBefore) {
+    ParGenValues values;
+    const auto& t = table();
+    for (std::size_t i = 0; i < t.size(); ++i) values.set(i, t[i].keptForNewProject ? shownBefore.at(i) : t[i].newValue);
+    return values;
+}
+
+ParGenValues missingParGenValues() {
+    ParGenValues values;
+    const auto& t = table();
+    for (std::size_t i = 0; i < t.size(); ++i) values.set(i, t[i].missingValue);
+    return values;
+}
+
+ParGenValues decodeParGen(pugi::xml_node root) {
+    ParGenValues values;
+    const auto& t = table();
+    for (std::size_t i = 0; i < t.size(); ++i) values.set(i, decode(t[i], childText(root, t[i].name.c_str())));
+    return values;
+}
+
+ParGenValues loadParGen(const fs::path& file, const ParGenValues& shownBefore) {
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return newParGenValues(shownBefore);
+    pugi::xml_document doc;
+    loadXmlFile(doc, file);
+    // The first element is the root; a declaration or comment in front of
+    // it (files edited by hand or by other tools) is looked past.
+    return decodeParGen(rootElement(doc));
+}
+
+std::string parGenXml(const ParGenValues& values) {
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("Par_Gen");
+    doc.append_child(pugi::node_comment).set_value(std::string(SW_Version_Comment).c_str());
+    const auto& t = table();
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const std::string text = encode(t[i], values.at(i));
+        pugi::xml_node child = root.append_child(t[i].name.c_str());
+        if (!text.empty()) child.text().set(text.c_str());
+    }
+    return xmlToString(doc);
+}
+
+void saveParGen(const ParGenValues& values, const fs::path& file) {
+    writeFileAtomic(file, parGenXml(values), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+} // namespace tessivor::params

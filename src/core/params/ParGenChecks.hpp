@@ -1,0 +1,46 @@
+#pragma once
+// The check the "Set Communication" window runs before it saves
+// (Controllo_Dati): ranges of the numbers, BACnet device names and the size
+// of the text the converter's modem receives.
+#include "params/ParGen.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessivor::params {
+
+// The first value refused: its string-table row and the message text.
+struct Refusal {
+    int row;
+    std::string text;
+    bool operator==(const Refusal&) const = default;
+};
+
+// Runs the rules in their fixed order and returns the first refusal, or
+// nothing when every rule passes.
+std::optional<Refusal> Controllo_Dati(const ParGenValues& values);
+
+// True when the text holds a character that is not an ASCII letter or
+// digit (so a name passes the check when this is false). An empty text
+// gives false.
+bool Check_Device_Name(std::string_view text);
+
+// The code the modem receives for an authentication type: the text in
+// upper case, "NONE" "0", "PAP" "1", "CHAP" "2", "PAP OR CHAP" "3",
+// anything else "0".
+char authTypeCode(std::string_view text);
+
+// The key=value text the image compiler builds for the modem, without its
+// terminating NUL: the SIM 1 lines, and when the second SIM is enabled the
+// SIM 2 lines and the main-SIM line. Every line ends with CR LF.
+std::string modemText(const ParGenValues& values);
+
+// Length of a UTF-8 text in UTF-16 code units: the characters the image
+// compiler stores, one byte each.
+std::size_t textLength(std::string_view utf8);
+
+// Longest modem text the parameter block can hold.
+inline constexpr std::size_t kModemTextMax = 512;
+
+} // namespace tessivor::params

@@ -1,0 +1,120 @@
+#include "RunProgram.hpp"
+#include "TempDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using tessivor::test::readFile;
+using tessivor::test::runProgram;
+using tessivor::test::TempDir;
+using tessivor::test::writeFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kNewProjectFile = std::string(TESSIVOR_TEST_DATA) + "/params/ParGen_new_project.xml";
+
+// The new-project file with the poll time filled in: passes every check.
+std::string passingFile() {
+    std::string xml = readFile(kNewProjectFile);
+    const std::string empty = "<NTP_Poll_Time/>";
+    xml.replace(xml.find(empty), empty.size(), "<NTP_Poll_Time>60</NTP_Poll_Time>");
+    return xml;
+}
+
+bool hasLine(const std::string& out, const std::string& line) {
+    return ("\n" + out).find("\n" + line + "\n") != std::string::npos;
+}
+
+} // namespace
+
+TEST(CliParGen, CheckReportsOnParGen) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> file; // nothing: no ParGen.xml
+        int exitCode;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"missing file is no failure", std::nullopt, 0, "ParGen.xml: missing"},
+        {"passing file", passingFile(), 0, "ParGen.xml: OK"},
+        {"new project without poll time", readFile(kNewProjectFile), 1,
+         "ParGen.xml: Error NTP!! Poll Time must be between 0 and 10000000 seconds"},
+        {"first refusal only", "<Par_Gen><Ethernet_IP2>256</Ethernet_IP2></Par_Gen>", 1,
+         "ParGen.xml: Error Ethernet!! IP Address 2 must be between 0 and 255"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        if (c.file) writeFile(dir / "ParGen.xml", *c.file);
+        const auto r = runProgram("tessivor-cli", {"check", dir.path().string()});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+        EXPECT_TRUE(hasLine(r.out, c.line)) << r.out;
+        // check never writes.
+        EXPECT_EQ(fs::exists(dir / "ParGen.xml"), c.file.has_value());
+        if (c.file) {
+            EXPECT_EQ(readFile(dir / "ParGen.xml"), *c.file);
+        }
+    }
+}
+
+TEST(CliParGen, CheckReportsAFileThatIsNotXml) {
+    TempDir dir;
+    writeFile(dir / "ParGen.xml", "<Par_Gen><NTP_Poll_Time>60</Par_Gen>");
+    const auto r = runProgram("tessivor-cli", {"check", dir.path().string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("ParGen.xml: \"" + (dir / "ParGen.xml").string() + "\" is not well-formed XML"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST(CliParGen, Usage) {
+    EXPECT_EQ(runProgram("tessivor-cli", {"check"}).exitCode, 2);
+    EXPECT_EQ(runProgram("tessivor-cli", {"resave", "a", "b"}).exitCode, 2);
+    TempDir dir;
+    EXPECT_EQ(runProgram("tessivor-cli", {"check", (dir / "none").string()}).exitCode, 1);
+}
+
+TEST(CliParGen, ResaveBringsAnOldFileUpToDate) {
+    TempDir dir;
+    // Declaration in front, indentation, an index outside its list, a
+    // missing element and an unknown one.
+    writeFile(dir / "ParGen.xml",
+              "<?xml version=\"1.0\"?>\r\n<Par_Gen>\r\n  <Select_Device>7</Select_Device>\r\n"
+              "  <NTP_Poll_Time>60</NTP_Poll_Time>\r\n  <MQTT_Password>p\xC3\xA4ss</MQTT_Password>\r\n"
+              "  <Old_Element>1</Old_Element>\r\n</Par_Gen>\r\n");
+    ::chmod((dir / "ParGen.xml").c_str(), 0644);
+    const auto r = runProgram("tessivor-cli", {"resave", dir.path().string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(hasLine(r.out, "ParGen.xml: saved")) << r.out;
+
+    const std::string saved = readFile(dir / "ParGen.xml");
+    EXPECT_EQ(saved.rfind("<Par_Gen><Select_Device>0</Select_Device>", 0), 0u) << saved;
+    EXPECT_NE(saved.find("<MQTT_Password>p\xC3\xA4ss</MQTT_Password>"), std::string::npos);
+    EXPECT_NE(saved.find("<MQTT_ASync_Send_Time/>"), std::string::npos); // Missing, not New
+    EXPECT_EQ(saved.find("Old_Element"), std::string::npos);
+    struct stat st {};
+    ::stat((dir / "ParGen.xml").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A second resave changes nothing.
+    EXPECT_EQ(runProgram("tessivor-cli", {"resave", dir.path().string()}).exitCode, 0);
+    EXPECT_EQ(readFile(dir / "ParGen.xml"), saved);
+}
+
+TEST(CliParGen, ResaveLeavesRefusedAndMissingFilesAlone) {
+    TempDir refused;
+    const std::string file = readFile(kNewProjectFile);
+    writeFile(refused / "ParGen.xml", file);
+    auto r = runProgram("tessivor-cli", {"resave", refused.path().string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(hasLine(r.out, "ParGen.xml: Error NTP!! Poll Time must be between 0 and 10000000 seconds")) << r.out;
+    EXPECT_EQ(readFile(refused / "ParGen.xml"), file);
+
+    TempDir missing;
+    r = runProgram("tessivor-cli", {"resave", missing.path().string()});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(hasLine(r.out, "ParGen.xml: missing")) << r.out;
+    EXPECT_FALSE(fs::exists(missing / "ParGen.xml"));
+}
