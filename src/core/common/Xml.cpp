@@ -33,7 +33,7 @@ struct StringWriter : pugi::xml_writer {
 void loadXmlFile(pugi::xml_document& doc, const fs::path& file) {
     const std::string bytes = readFileBytes(file);
     const pugi::xml_parse_result result =
-        doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto);
+        doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
     if (!result) {
         const auto [line, column] = lineColumn(bytes, result.offset);
         std::ostringstream msg;
