@@ -184,6 +184,7 @@ TEST(AccessFile, RoundTripOfFullTablesIsExactAndStable) {
         fillRow(t, Table::Write, r);
     }
     t.read().set(7, 15, "gap"); // hidden gap cells are never stored
+    t.write().set(3, writecol::Mnemonic, "two\r\nlines\tand a tab, \xC3\xA4");
     AccessLoad none;
     EXPECT_FALSE(saveAccessFile(file, t, none).backupKept);
     const std::string first = readFile(file);
