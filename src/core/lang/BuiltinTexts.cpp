@@ -576,6 +576,19 @@ static constexpr BuiltinRow kRows[] = {
     {4816, "Error!! IP Address is not correct"},
     {4817, "Error!! Slave ID must be between 0 and 254"},
 
+    // BACnet access: data-area checks, EDE file and import reports
+    {4818, "!! Position must be between 0 and 1439"},
+    {4819, "!! Position must be between 0 and 1439"},
+    {4820, "!! Start Bit must be between 0 and 7"},
+    {4821, "!! Start Bit must be between 0 and 7"},
+    {4822, "!! Position plus NByte must not be above 1440, the size of the data area"},
+    {4823, "!! Position plus NByte must not be above 1440, the size of the data area"},
+    {4824, "Error!! The file holds no EDE data: it has neither a \"#mandatory\" line nor the \"keyname\" column titles"},
+    {4825, "Error!! The EDE file is too short: it must have at least seven lines"},
+    {4826, "Some rules were not imported because their table has no free row left or the data area of 1440 bytes is full. Read rules not imported: "},
+    {4827, ", Write rules not imported: "},
+    {4828, "The BACnet access file could not be read in full. Before it was replaced, the original was kept as "},
+
     // MQTT topics: hexadecimal format columns
     {5000, "Hex"},
     {5001, "Hex"},

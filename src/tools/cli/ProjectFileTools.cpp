@@ -4,11 +4,14 @@
 
 namespace tessivor::cli {
 
+ProjectFileTool bacnetAccessFileTool();
+
 // The project files `check` and `resave` go through, in this order.
 const std::vector<ProjectFileTool>& projectFileTools() {
     static const std::vector<ProjectFileTool> tools = {
         {"ParGen.xml", checkParGen, resaveParGen},
         topicFileTool(),
+        bacnetAccessFileTool(),
     };
     return tools;
 }

@@ -21,6 +21,10 @@ constexpr const char* kUsage =
     "      Check the project's files as the editors' OK buttons would.\n"
     "  resave PROJECT_DIR\n"
     "      Load, check and save the project's files as the editors' OK buttons would.\n"
+    "  import-ede PROJECT_DIR EDE_FILE --device ADDRESS\n"
+    "      Add a read rule for every object of the EDE file, and a write rule for every\n"
+    "      settable one, to BACnet_Master_Access.xml; ADDRESS is the device's IP address\n"
+    "      (BACnet/IP) or MS/TP address. The file is saved only when its checks pass.\n"
     "  --help     Show this help.\n"
     "  --version  Show the program version.\n"
     "\n"
@@ -53,6 +57,7 @@ int main(int argc, char** argv) {
         {"strings", cmdStrings},
         {"check", cmdCheck},
         {"resave", cmdResave},
+        {"import-ede", cmdImportEde},
     };
     const auto it = commands.find(command);
     if (it == commands.end()) return usageError("unknown command \"" + command + "\"");

@@ -1,0 +1,167 @@
+#include "bacnet/EdeImport.hpp"
+
+#include "bacnet/BACnetChecks.hpp"
+#include "common/Dialogs.hpp"
+#include "common/Text.hpp"
+#include "lang/StringTable.hpp"
+
+#include <algorithm>
+
+namespace tessivor::bacnet {
+
+namespace {
+const char* yesNo(bool b) { return b ? "Y" : "N"; }
+
+grid::Column column(grid::ColumnKind kind, int header) {
+    grid::Column c;
+    c.kind = kind;
+    c.headerRow = header;
+    return c;
+}
+
+// Writes one imported rule into `row`, all its other cells emptied.
+void fillRule(grid::TextGrid& g, Table t, int row, const TBACnet_Var& v, const std::string& device, int position) {
+    const AccessColumns& c = columnsOf(t);
+    g.clearRow(row);
+    g.set(row, c.enable, "Y");
+    g.set(row, c.device, device);
+    g.set(row, c.objectType, Get_ObjType_EDE(v.objectType));
+    g.set(row, c.instance, std::to_string(v.objectInstance));
+    g.set(row, c.property, "Present Value (85)");
+    g.set(row, c.numByte, std::to_string(Get_NumByte_EDE(v.objectType)));
+    g.set(row, c.enDest, "N");
+    g.set(row, c.pollTime, "1000");
+    g.set(row, c.maxErr, "0");
+    g.set(row, c.position, std::to_string(position));
+    g.set(row, c.startBit, "0");
+    g.set(row, c.mnemonic, v.objectName + " - " + v.description);
+    if (t == Table::Write) {
+        g.set(row, c.dataType, Get_DataType_EDE(v.objectType));
+        g.set(row, c.priority, "0");
+        g.set(row, c.change, "N");
+        g.set(row, c.timer, "N");
+    }
+}
+
+// The running allocation of one table during an import.
+struct Allocation {
+    int nextRow;
+    std::int64_t nextByte;
+    bool ended = false;
+    int added = 0;
+    int leftOut = 0;
+};
+} // namespace
+
+grid::TextGrid Show_Data_in_Grid(const std::vector<TBACnet_Var>& entries) {
+    using grid::ColumnKind;
+    std::vector<grid::Column> columns = {
+        column(ColumnKind::RowNumber, 4804), column(ColumnKind::CheckBox, 4805), column(ColumnKind::CheckBox, 4806),
+        column(ColumnKind::CheckBox, 4807),  column(ColumnKind::Text, 4808),     column(ColumnKind::Text, 4809),
+        column(ColumnKind::Text, 4810),      column(ColumnKind::Text, 4811),     column(ColumnKind::CheckBox, 4812),
+    };
+    const int dataRows = std::max<int>(1, static_cast<int>(entries.size()));
+    grid::TextGrid g(dataRows + 1, std::move(columns));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const TBACnet_Var& v = entries[i];
+        const int r = static_cast<int>(i) + 1;
+        g.set(r, edecol::Import, yesNo(v.importMark));
+        g.set(r, edecol::Read, yesNo(v.readMark));
+        g.set(r, edecol::Write, yesNo(v.writeMark));
+        g.set(r, edecol::Name, v.objectName);
+        g.set(r, edecol::ObjectType, std::to_string(v.objectType));
+        g.set(r, edecol::Instance, std::to_string(v.objectInstance));
+        g.set(r, edecol::Description, v.description);
+        g.set(r, edecol::Commandable, yesNo(v.settable));
+    }
+    return g;
+}
+
+bool ACGCheckBoxClick(std::vector<TBACnet_Var>& entries, int row, int col, bool checked, Dialogs& dialogs) {
+    if (row < 1 || row > static_cast<int>(entries.size())) return false;
+    TBACnet_Var& v = entries[static_cast<std::size_t>(row) - 1];
+    switch (col) {
+    case edecol::Import: return v.importMark = checked;
+    case edecol::Read: return v.readMark = checked;
+    case edecol::Write:
+        if (!v.settable) {
+            dialogs.error(lang::Msg(kMsgErrorLine) + std::to_string(row) + lang::Msg(kMsgOnlyRead));
+            return false;
+        }
+        return v.writeMark = checked;
+    case edecol::Commandable: return v.settable;
+    default: return false;
+    }
+}
+
+void setAllImportMarks(std::vector<TBACnet_Var>& entries, bool mark) {
+    for (TBACnet_Var& v : entries) v.importMark = mark;
+}
+
+std::optional<int> checkImportDeviceAddress(std::string_view text, int masterType) {
+    if (masterType == kMasterIp && !isIpv4Address(text)) return kMsgImportIpAddress;
+    if (masterType == kMasterMstp) {
+        const std::optional<std::int32_t> id = parseInt32(text);
+        if (!id || *id < 0 || *id > 254) return kMsgImportSlaveId;
+    }
+    return std::nullopt;
+}
+
+bool importWindowOk(std::string_view deviceAddress, int masterType, Dialogs& dialogs) {
+    if (const std::optional<int> message = checkImportDeviceAddress(deviceAddress, masterType)) {
+        dialogs.error(lang::Msg(*message));
+        return false;
+    }
+    return true;
+}
+
+ImportStart importStart(const AccessTables& tables, Table t) {
+    const AccessColumns& c = columnsOf(t);
+    const grid::TextGrid& g = tables.grid(t);
+    ImportStart start{tables.tableLength(t) + 1, 0};
+    for (int r = 1; r <= kDataRows; ++r) {
+        if (!tables.rowInUse(t, r)) continue;
+        const std::optional<std::int32_t> position = parseInt32(g.at(r, c.position));
+        const std::optional<std::int32_t> numByte = parseInt32(g.at(r, c.numByte));
+        if (position && numByte && *position >= 0 && *numByte >= 0)
+            start.firstFreeByte = std::max(start.firstFreeByte, std::int64_t{*position} + *numByte);
+    }
+    return start;
+}
+
+EdeImportResult importEdeEntries(AccessTables& tables, const std::vector<TBACnet_Var>& entries,
+                                 const std::string& deviceAddress) {
+    auto begin = [&](Table t) {
+        const ImportStart s = importStart(tables, t);
+        return Allocation{s.firstFreeRow, s.firstFreeByte};
+    };
+    Allocation read = begin(Table::Read);
+    Allocation write = begin(Table::Write);
+
+    auto place = [&](Allocation& a, Table t, const TBACnet_Var& v) {
+        const int numByte = Get_NumByte_EDE(v.objectType);
+        if (!a.ended && (a.nextRow > kDataRows || a.nextByte > kDataAreaSize - numByte)) a.ended = true;
+        if (a.ended) {
+            ++a.leftOut;
+            return;
+        }
+        fillRule(tables.grid(t), t, a.nextRow, v, deviceAddress, static_cast<int>(a.nextByte));
+        ++a.nextRow;
+        a.nextByte += numByte;
+        ++a.added;
+    };
+    for (const TBACnet_Var& v : entries) {
+        if (!v.importMark || !edeObjectType(v.objectType)) continue;
+        if (v.readMark) place(read, Table::Read, v);
+        if (v.writeMark) place(write, Table::Write, v);
+    }
+    return {read.added, write.added, read.leftOut, write.leftOut};
+}
+
+std::string leftOutMessage(const EdeImportResult& result) {
+    if (result.readLeftOut == 0 && result.writeLeftOut == 0) return {};
+    return lang::Msg(kMsgLeftOutRead) + std::to_string(result.readLeftOut) + lang::Msg(kMsgLeftOutWrite) +
+           std::to_string(result.writeLeftOut);
+}
+
+} // namespace tessivor::bacnet
