@@ -1,0 +1,212 @@
+// Filling the MQTT record: the reset, the topics of MQTT_Set_Topic.xml and
+// the certificate texts.
+#include "common/AtomicFile.hpp"
+#include "common/Encoding.hpp"
+#include "common/Error.hpp"
+#include "common/Text.hpp"
+#include "common/Xml.hpp"
+#include "image/USaveBincc.hpp"
+#include "image/XmlRow.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace tessivor::image {
+
+namespace fs = std::filesystem;
+
+std::uint32_t MQTT_Data_Type_Code(const std::string& text) {
+    if (text == "STRING") return 0;
+    if (text == "INT") return 1;
+    if (text == "FLOAT") return 2;
+    if (text == "BASE64") return 3;
+    if (text == "SINT") return 4;
+    return 0;
+}
+
+std::string Strip_CR_LF(const std::string& text, bool allowCrLf) {
+    if (allowCrLf) return text;
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (c != '\n' && c != '\r') out += c;
+    return out;
+}
+
+bool Template_Byte_Span(const std::string& tmpl, ByteSpan& span) {
+    // References look like "@x16.8@": one character after the opening "@"
+    // (skipped), the start bit, ".", the bit count, the closing "@".
+    const std::size_t first = tmpl.find('@');
+    if (first == std::string::npos) return false;
+    std::string_view rest = std::string_view(tmpl).substr(first + 1);
+    if (rest.find('@') == std::string_view::npos) return false;
+
+    std::int64_t lowest = 0, highest = 0;
+    int kept = 0;
+    while (!rest.empty()) {
+        const std::size_t close = rest.find('@');
+        // The reference runs from the second character to the closing "@";
+        // without one it is empty.
+        const std::string_view ref =
+            (close == std::string_view::npos || close < 1) ? std::string_view() : rest.substr(1, close - 1);
+        const std::size_t dot = ref.find('.');
+        const std::int32_t start = readInt(ref.substr(0, dot), 0);
+        const std::int32_t count = dot == std::string_view::npos ? 0 : readInt(ref.substr(dot + 1), 0);
+        if (count > 0 && kept < kMaxTemplateReferences) {
+            const std::int64_t end = std::int64_t{start} + count;
+            lowest = kept == 0 ? start : std::min<std::int64_t>(lowest, start);
+            highest = kept == 0 ? end : std::max(highest, end);
+            ++kept;
+        }
+        // Past the closing "@", then past the next opening one.
+        if (close == std::string_view::npos) break;
+        rest.remove_prefix(close + 1);
+        const std::size_t open = rest.find('@');
+        if (open == std::string_view::npos) break;
+        rest.remove_prefix(open + 1);
+    }
+    if (kept == 0) return false;
+    // Truncating division, as the converter's tools have always computed it.
+    span.firstByte = lowest / 8;
+    span.byteCount = highest / 8 - span.firstByte + 1;
+    return true;
+}
+
+void ImageCompiler::Init_MQTT() { mqtt_ = TMQTT{}; }
+
+namespace {
+bool isBareFileName(const std::string& name) {
+    return name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
+}
+
+// The lines of a text, each followed by CR LF; a line ends at CR, LF or CR LF.
+std::string withCrLfLines(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 32 + 2);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", i);
+        if (end == std::string_view::npos) {
+            out.append(text.substr(i));
+            out += "\r\n";
+            break;
+        }
+        out.append(text.substr(i, end - i));
+        out += "\r\n";
+        i = end + 1;
+        if (text[end] == '\r' && i < text.size() && text[i] == '\n') ++i;
+    }
+    return out;
+}
+
+bool isYesUpper(const char* v) { return v && equalsIgnoreCaseAscii(v, "Y"); }
+} // namespace
+
+std::string ImageCompiler::Read_Certificate(const std::string& name) const {
+    if (name.empty()) return {};
+    // Only a file directly in the Certificates folder is read; a name that
+    // points elsewhere is stored as the text itself, like a missing file.
+    if (!isBareFileName(name)) return name;
+    const fs::path file = certificatesDir() / name;
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return name;
+    return withCrLfLines(decodeTextWithBom(readFileBytes(file)));
+}
+
+namespace {
+std::string rowError(const fs::path& file, const char* table, int row, const std::string& what) {
+    return "\"" + file.string() + "\": " + table + " topic " + std::to_string(row) + ": " + what;
+}
+
+// A value every topic row must have.
+const char* strict(RowAttributes& a, const char* name, const fs::path& file, const char* table, int row) {
+    const char* v = a.find(name);
+    if (!v) throw Error(rowError(file, table, row, "the attribute \"" + std::string(name) + "\" is missing"));
+    return v;
+}
+
+std::int32_t strictQoS(RowAttributes& a, const fs::path& file, const char* table, int row) {
+    const char* v = strict(a, "QoS", file, table, row);
+    const auto qos = parseInt32(v);
+    if (!qos) throw Error(rowError(file, table, row, "the QoS \"" + std::string(v) + "\" is not an integer"));
+    return *qos;
+}
+} // namespace
+
+void ImageCompiler::Read_MQTT_Topics() {
+    const fs::path file = mqttFile();
+    if (projectFileExists(file)) {
+        pugi::xml_document doc;
+        loadXmlFile(doc, file);
+        const pugi::xml_node root = rootElement(doc);
+        // Line breaks stay in publish templates only when the option is exactly "Y".
+        const bool allowCrLf =
+            std::strcmp(root.child("MQTT_Options").child("Option_Allow_CR_LF").text().get(), "Y") == 0;
+        // Without ParGen.xml the converter runs in its plain mode: one
+        // subscription and no data-area placement.
+        const bool mode2 = (mqtt_.Mode & 0xFF) == 2;
+
+        const pugi::xml_node pub = root.child("MQTT_Publish");
+        if (!pub) throw Error("\"" + file.string() + "\": the element \"MQTT_Publish\" is missing");
+        int row = 0;
+        for (pugi::xml_node n = pub.first_child(); n; n = n.next_sibling()) {
+            if (n.type() != pugi::node_element) continue;
+            ++row;
+            RowAttributes a(n);
+            TMQTT_Publish_Data d;
+            d.Publish_Topic.CString = Strip_CR_LF(strict(a, "Topic", file, "publish", row), false);
+            d.Retained = isYesUpper(strict(a, "Retained", file, "publish", row)) ? 1 : 0;
+            d.QoS = strictQoS(a, file, "publish", row);
+            if (isYesUpper(a.find("OnChange"))) d.Options |= 0x01;
+            if (isYesUpper(a.find("OnCMD"))) d.Options |= 0x02;
+            if (isYesUpper(a.find("OnTimer"))) d.Options |= 0x04;
+            if (d.Options & 0x04) d.Timer = static_cast<std::uint32_t>(readInt(trimView(a.text("Time")), 0));
+            const char* tmpl = a.find("Template");
+            d.Output_Template = Strip_CR_LF(tmpl ? tmpl : "$VALUE$", allowCrLf);
+            if (mode2) {
+                d.Type_Data = static_cast<std::uint16_t>(MQTT_Data_Type_Code(toUpperAscii(trimView(a.text("DataType")))));
+                const char* dim = a.find("Dimension");
+                d.Length = static_cast<std::uint16_t>(dim ? readInt(dim, 4) : 4);
+                d.Position = static_cast<std::uint32_t>(readInt(a.text("Position"), 0));
+            }
+            d.Description = strict(a, "Mnemonic", file, "publish", row);
+            mqtt_.Publish_Data.push_back(std::move(d));
+        }
+        mqtt_.Publish_Topic_Count = static_cast<std::int32_t>(mqtt_.Publish_Data.size());
+
+        const pugi::xml_node sub = root.child("MQTT_Subscribe");
+        if (!sub) throw Error("\"" + file.string() + "\": the element \"MQTT_Subscribe\" is missing");
+        row = 0;
+        for (pugi::xml_node n = sub.first_child(); n; n = n.next_sibling()) {
+            if (n.type() != pugi::node_element) continue;
+            if (!mode2 && row == 1) break;
+            ++row;
+            RowAttributes a(n);
+            TMQTTString topic;
+            topic.CString = Strip_CR_LF(strict(a, "Topic", file, "subscribe", row), false);
+            const std::int32_t qos = strictQoS(a, file, "subscribe", row);
+            TMQTT_Subscribe_Data d;
+            const char* tmpl = a.find("Template");
+            d.Input_Template = tmpl ? tmpl : "$VALUE$";
+            if (mode2) {
+                d.Type_SubData = MQTT_Data_Type_Code(toUpperAscii(trimView(a.text("DataType"))));
+                const char* dim = a.find("Dimension");
+                d.Length = static_cast<std::uint32_t>(dim ? readInt(dim, 4) : 4);
+                d.Position = static_cast<std::uint32_t>(readInt(a.text("Position"), 0));
+                ByteSpan span{};
+                if (Template_Byte_Span(d.Input_Template, span)) {
+                    d.Position = static_cast<std::uint32_t>(span.firstByte);
+                    d.Length = static_cast<std::uint32_t>(span.byteCount);
+                }
+            }
+            mqtt_.Topic_Filters.push_back(std::move(topic));
+            mqtt_.Topic_Filter_QoS.push_back(qos);
+            mqtt_.Subscribe_Data.push_back(std::move(d));
+        }
+        mqtt_.Topic_Filter_Count = static_cast<std::int32_t>(mqtt_.Topic_Filters.size());
+    }
+    Assign_MQTT_Offsets();
+}
+
+} // namespace tessivor::image
