@@ -59,9 +59,9 @@ TEST_F(DemoProject, ParameterBlockWiFiStationAndSecondSim) {
     // A station has none of the access point's fields.
     EXPECT_EQ(b1(0x4E8, 20), h("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 00"));
     EXPECT_EQ(b1(0x4FC, 24), h("C0 A8 14 32 FF FF FF 00 C0 A8 14 01 C0 A8 15 32 FF FF FF 00 FF FF FF FF"));
-    const std::string gsm = std::string("PIN=1234\r\nAPN=internet.demo\r\nAUTHTYPE=1\r\nUSERNAME=demo\r\nPASSWORD=demo\r\n"
-                            "PIN2=5678\r\nAPN2=backup.demo\r\nAUTHTYPE2=2\r\nUSERNAME2=demo2\r\nPASSWORD2=demo2\r\n"
-                            "SIM=1\r\n") +
+    const std::string gsm = std::string("PIN=1234\r\nAPN=internet.demo\r\nAUTHTYPE=1\r\nUSERNAME=demo\r\n"
+                                        "PASSWORD=demo\r\nPIN2=5678\r\nAPN2=backup.demo\r\nAUTHTYPE2=2\r\n"
+                                        "USERNAME2=demo2\r\nPASSWORD2=demo2\r\nSIM=1\r\n") +
                             '\0';
     EXPECT_EQ(b1(0x214, gsm.size()), t(gsm));
     std::uint32_t sum = 0;
