@@ -42,9 +42,9 @@ constexpr NameCode kDataTypes[] = {
 
 template <std::size_t N>
 std::optional<std::uint16_t> lookup(const NameCode (&table)[N], std::string_view text) {
-    const std::string key = toUpperAscii(trimView(text));
+    const std::string_view key = trimView(text);
     for (const NameCode& e : table)
-        if (e.name == key) return e.code;
+        if (equalsIgnoreCaseAscii(key, e.name)) return e.code;
     return std::nullopt;
 }
 
@@ -199,60 +199,65 @@ std::size_t writeBacnetRecord(const BacnetRecord& r, std::span<std::uint8_t> buf
 void ImageCompiler::Clear_BACnet_Table() { records_.clear(); }
 
 namespace {
-// The fields a read rule and a write rule fill the same way.
-void fillCommon(BacnetRecord& r, RowAttributes& a, std::int32_t bacnetType) {
-    r.Slave_Address = Slave_Address_Bytes(Parse_Slave_Address(a.text("IP_Address_Slave_ID"), bacnetType), bacnetType);
-    r.Object_Type = Object_Type_Code(a.text("Object_Type"));
-    r.Instance = static_cast<std::uint32_t>(readInt(a.text("Instance"), 0));
-    r.Property = Property_Code(a.text("Property"));
-    r.NumByte = static_cast<std::uint8_t>(readInt(a.text("NumByte"), 0));
-    r.Record_Flags = typeFlag(bacnetType);
-}
+// The attributes of a rule, in the order the editor writes a write rule (a
+// read rule has the same ones less Data_Type, Priority, OnChange, OnTimer).
+enum RuleAttr : std::size_t {
+    Enable, IP_Address_Slave_ID, Object_Type, Data_Type, Instance, Property, Priority, NumByte,
+    Enable_Destination, Destination_Network, Destination_Length, Destination_Address, OnChange, OnTimer,
+    PollTime, MaxError, Position, StartBit, kRuleAttrCount
+};
+constexpr const char* kRuleAttrNames[kRuleAttrCount] = {
+    "Enable", "IP_Address_Slave_ID", "Object_Type", "Data_Type", "Instance", "Property", "Priority", "NumByte",
+    "Enable_Destination", "Destination_Network", "Destination_Length", "Destination_Address", "OnChange", "OnTimer",
+    "PollTime", "MaxError", "Position", "StartBit"};
+using Rule = RowValues<kRuleAttrCount>;
 
-void fillDestination(BacnetRecord& r, RowAttributes& a) {
-    r.Dest_Flags = isYes(a.text("Enable_Destination")) ? 0x02 : 0;
-    r.Destination_Network = static_cast<std::uint16_t>(readInt(a.text("Destination_Network"), 1));
-    const std::string_view length = a.text("Destination_Length");
-    Fill_Destination(r, length, a.text("Destination_Address"));
-}
-
-void fillPlace(BacnetRecord& r, RowAttributes& a) {
-    r.MaxError = static_cast<std::uint16_t>(readInt(a.text("MaxError"), 0));
-    r.Position = static_cast<std::uint16_t>(readInt(a.text("Position"), 0));
-    r.StartBit = static_cast<std::uint8_t>(readInt(a.text("StartBit"), 0));
-}
-
-BacnetRecord readRule(pugi::xml_node row, std::int32_t bacnetType) {
-    RowAttributes a(row);
+// The fields a read rule and a write rule fill the same way; `service`
+// tells which kind the record is.
+BacnetRecord ruleRecord(const Rule& a, std::int32_t bacnetType, std::uint8_t service) {
     BacnetRecord r;
-    fillCommon(r, a, bacnetType);
-    r.Service = kServiceReadProperty;
-    fillDestination(r, a);
-    r.PollTime = static_cast<std::uint32_t>(readInt(a.text("PollTime"), 1000));
-    fillPlace(r, a);
+    r.Slave_Address = Slave_Address_Bytes(Parse_Slave_Address(a.text(IP_Address_Slave_ID), bacnetType), bacnetType);
+    r.Service = service;
+    r.NumByte = static_cast<std::uint8_t>(readInt(a.text(NumByte), 0));
+    r.Record_Flags = typeFlag(bacnetType);
+    r.Property = Property_Code(a.text(Property));
+    r.Object_Type = Object_Type_Code(a.text(Object_Type));
+    r.MaxError = static_cast<std::uint16_t>(readInt(a.text(MaxError), 0));
+    r.Position = static_cast<std::uint16_t>(readInt(a.text(Position), 0));
+    r.StartBit = static_cast<std::uint8_t>(readInt(a.text(StartBit), 0));
+    r.Instance = static_cast<std::uint32_t>(readInt(a.text(Instance), 0));
+    r.Dest_Flags = isYes(a.text(Enable_Destination)) ? 0x02 : 0;
+    r.Destination_Network = static_cast<std::uint16_t>(readInt(a.text(Destination_Network), 1));
+    Fill_Destination(r, a.text(Destination_Length), a.text(Destination_Address));
     return r;
 }
 
-BacnetRecord writeRule(pugi::xml_node row, std::int32_t bacnetType) {
-    RowAttributes a(row);
-    BacnetRecord r;
-    fillCommon(r, a, bacnetType);
-    r.Service = kServiceWriteProperty;
-    r.Data_Type = Data_Type_Code(a.text("Data_Type"));
-    r.Priority = static_cast<std::uint8_t>(readInt(a.text("Priority"), 0));
-    fillDestination(r, a);
-    if (isYes(a.text("OnChange"))) r.Record_Flags |= 0x10;
+BacnetRecord readRule(const Rule& a, std::int32_t bacnetType) {
+    BacnetRecord r = ruleRecord(a, bacnetType, kServiceReadProperty);
+    r.PollTime = static_cast<std::uint32_t>(readInt(a.text(PollTime), 1000));
+    return r;
+}
+
+BacnetRecord writeRule(const Rule& a, std::int32_t bacnetType) {
+    BacnetRecord r = ruleRecord(a, bacnetType, kServiceWriteProperty);
+    r.Data_Type = Data_Type_Code(a.text(Data_Type));
+    r.Priority = static_cast<std::uint8_t>(readInt(a.text(Priority), 0));
+    if (isYes(a.text(OnChange))) r.Record_Flags |= 0x10;
     r.PollTime = 0;
-    if (isYes(a.text("OnTimer"))) {
+    if (isYes(a.text(OnTimer))) {
         // Timed write: the period, 1000 when it is not a number, 0 when absent.
-        const char* poll = a.find("PollTime");
+        const char* poll = a.find(PollTime);
         r.PollTime = poll ? static_cast<std::uint32_t>(readInt(poll, 1000)) : 0;
     }
-    fillPlace(r, a);
     return r;
 }
 
-std::string quoted(const std::filesystem::path& file) { return "\"" + file.string() + "\""; }
+std::string quoted(const std::filesystem::path& file) {
+    std::string out(1, '"');
+    out += file.string();
+    out += '"';
+    return out;
+}
 } // namespace
 
 void ImageCompiler::Read_BACnet_Access() {
@@ -269,12 +274,14 @@ void ImageCompiler::Read_BACnet_Access() {
         if (!writes) throw Error(quoted(file) + ": the element \"BACnet_Write\" is missing");
         // Disabled rules ("N") take no record, in either table.
         for (pugi::xml_node row = reads.first_child(); row; row = row.next_sibling()) {
-            if (row.type() != pugi::node_element || isNo(row.attribute("Enable").value())) continue;
-            records_.push_back(readRule(row, bacnetType_));
+            if (row.type() != pugi::node_element) continue;
+            const Rule rule(row, kRuleAttrNames);
+            if (!isNo(rule.text(Enable))) records_.push_back(readRule(rule, bacnetType_));
         }
         for (pugi::xml_node row = writes.first_child(); row; row = row.next_sibling()) {
-            if (row.type() != pugi::node_element || isNo(row.attribute("Enable").value())) continue;
-            records_.push_back(writeRule(row, bacnetType_));
+            if (row.type() != pugi::node_element) continue;
+            const Rule rule(row, kRuleAttrNames);
+            if (!isNo(rule.text(Enable))) records_.push_back(writeRule(rule, bacnetType_));
         }
         if (records_.size() > kBacnetRecordCount) {
             const std::size_t count = records_.size();

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <stdexcept>
 #include <string_view>
@@ -22,14 +23,13 @@ public:
     void u32(std::uint32_t v) { put(v, 4); }
     void bytes(const void* data, std::size_t n) {
         need(n);
-        const auto* p = static_cast<const std::uint8_t*>(data);
-        for (std::size_t i = 0; i < n; ++i) buf_[pos_ + i] = p[i];
+        if (n) std::memcpy(buf_.data() + pos_, data, n);
         pos_ += n;
     }
     void text(std::string_view s) { bytes(s.data(), s.size()); }
     void zeros(std::size_t n) {
         need(n);
-        for (std::size_t i = 0; i < n; ++i) buf_[pos_ + i] = 0;
+        if (n) std::memset(buf_.data() + pos_, 0, n);
         pos_ += n;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessivor::image {
@@ -132,7 +133,7 @@ inline constexpr std::uint32_t kMqttPublishRecordSize = 49;
 std::uint32_t MQTT_Data_Type_Code(const std::string& text);
 
 // Without the option, every LF and then every CR is removed.
-std::string Strip_CR_LF(const std::string& text, bool allowCrLf);
+std::string Strip_CR_LF(std::string_view text, bool allowCrLf);
 
 // The bytes of the output data area that a subscribe template's bit
 // references "@<c><start>.<count>@" cover.

@@ -25,12 +25,16 @@ std::uint32_t MQTT_Data_Type_Code(const std::string& text) {
     return 0;
 }
 
-std::string Strip_CR_LF(const std::string& text, bool allowCrLf) {
-    if (allowCrLf) return text;
+namespace {
+bool isLineBreak(char c) { return c == '\r' || c == '\n'; }
+} // namespace
+
+std::string Strip_CR_LF(std::string_view text, bool allowCrLf) {
+    if (allowCrLf || std::none_of(text.begin(), text.end(), isLineBreak)) return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (char c : text)
-        if (c != '\n' && c != '\r') out += c;
+        if (!isLineBreak(c)) out += c;
     return out;
 }
 
@@ -86,7 +90,8 @@ std::string withCrLfLines(std::string_view text) {
     out.reserve(text.size() + text.size() / 32 + 2);
     std::size_t i = 0;
     while (i < text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", i);
+        const auto it = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(), isLineBreak);
+        const std::size_t end = it == text.end() ? std::string_view::npos : static_cast<std::size_t>(it - text.begin());
         if (end == std::string_view::npos) {
             out.append(text.substr(i));
             out += "\r\n";
@@ -115,22 +120,52 @@ std::string ImageCompiler::Read_Certificate(const std::string& name) const {
 }
 
 namespace {
-std::string rowError(const fs::path& file, const char* table, int row, const std::string& what) {
-    return "\"" + file.string() + "\": " + table + " topic " + std::to_string(row) + ": " + what;
+// The attributes of topic rows, in the order the editor writes them.
+enum PubAttr : std::size_t {
+    P_Topic, P_Retained, P_QoS, P_DataType, P_Dimension, P_Position, P_IPAddress, P_FormatHex, P_InputTemplate,
+    P_Template, P_OnChange, P_OnCMD, P_OnTimer, P_Time, P_Mnemonic, kPubAttrCount
+};
+constexpr const char* kPubAttrNames[kPubAttrCount] = {
+    "Topic", "Retained", "QoS", "DataType", "Dimension", "Position", "IPAddress", "FormatHex", "InputTemplate",
+    "Template", "OnChange", "OnCMD", "OnTimer", "Time", "Mnemonic"};
+enum SubAttr : std::size_t {
+    S_Topic, S_Retained, S_QoS, S_DataType, S_Dimension, S_Position, S_IPAddress, S_Port, S_EthType,
+    S_InputTemplate, S_FormatHex, S_Template, S_Mnemonic, kSubAttrCount
+};
+constexpr const char* kSubAttrNames[kSubAttrCount] = {
+    "Topic", "Retained", "QoS", "DataType", "Dimension", "Position", "IPAddress", "Port", "EthType",
+    "InputTemplate", "FormatHex", "Template", "Mnemonic"};
+
+// A topic row where the compiler reads it, for error messages.
+struct RowPlace {
+    const fs::path& file;
+    const char* table;
+    int row;
+
+    Error error(const std::string& what) const {
+        return Error("\"" + file.string() + "\": " + table + " topic " + std::to_string(row) + ": " + what);
+    }
+    // A value every topic row must have.
+    const char* strict(const char* value, const char* name) const {
+        if (!value) throw error("the attribute \"" + std::string(name) + "\" is missing");
+        return value;
+    }
+    std::int32_t strictQoS(const char* value) const {
+        const auto qos = parseInt32(strict(value, "QoS"));
+        if (!qos) throw error("the QoS \"" + std::string(value) + "\" is not an integer");
+        return *qos;
+    }
+};
+
+std::size_t elementCount(pugi::xml_node list) {
+    std::size_t n = 0;
+    for (pugi::xml_node c = list.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element) ++n;
+    return n;
 }
 
-// A value every topic row must have.
-const char* strict(RowAttributes& a, const char* name, const fs::path& file, const char* table, int row) {
-    const char* v = a.find(name);
-    if (!v) throw Error(rowError(file, table, row, "the attribute \"" + std::string(name) + "\" is missing"));
-    return v;
-}
-
-std::int32_t strictQoS(RowAttributes& a, const fs::path& file, const char* table, int row) {
-    const char* v = strict(a, "QoS", file, table, row);
-    const auto qos = parseInt32(v);
-    if (!qos) throw Error(rowError(file, table, row, "the QoS \"" + std::string(v) + "\" is not an integer"));
-    return *qos;
+std::uint32_t dataTypeCode(std::string_view text) {
+    return MQTT_Data_Type_Code(toUpperAscii(trimView(text)));
 }
 } // namespace
 
@@ -149,51 +184,56 @@ void ImageCompiler::Read_MQTT_Topics() {
 
         const pugi::xml_node pub = root.child("MQTT_Publish");
         if (!pub) throw Error("\"" + file.string() + "\": the element \"MQTT_Publish\" is missing");
+        mqtt_.Publish_Data.reserve(elementCount(pub));
         int row = 0;
         for (pugi::xml_node n = pub.first_child(); n; n = n.next_sibling()) {
             if (n.type() != pugi::node_element) continue;
-            ++row;
-            RowAttributes a(n);
+            const RowPlace at{file, "publish", ++row};
+            const RowValues<kPubAttrCount> a(n, kPubAttrNames);
             TMQTT_Publish_Data d;
-            d.Publish_Topic.CString = Strip_CR_LF(strict(a, "Topic", file, "publish", row), false);
-            d.Retained = isYesUpper(strict(a, "Retained", file, "publish", row)) ? 1 : 0;
-            d.QoS = strictQoS(a, file, "publish", row);
-            if (isYesUpper(a.find("OnChange"))) d.Options |= 0x01;
-            if (isYesUpper(a.find("OnCMD"))) d.Options |= 0x02;
-            if (isYesUpper(a.find("OnTimer"))) d.Options |= 0x04;
-            if (d.Options & 0x04) d.Timer = static_cast<std::uint32_t>(readInt(trimView(a.text("Time")), 0));
-            const char* tmpl = a.find("Template");
-            d.Output_Template = Strip_CR_LF(tmpl ? tmpl : "$VALUE$", allowCrLf);
+            d.Publish_Topic.CString = Strip_CR_LF(at.strict(a.find(P_Topic), "Topic"), false);
+            d.Retained = isYesUpper(at.strict(a.find(P_Retained), "Retained")) ? 1 : 0;
+            d.QoS = at.strictQoS(a.find(P_QoS));
+            if (isYesUpper(a.find(P_OnChange))) d.Options |= 0x01;
+            if (isYesUpper(a.find(P_OnCMD))) d.Options |= 0x02;
+            if (isYesUpper(a.find(P_OnTimer))) d.Options |= 0x04;
+            if (d.Options & 0x04) d.Timer = static_cast<std::uint32_t>(readInt(trimView(a.text(P_Time)), 0));
+            const char* tmpl = a.find(P_Template);
+            d.Output_Template = Strip_CR_LF(tmpl ? std::string_view(tmpl) : "$VALUE$", allowCrLf);
             if (mode2) {
-                d.Type_Data = static_cast<std::uint16_t>(MQTT_Data_Type_Code(toUpperAscii(trimView(a.text("DataType")))));
-                const char* dim = a.find("Dimension");
+                d.Type_Data = static_cast<std::uint16_t>(dataTypeCode(a.text(P_DataType)));
+                const char* dim = a.find(P_Dimension);
                 d.Length = static_cast<std::uint16_t>(dim ? readInt(dim, 4) : 4);
-                d.Position = static_cast<std::uint32_t>(readInt(a.text("Position"), 0));
+                d.Position = static_cast<std::uint32_t>(readInt(a.text(P_Position), 0));
             }
-            d.Description = strict(a, "Mnemonic", file, "publish", row);
+            d.Description = at.strict(a.find(P_Mnemonic), "Mnemonic");
             mqtt_.Publish_Data.push_back(std::move(d));
         }
         mqtt_.Publish_Topic_Count = static_cast<std::int32_t>(mqtt_.Publish_Data.size());
 
         const pugi::xml_node sub = root.child("MQTT_Subscribe");
         if (!sub) throw Error("\"" + file.string() + "\": the element \"MQTT_Subscribe\" is missing");
+        const std::size_t subscriptions = mode2 ? elementCount(sub) : 1;
+        mqtt_.Topic_Filters.reserve(subscriptions);
+        mqtt_.Topic_Filter_QoS.reserve(subscriptions);
+        mqtt_.Subscribe_Data.reserve(subscriptions);
         row = 0;
         for (pugi::xml_node n = sub.first_child(); n; n = n.next_sibling()) {
             if (n.type() != pugi::node_element) continue;
             if (!mode2 && row == 1) break;
-            ++row;
-            RowAttributes a(n);
+            const RowPlace at{file, "subscribe", ++row};
+            const RowValues<kSubAttrCount> a(n, kSubAttrNames);
             TMQTTString topic;
-            topic.CString = Strip_CR_LF(strict(a, "Topic", file, "subscribe", row), false);
-            const std::int32_t qos = strictQoS(a, file, "subscribe", row);
+            topic.CString = Strip_CR_LF(at.strict(a.find(S_Topic), "Topic"), false);
+            const std::int32_t qos = at.strictQoS(a.find(S_QoS));
             TMQTT_Subscribe_Data d;
-            const char* tmpl = a.find("Template");
+            const char* tmpl = a.find(S_Template);
             d.Input_Template = tmpl ? tmpl : "$VALUE$";
             if (mode2) {
-                d.Type_SubData = MQTT_Data_Type_Code(toUpperAscii(trimView(a.text("DataType"))));
-                const char* dim = a.find("Dimension");
+                d.Type_SubData = dataTypeCode(a.text(S_DataType));
+                const char* dim = a.find(S_Dimension);
                 d.Length = static_cast<std::uint32_t>(dim ? readInt(dim, 4) : 4);
-                d.Position = static_cast<std::uint32_t>(readInt(a.text("Position"), 0));
+                d.Position = static_cast<std::uint32_t>(readInt(a.text(S_Position), 0));
                 ByteSpan span{};
                 if (Template_Byte_Span(d.Input_Template, span)) {
                     d.Position = static_cast<std::uint32_t>(span.firstByte);

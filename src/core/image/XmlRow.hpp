@@ -1,30 +1,47 @@
 #pragma once
+#include <cstddef>
 #include <pugixml.hpp>
 #include <string_view>
 
 namespace tessivor::image {
 
-// Attribute lookup over one row element of a project table. Rows are written
-// with their attributes in a fixed order, so each search starts where the
-// previous one stopped (and wraps around for any other order).
-class RowAttributes {
+// The values of the named attributes of one row element of a project table,
+// taken in one pass over its attributes. Rows are written with their
+// attributes in a fixed order, so each match is usually found at the first
+// comparison; any other order works too. When an attribute appears twice,
+// the first counts.
+template <std::size_t N>
+class RowValues {
 public:
-    explicit RowAttributes(pugi::xml_node row) : row_(row), hint_(row.first_attribute()) {}
+    RowValues(pugi::xml_node row, const char* const (&names)[N]) {
+        std::size_t next = 0;
+        for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
+            const char* name = a.name();
+            for (std::size_t k = 0; k < N; ++k) {
+                const std::size_t i = (next + k) % N;
+                if (!values_[i] && sameName(names[i], name)) {
+                    values_[i] = a.value();
+                    next = i + 1;
+                    break;
+                }
+            }
+        }
+    }
 
     // The attribute's value, or nullptr when the row has no such attribute.
-    const char* find(const char* name) {
-        const pugi::xml_attribute a = row_.attribute(name, hint_);
-        return a ? a.value() : nullptr;
-    }
+    const char* find(std::size_t i) const { return values_[i]; }
     // The attribute's value; a missing attribute reads as an empty text.
-    std::string_view text(const char* name) {
-        const char* v = find(name);
-        return v ? std::string_view(v) : std::string_view();
+    std::string_view text(std::size_t i) const {
+        return values_[i] ? std::string_view(values_[i]) : std::string_view();
     }
 
 private:
-    pugi::xml_node row_;
-    pugi::xml_attribute hint_;
+    static bool sameName(const char* a, const char* b) {
+        while (*a && *a == *b) ++a, ++b;
+        return *a == *b;
+    }
+
+    const char* values_[N] = {};
 };
 
 } // namespace tessivor::image
