@@ -204,12 +204,12 @@ namespace {
 enum RuleAttr : std::size_t {
     Enable, IP_Address_Slave_ID, Object_Type, Data_Type, Instance, Property, Priority, NumByte,
     Enable_Destination, Destination_Network, Destination_Length, Destination_Address, OnChange, OnTimer,
-    PollTime, MaxError, Position, StartBit, kRuleAttrCount
+    PollTime, MaxError, Position, StartBit, Mnemonic, kRuleAttrCount
 };
 constexpr const char* kRuleAttrNames[kRuleAttrCount] = {
     "Enable", "IP_Address_Slave_ID", "Object_Type", "Data_Type", "Instance", "Property", "Priority", "NumByte",
     "Enable_Destination", "Destination_Network", "Destination_Length", "Destination_Address", "OnChange", "OnTimer",
-    "PollTime", "MaxError", "Position", "StartBit"};
+    "PollTime", "MaxError", "Position", "StartBit", "Mnemonic"};
 using Rule = RowValues<kRuleAttrCount>;
 
 // The fields a read rule and a write rule fill the same way; `service`

@@ -115,7 +115,12 @@ std::string ImageCompiler::Read_Certificate(const std::string& name) const {
     if (!isBareFileName(name)) return name;
     const fs::path file = certificatesDir() / name;
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return name;
+    const fs::file_status status = fs::status(file, ec);
+    // A file that may be there but cannot be looked at is an error, not a
+    // missing certificate.
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
+        throw Error("Cannot read \"" + file.string() + "\": " + ec.message());
+    if (!fs::is_regular_file(status)) return name;
     return withCrLfLines(decodeTextWithBom(readFileBytes(file)));
 }
 

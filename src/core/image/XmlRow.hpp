@@ -14,16 +14,14 @@ template <std::size_t N>
 class RowValues {
 public:
     RowValues(pugi::xml_node row, const char* const (&names)[N]) {
-        std::size_t next = 0;
+        std::size_t i = 0; // where the next attribute is expected
         for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
             const char* name = a.name();
             for (std::size_t k = 0; k < N; ++k) {
-                const std::size_t i = (next + k) % N;
-                if (!values_[i] && sameName(names[i], name)) {
-                    values_[i] = a.value();
-                    next = i + 1;
-                    break;
-                }
+                const bool match = !values_[i] && sameName(names[i], name);
+                if (match) values_[i] = a.value();
+                if (++i == N) i = 0;
+                if (match) break;
             }
         }
     }
