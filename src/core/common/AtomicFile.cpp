@@ -87,7 +87,13 @@ void writeFileAtomic(const fs::path& file, std::string_view bytes, std::optional
 std::string readFileBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw Error("Cannot read \"" + file.string() + "\": " + std::strerror(errno));
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read in large blocks: a character-by-character read costs more than
+    // parsing the file afterwards.
+    std::string bytes;
+    std::error_code ec;
+    if (const auto size = fs::file_size(file, ec); !ec) bytes.reserve(static_cast<std::size_t>(size));
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0) bytes.append(block, static_cast<std::size_t>(in.gcount()));
     if (in.bad()) throw Error("Cannot read \"" + file.string() + "\"");
     return bytes;
 }

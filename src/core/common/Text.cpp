@@ -21,10 +21,14 @@ std::optional<Int> parseSigned(std::string_view s) {
     // Accumulate negatively so that the minimum value has no overflow.
     Int value = 0;
     constexpr Int lowest = std::numeric_limits<Int>::min();
+    // value * 10 - digit stays >= lowest unless value is below lowest / 10,
+    // or equal to it with a digit above the last digit of lowest.
+    constexpr Int limit = lowest / 10;
+    constexpr Int lastDigit = -(lowest % 10);
     for (char c : s) {
         if (c < '0' || c > '9') return std::nullopt;
         const Int digit = c - '0';
-        if (value < (lowest + digit) / 10) return std::nullopt;
+        if (value < limit || (value == limit && digit > lastDigit)) return std::nullopt;
         value = value * 10 - digit;
     }
     if (!negative) {
@@ -58,7 +62,11 @@ std::string toLowerAscii(std::string_view s) {
 }
 
 bool equalsIgnoreCaseAscii(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && toUpperAscii(a) == toUpperAscii(b);
+    if (a.size() != b.size()) return false;
+    const auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i])) return false;
+    return true;
 }
 
 bool startsWith(std::string_view s, std::string_view prefix) {

@@ -31,10 +31,18 @@ struct StringWriter : pugi::xml_writer {
 } // namespace
 
 void loadXmlFile(pugi::xml_document& doc, const fs::path& file) {
-    const std::string bytes = readFileBytes(file);
+    // The parser reads the file into its own buffer and parses it in place.
+    // A blank-only element text (a password of spaces) is a value and is kept.
     const pugi::xml_parse_result result =
-        doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
+        doc.load_file(file.c_str(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
+    if (result.status == pugi::status_file_not_found || result.status == pugi::status_io_error ||
+        result.status == pugi::status_out_of_memory) {
+        readFileBytes(file); // throws naming the file and the reason
+        throw Error("Cannot read \"" + file.string() + "\": " + result.description());
+    }
     if (!result) {
+        // The line and column of the offset, counted in the file as it is.
+        const std::string bytes = readFileBytes(file);
         const auto [line, column] = lineColumn(bytes, result.offset);
         std::ostringstream msg;
         msg << "\"" << file.string() << "\" is not well-formed XML: " << result.description() << " at line " << line

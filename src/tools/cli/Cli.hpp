@@ -31,6 +31,7 @@ const std::vector<ProjectFileTool>& projectFileTools();
 int cmdStrings(const Args& args);
 int cmdCheck(const Args& args);
 int cmdResave(const Args& args);
+int cmdBuild(const Args& args);
 int cmdImportEde(const Args& args);
 
 // Prints the usage to stderr and returns kExitUsage.

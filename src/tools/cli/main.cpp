@@ -21,6 +21,11 @@ constexpr const char* kUsage =
     "      Check the project's files as the editors' OK buttons would.\n"
     "  resave PROJECT_DIR\n"
     "      Load, check and save the project's files as the editors' OK buttons would.\n"
+    "  build PROJECT_DIR\n"
+    "      Compile the project into PROJECT_DIR/bin/bank1.bin and bank2.bin. Prints one line\n"
+    "      of space-separated fields, decimal, always in this order:\n"
+    "      built bank1_bytes=N bank2_bytes=N bacnet_records=N publish_topics=N subscribe_topics=N checksum=N\n"
+    "      A build that stops writes no file.\n"
     "  import-ede PROJECT_DIR EDE_FILE --device ADDRESS\n"
     "      Add a read rule for every object of the EDE file, and a write rule for every\n"
     "      settable one, to BACnet_Master_Access.xml; ADDRESS is the device's IP address\n"
@@ -57,6 +62,7 @@ int main(int argc, char** argv) {
         {"strings", cmdStrings},
         {"check", cmdCheck},
         {"resave", cmdResave},
+        {"build", cmdBuild},
         {"import-ede", cmdImportEde},
     };
     const auto it = commands.find(command);

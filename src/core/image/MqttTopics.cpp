@@ -1,0 +1,256 @@
+// Filling the MQTT record: the reset, the topics of MQTT_Set_Topic.xml and
+// the certificate texts.
+#include "common/AtomicFile.hpp"
+#include "common/Encoding.hpp"
+#include "common/Error.hpp"
+#include "common/Text.hpp"
+#include "common/Xml.hpp"
+#include "image/USaveBincc.hpp"
+#include "image/XmlRow.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tessivor::image {
+
+namespace fs = std::filesystem;
+
+std::uint32_t MQTT_Data_Type_Code(const std::string& text) {
+    if (text == "STRING") return 0;
+    if (text == "INT") return 1;
+    if (text == "FLOAT") return 2;
+    if (text == "BASE64") return 3;
+    if (text == "SINT") return 4;
+    return 0;
+}
+
+namespace {
+bool isLineBreak(char c) { return c == '\r' || c == '\n'; }
+} // namespace
+
+std::string Strip_CR_LF(std::string_view text, bool allowCrLf) {
+    if (allowCrLf || std::none_of(text.begin(), text.end(), isLineBreak)) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (!isLineBreak(c)) out += c;
+    return out;
+}
+
+bool Template_Byte_Span(const std::string& tmpl, ByteSpan& span) {
+    // References look like "@x16.8@": one character after the opening "@"
+    // (skipped), the start bit, ".", the bit count, the closing "@".
+    const std::size_t first = tmpl.find('@');
+    if (first == std::string::npos) return false;
+    std::string_view rest = std::string_view(tmpl).substr(first + 1);
+    if (rest.find('@') == std::string_view::npos) return false;
+
+    std::int64_t lowest = 0, highest = 0;
+    int kept = 0;
+    while (!rest.empty()) {
+        const std::size_t close = rest.find('@');
+        // The reference runs from the second character to the closing "@";
+        // without one it is empty.
+        const std::string_view ref =
+            (close == std::string_view::npos || close < 1) ? std::string_view() : rest.substr(1, close - 1);
+        const std::size_t dot = ref.find('.');
+        const std::int32_t start = readInt(ref.substr(0, dot), 0);
+        const std::int32_t count = dot == std::string_view::npos ? 0 : readInt(ref.substr(dot + 1), 0);
+        if (count > 0 && kept < kMaxTemplateReferences) {
+            const std::int64_t end = std::int64_t{start} + count;
+            lowest = kept == 0 ? start : std::min<std::int64_t>(lowest, start);
+            highest = kept == 0 ? end : std::max(highest, end);
+            ++kept;
+        }
+        // Past the closing "@", then past the next opening one.
+        if (close == std::string_view::npos) break;
+        rest.remove_prefix(close + 1);
+        const std::size_t open = rest.find('@');
+        if (open == std::string_view::npos) break;
+        rest.remove_prefix(open + 1);
+    }
+    if (kept == 0) return false;
+    // Truncating division, as the converter's tools have always computed it.
+    span.firstByte = lowest / 8;
+    span.byteCount = highest / 8 - span.firstByte + 1;
+    return true;
+}
+
+void ImageCompiler::Init_MQTT() { mqtt_ = TMQTT{}; }
+
+namespace {
+bool isBareFileName(const std::string& name) {
+    return name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
+}
+
+// The lines of a text, each followed by CR LF; a line ends at CR, LF or CR LF.
+std::string withCrLfLines(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 32 + 2);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto it = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(), isLineBreak);
+        const std::size_t end = it == text.end() ? std::string_view::npos : static_cast<std::size_t>(it - text.begin());
+        if (end == std::string_view::npos) {
+            out.append(text.substr(i));
+            out += "\r\n";
+            break;
+        }
+        out.append(text.substr(i, end - i));
+        out += "\r\n";
+        i = end + 1;
+        if (text[end] == '\r' && i < text.size() && text[i] == '\n') ++i;
+    }
+    return out;
+}
+
+bool isYesUpper(const char* v) { return v && equalsIgnoreCaseAscii(v, "Y"); }
+} // namespace
+
+std::string ImageCompiler::Read_Certificate(const std::string& name) const {
+    if (name.empty()) return {};
+    // Only a file directly in the Certificates folder is read; a name that
+    // points elsewhere is stored as the text itself, like a missing file.
+    if (!isBareFileName(name)) return name;
+    const fs::path file = certificatesDir() / name;
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    // A file that may be there but cannot be looked at is an error, not a
+    // missing certificate.
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
+        throw Error("Cannot read \"" + file.string() + "\": " + ec.message());
+    if (!fs::is_regular_file(status)) return name;
+    return withCrLfLines(decodeTextWithBom(readFileBytes(file)));
+}
+
+namespace {
+// The attributes of topic rows, in the order the editor writes them.
+enum PubAttr : std::size_t {
+    P_Topic, P_Retained, P_QoS, P_DataType, P_Dimension, P_Position, P_IPAddress, P_FormatHex, P_InputTemplate,
+    P_Template, P_OnChange, P_OnCMD, P_OnTimer, P_Time, P_Mnemonic, kPubAttrCount
+};
+constexpr const char* kPubAttrNames[kPubAttrCount] = {
+    "Topic", "Retained", "QoS", "DataType", "Dimension", "Position", "IPAddress", "FormatHex", "InputTemplate",
+    "Template", "OnChange", "OnCMD", "OnTimer", "Time", "Mnemonic"};
+enum SubAttr : std::size_t {
+    S_Topic, S_Retained, S_QoS, S_DataType, S_Dimension, S_Position, S_IPAddress, S_Port, S_EthType,
+    S_InputTemplate, S_FormatHex, S_Template, S_Mnemonic, kSubAttrCount
+};
+constexpr const char* kSubAttrNames[kSubAttrCount] = {
+    "Topic", "Retained", "QoS", "DataType", "Dimension", "Position", "IPAddress", "Port", "EthType",
+    "InputTemplate", "FormatHex", "Template", "Mnemonic"};
+
+// A topic row where the compiler reads it, for error messages.
+struct RowPlace {
+    const fs::path& file;
+    const char* table;
+    int row;
+
+    Error error(const std::string& what) const {
+        return Error("\"" + file.string() + "\": " + table + " topic " + std::to_string(row) + ": " + what);
+    }
+    // A value every topic row must have.
+    const char* strict(const char* value, const char* name) const {
+        if (!value) throw error("the attribute \"" + std::string(name) + "\" is missing");
+        return value;
+    }
+    std::int32_t strictQoS(const char* value) const {
+        const auto qos = parseInt32(strict(value, "QoS"));
+        if (!qos) throw error("the QoS \"" + std::string(value) + "\" is not an integer");
+        return *qos;
+    }
+};
+
+std::size_t elementCount(pugi::xml_node list) {
+    std::size_t n = 0;
+    for (pugi::xml_node c = list.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element) ++n;
+    return n;
+}
+
+std::uint32_t dataTypeCode(std::string_view text) {
+    return MQTT_Data_Type_Code(toUpperAscii(trimView(text)));
+}
+} // namespace
+
+void ImageCompiler::Read_MQTT_Topics() {
+    const fs::path file = mqttFile();
+    if (projectFileExists(file)) {
+        pugi::xml_document doc;
+        loadXmlFile(doc, file);
+        const pugi::xml_node root = rootElement(doc);
+        // Line breaks stay in publish templates only when the option is exactly "Y".
+        const bool allowCrLf =
+            std::strcmp(root.child("MQTT_Options").child("Option_Allow_CR_LF").text().get(), "Y") == 0;
+        // Without ParGen.xml the converter runs in its plain mode: one
+        // subscription and no data-area placement.
+        const bool mode2 = (mqtt_.Mode & 0xFF) == 2;
+
+        const pugi::xml_node pub = root.child("MQTT_Publish");
+        if (!pub) throw Error("\"" + file.string() + "\": the element \"MQTT_Publish\" is missing");
+        mqtt_.Publish_Data.reserve(elementCount(pub));
+        int row = 0;
+        for (pugi::xml_node n = pub.first_child(); n; n = n.next_sibling()) {
+            if (n.type() != pugi::node_element) continue;
+            const RowPlace at{file, "publish", ++row};
+            const RowValues<kPubAttrCount> a(n, kPubAttrNames);
+            TMQTT_Publish_Data d;
+            d.Publish_Topic.CString = Strip_CR_LF(at.strict(a.find(P_Topic), "Topic"), false);
+            d.Retained = isYesUpper(at.strict(a.find(P_Retained), "Retained")) ? 1 : 0;
+            d.QoS = at.strictQoS(a.find(P_QoS));
+            if (isYesUpper(a.find(P_OnChange))) d.Options |= 0x01;
+            if (isYesUpper(a.find(P_OnCMD))) d.Options |= 0x02;
+            if (isYesUpper(a.find(P_OnTimer))) d.Options |= 0x04;
+            if (d.Options & 0x04) d.Timer = static_cast<std::uint32_t>(readInt(trimView(a.text(P_Time)), 0));
+            const char* tmpl = a.find(P_Template);
+            d.Output_Template = Strip_CR_LF(tmpl ? std::string_view(tmpl) : "$VALUE$", allowCrLf);
+            if (mode2) {
+                d.Type_Data = static_cast<std::uint16_t>(dataTypeCode(a.text(P_DataType)));
+                const char* dim = a.find(P_Dimension);
+                d.Length = static_cast<std::uint16_t>(dim ? readInt(dim, 4) : 4);
+                d.Position = static_cast<std::uint32_t>(readInt(a.text(P_Position), 0));
+            }
+            d.Description = at.strict(a.find(P_Mnemonic), "Mnemonic");
+            mqtt_.Publish_Data.push_back(std::move(d));
+        }
+        mqtt_.Publish_Topic_Count = static_cast<std::int32_t>(mqtt_.Publish_Data.size());
+
+        const pugi::xml_node sub = root.child("MQTT_Subscribe");
+        if (!sub) throw Error("\"" + file.string() + "\": the element \"MQTT_Subscribe\" is missing");
+        const std::size_t subscriptions = mode2 ? elementCount(sub) : 1;
+        mqtt_.Topic_Filters.reserve(subscriptions);
+        mqtt_.Topic_Filter_QoS.reserve(subscriptions);
+        mqtt_.Subscribe_Data.reserve(subscriptions);
+        row = 0;
+        for (pugi::xml_node n = sub.first_child(); n; n = n.next_sibling()) {
+            if (n.type() != pugi::node_element) continue;
+            if (!mode2 && row == 1) break;
+            const RowPlace at{file, "subscribe", ++row};
+            const RowValues<kSubAttrCount> a(n, kSubAttrNames);
+            TMQTTString topic;
+            topic.CString = Strip_CR_LF(at.strict(a.find(S_Topic), "Topic"), false);
+            const std::int32_t qos = at.strictQoS(a.find(S_QoS));
+            TMQTT_Subscribe_Data d;
+            const char* tmpl = a.find(S_Template);
+            d.Input_Template = tmpl ? tmpl : "$VALUE$";
+            if (mode2) {
+                d.Type_SubData = dataTypeCode(a.text(S_DataType));
+                const char* dim = a.find(S_Dimension);
+                d.Length = static_cast<std::uint32_t>(dim ? readInt(dim, 4) : 4);
+                d.Position = static_cast<std::uint32_t>(readInt(a.text(S_Position), 0));
+                ByteSpan span{};
+                if (Template_Byte_Span(d.Input_Template, span)) {
+                    d.Position = static_cast<std::uint32_t>(span.firstByte);
+                    d.Length = static_cast<std::uint32_t>(span.byteCount);
+                }
+            }
+            mqtt_.Topic_Filters.push_back(std::move(topic));
+            mqtt_.Topic_Filter_QoS.push_back(qos);
+            mqtt_.Subscribe_Data.push_back(std::move(d));
+        }
+        mqtt_.Topic_Filter_Count = static_cast<std::int32_t>(mqtt_.Topic_Filters.size());
+    }
+    Assign_MQTT_Offsets();
+}
+
+} // namespace tessivor::image

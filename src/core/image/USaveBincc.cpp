@@ -1,0 +1,73 @@
+#include "image/USaveBincc.hpp"
+
+#include "common/AtomicFile.hpp"
+#include "common/Error.hpp"
+
+#include <stdexcept>
+
+namespace tessivor::image {
+
+namespace fs = std::filesystem;
+
+bool projectFileExists(const fs::path& file) {
+    std::error_code ec;
+    const bool exists = fs::exists(file, ec);
+    if (ec) throw Error("Cannot read \"" + file.string() + "\": " + ec.message());
+    return exists;
+}
+
+ImageCompiler::ImageCompiler(fs::path projectDir)
+    : projectDir_(std::move(projectDir)), bank1_(kParameterBlockSize), bank2_(kBank2BufferSize) {}
+
+void ImageCompiler::Init_Parameter_Block() { block_.Init_Parameter_Block(); }
+
+std::size_t ImageCompiler::Store_Parameter_Block(std::size_t position, std::span<std::uint8_t> bank1) {
+    return block_.Store_Parameter_Block(position, bank1);
+}
+
+void ImageCompiler::Build_Image() {
+    // Nothing of an earlier build may be saved once a new one has started.
+    bank1Length_ = 0;
+    bank2Length_ = 0;
+    // Only ParGen.xml sets the BACnet type; without it the build is BACnet/IP.
+    bacnetType_ = 0;
+
+    Init_Parameter_Block();
+    Clear_BACnet_Table();
+    Init_MQTT();
+    Read_ParGen();
+    Read_BACnet_Access();
+    Read_MQTT_Topics();
+
+    if (mqttSectionLength_ > kMaxMqttSectionSize)
+        throw Error("\"" + projectDir_.string() + "\": the MQTT section of the image (topics, templates, "
+                    "connection texts and certificates) would take " + std::to_string(mqttSectionLength_) +
+                    " bytes, but bank2.bin has room for at most " + std::to_string(kMaxMqttSectionSize) +
+                    " bytes of it");
+
+    block_.setU32(pb::BACnet_Table_Address, kBACnet_Table_Address);
+    block_.setU32(pb::MQTT_Section_Address, kMQTT_Section_Address);
+    std::size_t position = Write_BACnet_Table(0, bank2_);
+    position = Write_MQTT_Section(kMQTT_Section_Address, position, bank2_);
+    if (position != kMqttSectionOffset + mqttSectionLength_)
+        throw std::logic_error("MQTT section written with another length than laid out");
+    const std::size_t length1 = Store_Parameter_Block(0, bank1_);
+
+    bank1Length_ = length1;
+    bank2Length_ = position;
+}
+
+void ImageCompiler::Write_Bank_Files() const {
+    if (bank1Length_ == 0 || bank2Length_ == 0) throw Error("No configuration image has been built to save");
+    const fs::path bin = bank1File().parent_path();
+    std::error_code ec;
+    fs::create_directories(bin, ec);
+    if (ec) throw Error("Cannot create the folder \"" + bin.string() + "\": " + ec.message());
+    const auto view = [](std::span<const std::uint8_t> s) {
+        return std::string_view(reinterpret_cast<const char*>(s.data()), s.size());
+    };
+    writeFileAtomic(bank1File(), view(bank1()));
+    writeFileAtomic(bank2File(), view(bank2()));
+}
+
+} // namespace tessivor::image
