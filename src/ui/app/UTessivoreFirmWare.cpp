@@ -11,6 +11,7 @@
 #include "common/Identity.hpp"
 #include "common/MessageService.hpp"
 #include "grid/GridOps.hpp"
+#include "image/USaveBincc.hpp"
 #include "lang/StringTable.hpp"
 #include "mqtt/UMQTT_Set_Topic.hpp"
 #include "params/UParGen.hpp"
@@ -276,7 +277,15 @@ void TFTessivoreFirmWare::Open_Project() {
 }
 
 void TFTessivoreFirmWare::Update_Device() {
-    if (windows_) windows_->boot->exec();
+    // A build that stops raises an error naming the file and the fault; it
+    // reaches the user through the error report and nothing is written.
+    image::ImageCompiler compiler(ctx_.project.Project_Dir);
+    compiler.Build_Image();
+    compiler.Write_Bank_Files();
+    if (!windows_) return;
+    windows_->boot->BACnetType = app::Get_Type_BACnet(ctx_.project.File_ParGen);
+    windows_->boot->Form_Type = 1;
+    windows_->boot->exec();
 }
 
 void TFTessivoreFirmWare::Timer_UpdateTimer() {

@@ -2,6 +2,7 @@
 #include "app/UOpenConf.hpp"
 #include "app/UTessivoreFirmWare.hpp"
 #include "app/UWindows.hpp"
+#include "update/UBoot.hpp"
 #include "lang/StringTable.hpp"
 
 #include "TempDir.hpp"
@@ -204,6 +205,41 @@ private slots:
         auto w2 = createWindows(dir.path());
         QCOMPARE(w2->main->context().settings.Language, std::string("English"));
         QCOMPARE(w2->main->Btn_New->text(), QString("New Configuration"));
+    }
+
+    void updateDeviceBuildsTheImageFirst() {
+        TempDir dir;
+        fs::create_directories(dir / "PROJECTS" / "Plant");
+        app::Settings s;
+        s.Project_Name = "Plant";
+        app::saveSettings(s, dir / "Tessivor.xml");
+        const fs::path bin = dir / "PROJECTS" / "Plant" / "bin";
+        test::writeFile(dir / "PROJECTS" / "Plant" / "ParGen.xml",
+                        "<Par_Gen><BACnet_Master_Type>1</BACnet_Master_Type></Par_Gen>");
+        MessageRecorder boxes;
+        auto w = createWindows(dir.path());
+        {
+            test::OnModal closeIt([](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
+            QTest::mouseClick(w->main->Btn_CreateBin, Qt::LeftButton);
+            QCOMPARE(closeIt.count, 1);
+        }
+        QVERIFY(boxes.boxes.empty());
+        QCOMPARE(fs::file_size(bin / "bank1.bin"), std::uintmax_t(2048));
+        QVERIFY(fs::exists(bin / "bank2.bin"));
+        QCOMPARE(w->boot->BACnetType, 1);
+        QCOMPARE(w->boot->Form_Type, 1);
+
+        // A project file that is not well-formed stops the update with an
+        // error box: no bank file is touched and the update dialog stays shut.
+        fs::remove_all(bin);
+        test::writeFile(dir / "PROJECTS" / "Plant" / "MQTT_Set_Topic.xml", "<MQTT_Set_Topic><MQTT_Publish>");
+        test::OnModal anyWindow([](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
+        QTest::mouseClick(w->main->Btn_CreateBin, Qt::LeftButton);
+        QTest::qWait(20);
+        QCOMPARE(anyWindow.count, 0);
+        QCOMPARE(int(boxes.boxes.size()), 1);
+        QVERIFY(boxes.boxes[0].text.contains("MQTT_Set_Topic.xml"));
+        QVERIFY(!fs::exists(bin / "bank1.bin"));
     }
 
     void exceptionsInHandlersAreReported() {
