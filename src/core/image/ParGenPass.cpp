@@ -4,6 +4,7 @@
 #include "common/Text.hpp"
 #include "common/Xml.hpp"
 #include "image/USaveBincc.hpp"
+#include "params/ModemText.hpp"
 
 #include <cstring>
 
@@ -18,6 +19,10 @@ public:
     const char* find(const char* name) const {
         const pugi::xml_node n = root_.child(name);
         return n ? n.text().get() : nullptr;
+    }
+    std::string_view view(const char* name) const {
+        const char* v = find(name);
+        return v ? std::string_view(v) : std::string_view();
     }
     std::string text(const char* name) const {
         const char* v = find(name);
@@ -56,39 +61,18 @@ std::uint32_t baudRate(std::int32_t index) {
     }
 }
 
-// Authentication type of a SIM as the modem set-up wants it.
-const char* authCode(const char* text) {
-    if (!text) return "0";
-    const std::string upper = toUpperAscii(text);
-    if (upper == "PAP") return "1";
-    if (upper == "CHAP") return "2";
-    if (upper == "PAP OR CHAP") return "3";
-    return "0";
-}
-
 // The modem set-up text: key=value lines ended by CR LF, then one NUL.
 std::string gsmConfigText(const Elements& e) {
-    std::string t;
-    const auto line = [&](const char* key, const std::string& value) {
-        t += key;
-        t += value;
-        t += "\r\n";
-    };
-    line("PIN=", e.text("GSM_GPRS_PIN"));
-    line("APN=", e.text("GSM_GPRS_APN"));
-    line("AUTHTYPE=", authCode(e.find("GSM_GPRS_AUTHTYPE")));
-    line("USERNAME=", e.text("GSM_GPRS_USERNAME"));
-    line("PASSWORD=", e.text("GSM_GPRS_PASSWORD"));
-    if (e.flag("GSM_GPRS_ENABLE_SECOND_SIM")) {
-        line("PIN2=", e.text("GSM_GPRS_PIN_2"));
-        line("APN2=", e.text("GSM_GPRS_APN_2"));
-        line("AUTHTYPE2=", authCode(e.find("GSM_GPRS_AUTHTYPE_2")));
-        line("USERNAME2=", e.text("GSM_GPRS_USERNAME_2"));
-        line("PASSWORD2=", e.text("GSM_GPRS_PASSWORD_2"));
-        line("SIM=", e.text("GSM_GPRS_MAIN_SIM") == "SIM 2" ? "2" : "1");
-    }
-    t += '\0';
-    return t;
+    params::ModemSettings m;
+    m.sim1 = {e.view("GSM_GPRS_PIN"), e.view("GSM_GPRS_APN"), e.view("GSM_GPRS_AUTHTYPE"),
+              e.view("GSM_GPRS_USERNAME"), e.view("GSM_GPRS_PASSWORD")};
+    m.secondSim = e.flag("GSM_GPRS_ENABLE_SECOND_SIM");
+    m.sim2 = {e.view("GSM_GPRS_PIN_2"), e.view("GSM_GPRS_APN_2"), e.view("GSM_GPRS_AUTHTYPE_2"),
+              e.view("GSM_GPRS_USERNAME_2"), e.view("GSM_GPRS_PASSWORD_2")};
+    m.mainSim = e.view("GSM_GPRS_MAIN_SIM");
+    std::string text = params::modemText(m);
+    text += '\0';
+    return text;
 }
 } // namespace
 

@@ -57,33 +57,15 @@ bool Check_Device_Name(std::string_view text) {
     return false;
 }
 
-char authTypeCode(std::string_view text) {
-    const std::string upper = toUpperAscii(text);
-    if (upper == "PAP") return '1';
-    if (upper == "CHAP") return '2';
-    if (upper == "PAP OR CHAP") return '3';
-    return '0';
-}
-
 std::string modemText(const ParGenValues& v) {
-    const std::string crlf = "\r\n";
-    std::string text;
-    auto sim = [&](const char* suffix, const char* pin, const char* apn, const char* auth, const char* user,
-                   const char* password) {
-        const std::string s = suffix;
-        text += "PIN" + s + "=" + v.text(pin) + crlf;
-        text += "APN" + s + "=" + v.text(apn) + crlf;
-        text += "AUTHTYPE" + s + "=" + authTypeCode(v.itemText(auth)) + crlf;
-        text += "USERNAME" + s + "=" + v.text(user) + crlf;
-        text += "PASSWORD" + s + "=" + v.text(password) + crlf;
-    };
-    sim("", "GSM_GPRS_PIN", "GSM_GPRS_APN", "GSM_GPRS_AUTHTYPE", "GSM_GPRS_USERNAME", "GSM_GPRS_PASSWORD");
-    if (v.checked("GSM_GPRS_ENABLE_SECOND_SIM")) {
-        sim("2", "GSM_GPRS_PIN_2", "GSM_GPRS_APN_2", "GSM_GPRS_AUTHTYPE_2", "GSM_GPRS_USERNAME_2",
-            "GSM_GPRS_PASSWORD_2");
-        text += std::string(v.itemText("GSM_GPRS_MAIN_SIM") == "SIM 2" ? "SIM=2" : "SIM=1") + crlf;
-    }
-    return text;
+    ModemSettings m;
+    m.sim1 = {v.text("GSM_GPRS_PIN"), v.text("GSM_GPRS_APN"), v.itemText("GSM_GPRS_AUTHTYPE"),
+              v.text("GSM_GPRS_USERNAME"), v.text("GSM_GPRS_PASSWORD")};
+    m.secondSim = v.checked("GSM_GPRS_ENABLE_SECOND_SIM");
+    m.sim2 = {v.text("GSM_GPRS_PIN_2"), v.text("GSM_GPRS_APN_2"), v.itemText("GSM_GPRS_AUTHTYPE_2"),
+              v.text("GSM_GPRS_USERNAME_2"), v.text("GSM_GPRS_PASSWORD_2")};
+    m.mainSim = v.itemText("GSM_GPRS_MAIN_SIM");
+    return params::modemText(m);
 }
 
 std::size_t textLength(std::string_view utf8) {

@@ -2,6 +2,7 @@
 // The check the "Set Communication" window runs before it saves
 // (Controllo_Dati): ranges of the numbers, BACnet device names and the size
 // of the text the converter's modem receives.
+#include "params/ModemText.hpp"
 #include "params/ParGen.hpp"
 
 #include <optional>
@@ -26,14 +27,7 @@ std::optional<Refusal> Controllo_Dati(const ParGenValues& values);
 // gives false.
 bool Check_Device_Name(std::string_view text);
 
-// The code the modem receives for an authentication type: the text in
-// upper case, "NONE" "0", "PAP" "1", "CHAP" "2", "PAP OR CHAP" "3",
-// anything else "0".
-char authTypeCode(std::string_view text);
-
-// The key=value text the image compiler builds for the modem, without its
-// terminating NUL: the SIM 1 lines, and when the second SIM is enabled the
-// SIM 2 lines and the main-SIM line. Every line ends with CR LF.
+// The modem text (see ModemText.hpp) of the values in the window.
 std::string modemText(const ParGenValues& values);
 
 // Length of a UTF-8 text in UTF-16 code units: the characters the image
