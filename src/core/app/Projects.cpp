@@ -1,5 +1,6 @@
 #include "app/Projects.hpp"
 
+#include "common/Paths.hpp"
 #include "common/Text.hpp"
 
 #include <algorithm>
@@ -8,14 +9,9 @@ namespace tessivor::app {
 
 namespace fs = std::filesystem;
 
-bool isSingleFolderName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
-}
-
 int createProject(const fs::path& projectsDir, const std::string& name) {
     if (name.empty()) return kMsgNameEmpty;
-    if (!isSingleFolderName(name)) return kMsgNameInvalid;
+    if (!isPlainName(name)) return kMsgNameInvalid;
     const fs::path dir = projectsDir / name;
     std::error_code ec;
     if (fs::exists(fs::symlink_status(dir, ec))) return kMsgNameExists;

@@ -5,11 +5,6 @@
 
 namespace tessivor::app {
 
-// True when `name` names exactly one folder directly inside the projects
-// folder: not empty, not "." or "..", no path separator ('/' or '\') and
-// no NUL.
-bool isSingleFolderName(const std::string& name);
-
 // Message rows of a refused project creation.
 inline constexpr int kMsgNameInvalid = 105;
 inline constexpr int kMsgNameExists = 106;

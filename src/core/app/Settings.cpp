@@ -1,6 +1,6 @@
 #include "app/Settings.hpp"
 
-#include "app/Projects.hpp"
+#include "common/Paths.hpp"
 
 #include "common/AtomicFile.hpp"
 #include "common/Error.hpp"
@@ -12,13 +12,17 @@ namespace tessivor::app {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr const char* kFlagNames[] = {"enable_internet", "enable_update", "enable_jump_field_tables",
-                                      "Double_Click_Auto_Size"};
-
-bool* flagField(Settings& s, int i) {
-    bool* fields[] = {&s.enable_internet, &s.enable_update, &s.enable_jump_field_tables, &s.Double_Click_Auto_Size};
-    return fields[i];
-}
+// The four flags under lastinternet, in file order.
+struct Flag {
+    const char* element;
+    bool Settings::*field;
+};
+constexpr Flag kFlags[] = {
+    {"enable_internet", &Settings::enable_internet},
+    {"enable_update", &Settings::enable_update},
+    {"enable_jump_field_tables", &Settings::enable_jump_field_tables},
+    {"Double_Click_Auto_Size", &Settings::Double_Click_Auto_Size},
+};
 
 // Text of parent/child, or `fallback` when either element is missing.
 std::string nestedText(pugi::xml_node root, const char* parent, const char* child, const std::string& fallback) {
@@ -72,7 +76,7 @@ SettingsLoad loadSettings(const fs::path& file) {
     s.Last_IP_Address = nestedText(root, "lastipadd", "ipaddress", defaults.Last_IP_Address);
     s.Language = nestedText(root, "lastlang", "language", defaults.Language);
     const pugi::xml_node flags = root.child("lastinternet");
-    for (int i = 0; i < 4; ++i) *flagField(s, i) = childText(flags, kFlagNames[i]).value_or("") == "1";
+    for (const Flag& f : kFlags) s.*f.field = childText(flags, f.element).value_or("") == "1";
     return result;
 }
 
@@ -83,8 +87,7 @@ std::string settingsXml(const Settings& settings) {
     root.append_child("lastipadd").append_child("ipaddress").text().set(settings.Last_IP_Address.c_str());
     root.append_child("lastlang").append_child("language").text().set(settings.Language.c_str());
     pugi::xml_node flags = root.append_child("lastinternet");
-    Settings copy = settings;
-    for (int i = 0; i < 4; ++i) flags.append_child(kFlagNames[i]).text().set(*flagField(copy, i) ? "1" : "0");
+    for (const Flag& f : kFlags) flags.append_child(f.element).text().set(settings.*f.field ? "1" : "0");
     return xmlToString(doc);
 }
 
@@ -110,7 +113,7 @@ void ActiveProject::open(const fs::path& projectsDir, const std::string& name) {
 ActiveProject rememberedProject(const ProgramFolders& folders, const Settings& settings) {
     ActiveProject project;
     std::error_code ec;
-    if (isSingleFolderName(settings.Project_Name) && fs::is_directory(folders.Projects_Dir / settings.Project_Name, ec))
+    if (isPlainName(settings.Project_Name) && fs::is_directory(folders.Projects_Dir / settings.Project_Name, ec))
         project.Project_Dir = folders.Projects_Dir / settings.Project_Name;
     project.Set_Files();
     return project;

@@ -1,5 +1,6 @@
 #include "image/BacnetTable.hpp"
 
+#include "bacnet/BACnetAccess.hpp"
 #include "common/Error.hpp"
 #include "common/Text.hpp"
 #include "common/Xml.hpp"
@@ -50,7 +51,6 @@ std::optional<std::uint16_t> lookup(const NameCode (&table)[N], std::string_view
 
 // A rule's check box: set when the text, upper-cased and trimmed, is "Y".
 bool isYes(std::string_view text) { return equalsIgnoreCaseAscii(trimView(text), "Y"); }
-bool isNo(std::string_view text) { return equalsIgnoreCaseAscii(trimView(text), "N"); }
 
 std::uint8_t typeFlag(std::int32_t bacnetType) {
     switch (bacnetType) {
@@ -276,12 +276,12 @@ void ImageCompiler::Read_BACnet_Access() {
         for (pugi::xml_node row = reads.first_child(); row; row = row.next_sibling()) {
             if (row.type() != pugi::node_element) continue;
             const Rule rule(row, kRuleAttrNames);
-            if (!isNo(rule.text(Enable))) records_.push_back(readRule(rule, bacnetType_));
+            if (bacnet::isRuleEnabled(rule.text(Enable))) records_.push_back(readRule(rule, bacnetType_));
         }
         for (pugi::xml_node row = writes.first_child(); row; row = row.next_sibling()) {
             if (row.type() != pugi::node_element) continue;
             const Rule rule(row, kRuleAttrNames);
-            if (!isNo(rule.text(Enable))) records_.push_back(writeRule(rule, bacnetType_));
+            if (bacnet::isRuleEnabled(rule.text(Enable))) records_.push_back(writeRule(rule, bacnetType_));
         }
         if (records_.size() > kBacnetRecordCount) {
             const std::size_t count = records_.size();

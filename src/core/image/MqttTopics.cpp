@@ -3,6 +3,7 @@
 #include "common/AtomicFile.hpp"
 #include "common/Encoding.hpp"
 #include "common/Error.hpp"
+#include "common/Paths.hpp"
 #include "common/Text.hpp"
 #include "common/Xml.hpp"
 #include "image/USaveBincc.hpp"
@@ -79,10 +80,6 @@ bool Template_Byte_Span(const std::string& tmpl, ByteSpan& span) {
 void ImageCompiler::Init_MQTT() { mqtt_ = TMQTT{}; }
 
 namespace {
-bool isBareFileName(const std::string& name) {
-    return name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
-}
-
 // The lines of a text, each followed by CR LF; a line ends at CR, LF or CR LF.
 std::string withCrLfLines(std::string_view text) {
     std::string out;
@@ -111,7 +108,7 @@ std::string ImageCompiler::Read_Certificate(const std::string& name) const {
     if (name.empty()) return {};
     // Only a file directly in the Certificates folder is read; a name that
     // points elsewhere is stored as the text itself, like a missing file.
-    if (!isBareFileName(name)) return name;
+    if (!isPlainName(name)) return name;
     const fs::path file = certificatesDir() / name;
     std::error_code ec;
     const fs::file_status status = fs::status(file, ec);
