@@ -179,9 +179,23 @@ private slots:
         s.boot->reject();
     }
 
+    void missingUpdaterIsReported_data() {
+        QTest::addColumn<QString>("updater");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << QString() << QString("was not found");
+        QTest::newRow("not executable") << QString("#!/bin/sh\n") << QString("not an executable");
+        QTest::newRow("no interpreter") << QString("#!/nonexistent/interpreter\n") << QString("could not be started");
+    }
+
     void missingUpdaterIsReported() {
         if (!probeAllowed()) QSKIP("echo requests are not allowed on this machine");
+        QFETCH(QString, updater);
+        QFETCH(QString, reason);
         Setup s;
+        if (!updater.isEmpty()) {
+            test::writeFile(s.boot->updaterDir / "Ethernet_Update", updater.toStdString());
+            if (reason != "not an executable") fs::permissions(s.boot->updaterDir / "Ethernet_Update", fs::perms::owner_all);
+        }
         MessageRecorder boxes;
         s.boot->open();
         s.boot->CB_Update_Options->setCurrentIndex(1);
@@ -192,6 +206,7 @@ private slots:
         QTRY_COMPARE(int(boxes.boxes.size()), 1);
         QCOMPARE(boxes.boxes[0].kind, BoxKind::Error);
         QVERIFY(boxes.boxes[0].text.contains(QString::fromStdString((s.boot->updaterDir / "Ethernet_Update").string())));
+        QVERIFY2(boxes.boxes[0].text.contains(reason), qPrintable(boxes.boxes[0].text));
         QVERIFY(fs::exists(s.jobFile()));
         QCOMPARE(s.ctx.Update_Option, 1);
         QVERIFY(s.boot->isVisible());
