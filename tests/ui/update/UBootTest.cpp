@@ -251,6 +251,18 @@ private slots:
         s.boot->reject();
     }
 
+    void languageChangeReachesTheDialog() {
+        Setup s;
+        s.boot->open();
+        s.boot->CB_Update_Options->setCurrentIndex(2);
+        s.boot->reject();
+        lang::Strings().applyLanguageText("STR1016 = Nur Firmware\nSTR1021 = Erstes Byte der Adresse\n");
+        s.boot->Set_Lang();
+        QCOMPARE(s.boot->CB_Update_Options->itemText(1), QString("Nur Firmware"));
+        QCOMPARE(s.boot->E_IP[0]->accessibleName(), QString("Erstes Byte der Adresse"));
+        QCOMPARE(s.boot->CB_Update_Options->currentIndex(), 0);
+    }
+
     void wholeRoadFromTheMainWindow() {
         // Update Device UDP builds the image, opens the dialog (created on
         // its first use), tests 127.0.0.1, writes the job file beside the
