@@ -283,6 +283,7 @@ void TFTessivoreFirmWare::Update_Device() {
     compiler.Build_Image();
     compiler.Write_Bank_Files();
     if (!windows_) return;
+    if (!windows_->boot) windows_->boot = std::make_unique<TFBoot>(ctx_, this);
     windows_->boot->BACnetType = app::Get_Type_BACnet(ctx_.project.File_ParGen);
     windows_->boot->Form_Type = 1;
     windows_->boot->exec();

@@ -45,7 +45,6 @@ std::unique_ptr<Windows> createWindows(const std::filesystem::path& dataDir) {
     w->about = std::make_unique<TFAbout>(owner);
     w->softOptions = std::make_unique<TFSoftOptions>(ctx, owner);
     w->mqttSetTopic = std::make_unique<TFMQTT_Set_Topic>(ctx, owner);
-    w->boot = std::make_unique<TFBoot>(ctx, owner);
     w->topicTemplate = std::make_unique<TFTopicTemplate>(ctx, owner);
     w->bacnetAccess = std::make_unique<TFBACnetAccess>(ctx, owner);
     w->importEde = std::make_unique<TFImportEDEFile>(ctx, owner);

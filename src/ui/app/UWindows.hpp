@@ -16,7 +16,8 @@ class TFTopicTemplate;
 class TFBACnetAccess;
 class TFImportEDEFile;
 
-// Every window of the program, created once at start and kept to the end.
+// Every window of the program, created once and kept to the end. The update
+// dialog is created on its first use.
 struct Windows {
     std::unique_ptr<TFTessivoreFirmWare> main;
     std::unique_ptr<TFParGen> parGen;

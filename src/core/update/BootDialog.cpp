@@ -1,0 +1,134 @@
+#include "update/BootDialog.hpp"
+
+#include "common/Dialogs.hpp"
+#include "common/Error.hpp"
+#include "common/Text.hpp"
+#include "lang/StringTable.hpp"
+
+namespace tessivor::update {
+
+namespace fs = std::filesystem;
+
+namespace {
+bool isOctet(std::string_view part) {
+    if (part.empty()) return false;
+    unsigned value = 0;
+    for (char c : part) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+        if (value > 255) return false;
+    }
+    return true;
+}
+} // namespace
+
+std::optional<AddressParts> splitAddress(std::string_view text) {
+    AddressParts parts;
+    std::string_view rest = trimView(text);
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t dot = rest.find('.');
+        if (dot == std::string_view::npos) return std::nullopt;
+        parts[static_cast<std::size_t>(i)] = trim(rest.substr(0, dot));
+        rest = trimView(rest.substr(dot + 1));
+    }
+    parts[3] = std::string(rest);
+    for (const std::string& p : parts)
+        if (!isOctet(p)) return std::nullopt;
+    return parts;
+}
+
+std::string joinAddress(const AddressParts& parts) {
+    return parts[0] + "." + parts[1] + "." + parts[2] + "." + parts[3];
+}
+
+UpdaterLaunch updaterLaunch(const fs::path& executableDir, const fs::path& jobFile) {
+    UpdaterLaunch launch;
+    launch.program = executableDir / kUpdaterName;
+    std::error_code ec;
+    const bool beside = fs::equivalent(jobFile.parent_path(), executableDir, ec) && !ec;
+    if (!beside) launch.arguments.push_back(jobFile.string());
+    return launch;
+}
+
+std::optional<std::string> launchReport(LaunchOutcome outcome, const UpdaterLaunch& launch, std::string_view reason) {
+    const std::string program = launch.program.string();
+    switch (outcome) {
+    case LaunchOutcome::Ended: return std::nullopt;
+    case LaunchOutcome::NotFound:
+        return "The updater \"" + program + "\" was not found: the device has not been updated.";
+    case LaunchOutcome::NotStarted: {
+        std::string text = "The updater \"" + program + "\" could not be started";
+        if (!reason.empty()) text += ": " + std::string(reason);
+        return text + ". The device has not been updated.";
+    }
+    case LaunchOutcome::StillRunning:
+        return "The updater \"" + program +
+               "\" is still running after " + std::to_string(kUpdaterWait.count()) +
+               " s; it goes on in the background and reports the result itself.";
+    }
+    return std::nullopt;
+}
+
+void BootDialog::show(const BootState& state) {
+    if (!state.Last_IP_Address.empty())
+        if (const std::optional<AddressParts> parts = splitAddress(state.Last_IP_Address)) ip = *parts;
+    option = state.Update_Option;
+    readBack = state.Read_Back;
+}
+
+void BootDialog::startTest(const ProbeFactory& factory, ReachabilityTest::Clock::time_point now) {
+    test_.reset();
+    probe_.reset();
+    probeError_.clear();
+    try {
+        probe_ = factory();
+    } catch (const ProbeUnavailable& e) {
+        probeError_ = e.what();
+        return;
+    }
+    test_.emplace(*probe_);
+    test_->start(joinAddress(ip), now);
+}
+
+bool BootDialog::step(ReachabilityTest::Clock::time_point now) { return test_ && test_->step(now); }
+
+void BootDialog::abortTest() {
+    if (test_) test_->abort();
+}
+
+UpdateJob BootDialog::job(const BootPaths& paths) const {
+    UpdateJob job;
+    job.address = joinAddress(ip);
+    job.option = option;
+    job.readBack = readBack;
+    job.bacnetType = BACnetType;
+    job.masterDir = paths.masterDir;
+    job.projectDir = paths.projectDir;
+    return job;
+}
+
+std::optional<UpdaterLaunch> BootDialog::finishUpdate(const BootState& state, const BootPaths& paths,
+                                                      Dialogs& dialogs) {
+    using Result = ReachabilityTest::Result;
+    const Result result = test_ ? test_->result() : Result::CannotProbe;
+    switch (result) {
+    case Result::Reachable: break;
+    case Result::NotFound: dialogs.warning(lang::Msg(kMsgDeviceNotFound)); return std::nullopt;
+    case Result::CannotProbe: dialogs.error(test_ ? test_->errorText() : probeError_); return std::nullopt;
+    case Result::Running:
+    case Result::BadAddress: dialogs.error(lang::Msg(kMsgCheckAddress)); return std::nullopt;
+    }
+
+    state.Last_IP_Address = joinAddress(ip);
+    state.Update_Option = option;
+    state.Read_Back = readBack;
+    try {
+        writeUpdateJob(job(paths), paths.jobFile);
+    } catch (const Error& e) {
+        dialogs.error(e.what());
+        return std::nullopt;
+    }
+    return updaterLaunch(paths.executableDir, paths.jobFile);
+}
+
+} // namespace tessivor::update

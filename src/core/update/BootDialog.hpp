@@ -1,0 +1,118 @@
+#pragma once
+#include "update/EchoProbe.hpp"
+#include "update/ReachabilityTest.hpp"
+#include "update/UpdateJob.hpp"
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessivor {
+class Dialogs;
+}
+
+namespace tessivor::update {
+
+inline constexpr int kMsgDeviceNotFound = 1036;
+inline constexpr int kMsgCheckAddress = 1037;
+
+using AddressParts = std::array<std::string, 4>;
+
+// The remembered address split into the four address boxes: the text is
+// trimmed and cut at its first three dots; every part, trimmed, must be a
+// decimal integer from 0 to 255. The parts are kept as trimmed text, not
+// re-formatted ("007" stays "007"). nullopt when the text does not split
+// into exactly four such parts.
+std::optional<AddressParts> splitAddress(std::string_view text);
+// The four address texts joined with ".".
+std::string joinAddress(const AddressParts& parts);
+
+// The updater program, in the executable's folder, and how long the update
+// waits for it to end before it carries on and leaves it running.
+inline constexpr const char* kUpdaterName = "Ethernet_Update";
+inline constexpr std::chrono::seconds kUpdaterWait{150};
+
+struct UpdaterLaunch {
+    std::filesystem::path program;
+    // Empty when the job file lies beside the updater, where it looks for
+    // it by name; otherwise the job file's path, as the single argument.
+    std::vector<std::string> arguments;
+};
+UpdaterLaunch updaterLaunch(const std::filesystem::path& executableDir, const std::filesystem::path& jobFile);
+
+// How the launch of the updater went.
+enum class LaunchOutcome { Ended, StillRunning, NotFound, NotStarted };
+// What the user is told after the launch: nothing when the updater ended
+// within the wait; the path and `reason` when it could not be started; a
+// notice when it still runs after the wait.
+std::optional<std::string> launchReport(LaunchOutcome outcome, const UpdaterLaunch& launch,
+                                        std::string_view reason = {});
+
+// The process-wide values the update dialog reads at each showing and sets
+// after a successful test.
+struct BootState {
+    std::string& Last_IP_Address;
+    int& Update_Option;
+    bool& Read_Back;
+};
+
+struct BootPaths {
+    std::filesystem::path executableDir; // where the updater lies
+    std::filesystem::path jobFile;       // Ethernet_Update.xml in the data folder
+    std::filesystem::path masterDir;
+    std::filesystem::path projectDir;
+};
+
+// The update dialog's state and decisions, without the window: the window
+// shows the fields, runs step() from its event loop while testRunning(),
+// and launches what finishUpdate() returns.
+class BootDialog {
+public:
+    using ProbeFactory = std::function<std::unique_ptr<EchoProbe>()>;
+
+    AddressParts ip{"0", "0", "0", "0"};
+    int option = kFirmwareAndConfiguration;
+    bool readBack = true;
+    // Set before each showing: the project's BACnet master type and the
+    // kind of update (1: over Ethernet, the only kind).
+    int BACnetType = 0;
+    int Form_Type = 1;
+
+    // Showing: the remembered address when it splits into four parts
+    // (otherwise the boxes keep their texts), the last option and Read Back.
+    void show(const BootState& state);
+
+    // The update button: starts the reachability test of the address in
+    // the boxes with a probe from `factory`.
+    void startTest(const ProbeFactory& factory, ReachabilityTest::Clock::time_point now);
+    bool testRunning() const { return test_ && test_->running(); }
+    // Advances the test; returns whether it still runs.
+    bool step(ReachabilityTest::Clock::time_point now);
+    // Ends a running test without any result (the dialog was closed).
+    void abortTest();
+    const ReachabilityTest* test() const { return test_ ? &*test_ : nullptr; }
+
+    // After the test. When it failed: shows message 1036 (a warning), 1037
+    // or why echo requests cannot be sent (errors), changes nothing and
+    // returns nullopt. When it succeeded: stores the address, the option and
+    // Read Back in `state`, writes the job file and returns the updater to
+    // launch; a job file that cannot be written is shown as an error and
+    // nothing is launched.
+    std::optional<UpdaterLaunch> finishUpdate(const BootState& state, const BootPaths& paths, Dialogs& dialogs);
+
+    // The job of the dialog's current values.
+    UpdateJob job(const BootPaths& paths) const;
+
+private:
+    std::unique_ptr<EchoProbe> probe_;
+    std::optional<ReachabilityTest> test_;
+    std::string probeError_;
+};
+
+} // namespace tessivor::update
