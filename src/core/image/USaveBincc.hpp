@@ -45,10 +45,12 @@ public:
     // gone (both lengths 0) so that nothing half-built can be saved.
     void Build_Image();
 
-    // Saves bank1.bin and then bank2.bin into the project's bin folder
-    // (created when missing), each replaced atomically. Throws
-    // tessivor::Error when there is no complete build to save or a file
-    // cannot be written.
+    // Saves bank1.bin and bank2.bin into the project's bin folder (created
+    // when missing) as one step (see writeFilesTogether): a failure or a
+    // crash leaves either both old files or both new ones, never a mixed
+    // pair. Throws tessivor::Error when there is no complete build to save,
+    // a bank file is read-only, or a file cannot be written; both old files
+    // are then left as they were.
     void Write_Bank_Files() const;
 
     // The last build.
