@@ -139,6 +139,26 @@ TEST(CliFileSafety, ImportEdeRefusesTextAProjectFileCannotHold) {
     EXPECT_EQ(ok.exitCode, 0) << ok.err;
 }
 
+// A character reference in a file on disk brings a character the file
+// cannot hold back in: resave refuses to write it and keeps the file.
+TEST(CliFileSafety, ResaveNeverWritesACharacterXmlCannotHold) {
+    TempDir project;
+    const std::string file =
+        "<BACnet_Master_Access><BACnet_Read><row Enable=\"Y\" IP_Address_Slave_ID=\"10.0.0.1\" "
+        "Object_Type=\"Analog Input\" Instance=\"1\" Property=\"Present Value (85)\" NumByte=\"4\" "
+        "Enable_Destination=\"N\" PollTime=\"1000\" MaxError=\"0\" Position=\"0\" StartBit=\"0\" "
+        "Mnemonic=\"a&#1;b\"/></BACnet_Read><BACnet_Write/></BACnet_Master_Access>";
+    writeFile(project / "BACnet_Master_Access.xml", file);
+    const auto r = runProgram("tessivor-cli", {"resave", project.path().string()});
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string line = lineOf(r.out, "BACnet_Master_Access.xml");
+    EXPECT_NE(line.find("\"Mnemonic\""), std::string::npos) << r.out;
+    EXPECT_NE(line.find("/BACnet_Master_Access/BACnet_Read/row"), std::string::npos) << r.out;
+    EXPECT_NE(line.find("U+0001"), std::string::npos) << r.out;
+    EXPECT_EQ(readFile(project / "BACnet_Master_Access.xml"), file);
+    EXPECT_FALSE(fs::exists(project / "BACnet_Master_Access.xml.bak"));
+}
+
 TEST(CliFileSafety, LanguageFileThatIsAFifoIsRefusedAtOnce) {
     TempDir dir;
     const fs::path fifo = dir / "Deutsch.lng";

@@ -103,7 +103,8 @@ struct InvalidTextFinder : pugi::xml_tree_walker {
 
 std::optional<std::string> invalidText(const pugi::xml_document& doc) {
     InvalidTextFinder finder;
-    const_cast<pugi::xml_document&>(doc).traverse(finder);
+    pugi::xml_node top = doc; // a handle: traversing reads only
+    top.traverse(finder);
     if (finder.problem.empty()) return std::nullopt;
     return finder.problem;
 }
