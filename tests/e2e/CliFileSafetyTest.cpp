@@ -76,7 +76,8 @@ TEST(CliFileSafety, ResaveKeepsALinkedProjectFileALink) {
     EXPECT_TRUE(fs::is_symlink(project / "ParGen.xml"));
     EXPECT_EQ(fs::read_symlink(project / "ParGen.xml"), "../shared/ParGen.xml");
     EXPECT_EQ(readFile(dir / "shared/ParGen.xml").rfind("<Par_Gen>", 0), 0u);
-    EXPECT_EQ(fs::directory_iterator(dir / "shared")->path().filename(), "ParGen.xml");
+    // The temporary was made beside the file the link leads to, and is gone.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "shared"), fs::directory_iterator()), 1);
 }
 
 TEST(CliFileSafety, BuildReportsAReadOnlyBankFileAndKeepsBoth) {
