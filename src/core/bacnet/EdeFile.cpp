@@ -3,6 +3,7 @@
 #include "common/AtomicFile.hpp"
 #include "common/Encoding.hpp"
 #include "common/Text.hpp"
+#include "common/XmlText.hpp"
 #include "lang/StringTable.hpp"
 
 namespace tessivor::bacnet {
@@ -157,7 +158,18 @@ EdeLoad parseEdeText(std::string_view text) {
         const std::string_view line = trimView(lines[i]);
         if (line.empty()) continue;
         TBACnet_Var entry = parseEdeLine(line);
-        if (edeObjectType(entry.objectType)) load.entries.push_back(std::move(entry));
+        if (!edeObjectType(entry.objectType)) continue;
+        for (const auto& [field, text] : {std::pair{"object name", &entry.objectName},
+                                          std::pair{"description", &entry.description}}) {
+            if (const std::optional<std::size_t> at = invalidXmlCharAt(*text)) {
+                load.status = EdeStatus::InvalidText;
+                load.entries.clear();
+                load.invalidText = "line " + std::to_string(i + 1) + ": the " + field + " holds " +
+                                   describeInvalidXmlChar(*text, *at);
+                return load;
+            }
+        }
+        load.entries.push_back(std::move(entry));
     }
     return load;
 }
@@ -168,6 +180,7 @@ std::string edeLoadMessage(const EdeLoad& load) {
     switch (load.status) {
     case EdeStatus::TooShort: return lang::Msg(kMsgEdeTooShort);
     case EdeStatus::NoData: return lang::Msg(kMsgEdeNoData);
+    case EdeStatus::InvalidText: return load.invalidText;
     case EdeStatus::Ok: break;
     }
     return {};

@@ -51,6 +51,8 @@ enum class EdeStatus {
     Ok,       // entries read (possibly none)
     TooShort, // fewer than seven lines
     NoData,   // neither a "#mandatory" line nor the column-title line
+    InvalidText, // an object's name or description holds a character a
+                 // project file cannot hold (see `invalidText`)
 };
 
 struct EdeLoad {
@@ -58,6 +60,8 @@ struct EdeLoad {
     // First data line (lines counted from 0); -1 when there is none.
     int dataStart = -1;
     std::vector<TBACnet_Var> entries;
+    // For InvalidText: the line and field refused and what they hold.
+    std::string invalidText;
 };
 
 // Decodes an EDE file's bytes to UTF-8: UTF-8 when they are valid UTF-8
@@ -77,7 +81,12 @@ TBACnet_Var parseEdeLine(std::string_view line);
 // of these.
 std::optional<int> findEdeDataStart(const std::vector<std::string_view>& lines);
 
-// Reads EDE text that is already UTF-8.
+// Reads EDE text that is already UTF-8. The name and the description of an
+// accepted object go into the rules' mnemonics, so an object whose name or
+// description holds a character XML 1.0 does not allow (a control
+// character, invalid UTF-8) refuses the whole file (InvalidText, no
+// entries) rather than have a project file written that strict XML readers
+// refuse.
 EdeLoad parseEdeText(std::string_view text);
 // Reads an EDE file (Load_EDE_File): the accepted object lines in file
 // order. Throws tessivor::Error when the file cannot be read.

@@ -3,6 +3,7 @@
 #include "bacnet/BACnetChecks.hpp"
 #include "common/Dialogs.hpp"
 #include "common/Text.hpp"
+#include "common/XmlText.hpp"
 #include "lang/StringTable.hpp"
 
 #include <algorithm>
@@ -107,7 +108,17 @@ std::optional<int> checkImportDeviceAddress(std::string_view text, int masterTyp
     return std::nullopt;
 }
 
+std::optional<std::string> checkImportDeviceText(std::string_view text) {
+    const std::optional<std::size_t> at = invalidXmlCharAt(text);
+    if (!at) return std::nullopt;
+    return "The device address holds " + describeInvalidXmlChar(text, *at);
+}
+
 bool importWindowOk(std::string_view deviceAddress, int masterType, Dialogs& dialogs) {
+    if (const std::optional<std::string> refusal = checkImportDeviceText(deviceAddress)) {
+        dialogs.error(*refusal);
+        return false;
+    }
     if (const std::optional<int> message = checkImportDeviceAddress(deviceAddress, masterType)) {
         dialogs.error(lang::Msg(*message));
         return false;

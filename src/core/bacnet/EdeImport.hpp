@@ -50,7 +50,13 @@ void setAllImportMarks(std::vector<TBACnet_Var>& entries, bool mark);
 // 4817), anything for other master types. The message row of the refusal,
 // or nothing.
 std::optional<int> checkImportDeviceAddress(std::string_view text, int masterType);
-// The OK of the import window: shows the refusal and returns false, or true.
+// The device address goes into every imported rule, whatever the master
+// type: one holding a character a project file cannot hold (a control
+// character, invalid UTF-8) is refused with the returned text; nothing
+// when it can be stored.
+std::optional<std::string> checkImportDeviceText(std::string_view text);
+// The OK of the import window: shows the refusal (the text check first)
+// and returns false, or true.
 bool importWindowOk(std::string_view deviceAddress, int masterType, Dialogs& dialogs);
 
 // Where the next imported rule of a table goes.

@@ -2,6 +2,7 @@
 
 #include "common/AtomicFile.hpp"
 #include "common/Error.hpp"
+#include "common/XmlText.hpp"
 
 #include <sstream>
 
@@ -31,18 +32,16 @@ struct StringWriter : pugi::xml_writer {
 } // namespace
 
 void loadXmlFile(pugi::xml_document& doc, const fs::path& file) {
-    // The parser reads the file into its own buffer and parses it in place.
-    // A blank-only element text (a password of spaces) is a value and is kept.
-    const pugi::xml_parse_result result =
-        doc.load_file(file.c_str(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
-    if (result.status == pugi::status_file_not_found || result.status == pugi::status_io_error ||
-        result.status == pugi::status_out_of_memory) {
-        readFileBytes(file); // throws naming the file and the reason
+    // Read whole first: a FIFO or a device is refused at once instead of
+    // being waited on. A blank-only element text (a password of spaces) is
+    // a value and is kept.
+    const std::string bytes = readRegularFileBytes(file);
+    const pugi::xml_parse_result result = doc.load_buffer(
+        bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
+    if (result.status == pugi::status_out_of_memory)
         throw Error("Cannot read \"" + file.string() + "\": " + result.description());
-    }
     if (!result) {
         // The line and column of the offset, counted in the file as it is.
-        const std::string bytes = readFileBytes(file);
         const auto [line, column] = lineColumn(bytes, result.offset);
         std::ostringstream msg;
         msg << "\"" << file.string() << "\" is not well-formed XML: " << result.description() << " at line " << line
@@ -57,14 +56,77 @@ pugi::xml_node rootElement(const pugi::xml_document& doc) {
     return {};
 }
 
-std::string xmlToString(const pugi::xml_document& doc) {
+namespace {
+// Where `node` stands in its document, as a path of element names with
+// the position among same-named siblings where there are several:
+// "/BACnet_Master_Access/BACnet_Read/row[3]".
+std::string placeOf(pugi::xml_node node) {
+    std::string place;
+    for (; node && node.type() != pugi::node_document; node = node.parent()) {
+        if (node.type() != pugi::node_element) continue;
+        std::string step = std::string("/") + node.name();
+        int position = 1;
+        for (pugi::xml_node n = node.previous_sibling(node.name()); n; n = n.previous_sibling(node.name())) ++position;
+        if (position > 1 || node.next_sibling(node.name())) step += "[" + std::to_string(position) + "]";
+        place.insert(0, step);
+    }
+    return place.empty() ? "/" : place;
+}
+
+// Finds the first name or value of a document that XML 1.0 cannot hold.
+struct InvalidTextFinder : pugi::xml_tree_walker {
+    std::string problem;
+
+    bool check(std::string_view text, pugi::xml_node where, const std::string& what) {
+        const std::optional<std::size_t> at = invalidXmlCharAt(text);
+        if (!at) return true;
+        problem = what + " of \"" + placeOf(where) + "\" holds " + describeInvalidXmlChar(text, *at);
+        return false;
+    }
+    bool for_each(pugi::xml_node& node) override {
+        switch (node.type()) {
+        case pugi::node_element:
+            if (!check(node.name(), node, "the element name")) return false;
+            for (pugi::xml_attribute a : node.attributes())
+                if (!check(a.name(), node, "an attribute name") ||
+                    !check(a.value(), node, std::string("the attribute \"") + a.name() + "\""))
+                    return false;
+            return true;
+        case pugi::node_pcdata:
+        case pugi::node_cdata: return check(node.value(), node.parent(), "the text");
+        case pugi::node_comment: return check(node.value(), node.parent(), "a comment");
+        default: return check(node.name(), node.parent(), "a processing instruction") &&
+                        check(node.value(), node.parent(), "a processing instruction");
+        }
+    }
+};
+
+std::optional<std::string> invalidText(const pugi::xml_document& doc) {
+    InvalidTextFinder finder;
+    pugi::xml_node top = doc; // a handle: traversing reads only
+    top.traverse(finder);
+    if (finder.problem.empty()) return std::nullopt;
+    return finder.problem;
+}
+
+std::string serialize(const pugi::xml_document& doc) {
     StringWriter writer;
     doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     return std::move(writer.out);
 }
+} // namespace
+
+std::string xmlToString(const pugi::xml_document& doc) {
+    if (const auto problem = invalidText(doc)) {
+        const pugi::xml_node root = rootElement(doc);
+        throw Error("Cannot write the document \"" + std::string(root ? root.name() : "") + "\": " + *problem);
+    }
+    return serialize(doc);
+}
 
 void saveXmlFile(const pugi::xml_document& doc, const fs::path& file, std::optional<fs::perms> perms) {
-    writeFileAtomic(file, xmlToString(doc), perms);
+    if (const auto problem = invalidText(doc)) throw Error("Cannot write \"" + file.string() + "\": " + *problem);
+    writeFileAtomic(file, serialize(doc), perms);
 }
 
 std::optional<std::string> childText(pugi::xml_node parent, const char* name) {

@@ -6,9 +6,9 @@
 
 namespace tessivor {
 
-// Parses an XML file. A file that cannot be read or is not well-formed
-// raises tessivor::Error naming the file, the parser's reason and the
-// line and column where it stopped.
+// Parses an XML file. A file that cannot be read, is not a regular file
+// (a FIFO, a device) or is not well-formed raises tessivor::Error naming
+// the file, the parser's reason and the line and column where it stopped.
 void loadXmlFile(pugi::xml_document& doc, const std::filesystem::path& file);
 
 // The root of a project file: its first element. A declaration, comments or
@@ -18,10 +18,15 @@ pugi::xml_node rootElement(const pugi::xml_document& doc);
 // The document as written by the configurator: no declaration, no
 // indentation, no line breaks, UTF-8. Line breaks and tabs inside attribute
 // values are written as character references so that they survive the
-// attribute-value normalisation of any XML reader.
+// attribute-value normalisation of any XML reader. Only well-formed XML is
+// written: a name, text or attribute holding a character XML 1.0 does not
+// allow (a control character, invalid UTF-8) raises tessivor::Error naming
+// the document, where it stands and what it is, instead of being written
+// as a character reference or a raw byte that strict readers refuse.
 std::string xmlToString(const pugi::xml_document& doc);
 
-// Writes the document atomically (see writeFileAtomic).
+// Writes the document atomically (see writeFileAtomic); refuses what
+// xmlToString refuses, naming the file.
 void saveXmlFile(const pugi::xml_document& doc, const std::filesystem::path& file,
                  std::optional<std::filesystem::perms> perms = std::nullopt);
 

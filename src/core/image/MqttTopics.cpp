@@ -109,7 +109,17 @@ std::string ImageCompiler::Read_Certificate(const std::string& name) const {
     // Only a file directly in the Certificates folder is read; a name that
     // points elsewhere is stored as the text itself, like a missing file.
     if (!isPlainName(name)) return name;
+    // Nor does a symbolic link take the compiler outside the project: a
+    // project folder received from someone else must not carry the user's
+    // own files into the device.
+    const auto refuseOutside = [&](const fs::path& entry) {
+        if (const auto outside = resolvedOutside(entry, projectDir_))
+            throw Error("Cannot read \"" + entry.string() + "\": it is a symbolic link to \"" + outside->string() +
+                        "\", outside the project folder; only files of the project go into the image");
+    };
+    refuseOutside(certificatesDir());
     const fs::path file = certificatesDir() / name;
+    refuseOutside(file);
     std::error_code ec;
     const fs::file_status status = fs::status(file, ec);
     // A file that may be there but cannot be looked at is an error, not a
@@ -117,7 +127,7 @@ std::string ImageCompiler::Read_Certificate(const std::string& name) const {
     if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
         throw Error("Cannot read \"" + file.string() + "\": " + ec.message());
     if (!fs::is_regular_file(status)) return name;
-    return withCrLfLines(decodeTextWithBom(readFileBytes(file)));
+    return withCrLfLines(decodeTextWithBom(readRegularFileBytes(file)));
 }
 
 namespace {

@@ -59,15 +59,16 @@ void ImageCompiler::Build_Image() {
 
 void ImageCompiler::Write_Bank_Files() const {
     if (bank1Length_ == 0 || bank2Length_ == 0) throw Error("No configuration image has been built to save");
-    const fs::path bin = bank1File().parent_path();
-    std::error_code ec;
-    fs::create_directories(bin, ec);
-    if (ec) throw Error("Cannot create the folder \"" + bin.string() + "\": " + ec.message());
     const auto view = [](std::span<const std::uint8_t> s) {
         return std::string_view(reinterpret_cast<const char*>(s.data()), s.size());
     };
-    writeFileAtomic(bank1File(), view(bank1()));
-    writeFileAtomic(bank2File(), view(bank2()));
+    // The two files are one image: an update must never find a new
+    // bank1.bin beside an old bank2.bin, so they are replaced together.
+    const FolderFile banks[] = {
+        {bank1File().filename().string(), view(bank1())},
+        {bank2File().filename().string(), view(bank2())},
+    };
+    writeFilesTogether(bank1File().parent_path(), banks);
 }
 
 } // namespace tessivor::image

@@ -45,10 +45,12 @@ public:
     // gone (both lengths 0) so that nothing half-built can be saved.
     void Build_Image();
 
-    // Saves bank1.bin and then bank2.bin into the project's bin folder
-    // (created when missing), each replaced atomically. Throws
-    // tessivor::Error when there is no complete build to save or a file
-    // cannot be written.
+    // Saves bank1.bin and bank2.bin into the project's bin folder (created
+    // when missing) as one step (see writeFilesTogether): a failure or a
+    // crash leaves either both old files or both new ones, never a mixed
+    // pair. Throws tessivor::Error when there is no complete build to save,
+    // a bank file is read-only, or a file cannot be written; both old files
+    // are then left as they were.
     void Write_Bank_Files() const;
 
     // The last build.
@@ -72,7 +74,10 @@ public:
     std::size_t Store_Parameter_Block(std::size_t position, std::span<std::uint8_t> bank1);
 
     // The text of the file `name` in the project's Certificates folder, every
-    // line ended by CR LF; `name` itself when there is no such file.
+    // line ended by CR LF; `name` itself when there is no such file. Throws
+    // tessivor::Error naming it when the Certificates folder or that file
+    // is a symbolic link leading out of the project folder: nothing outside
+    // the project goes into an image.
     std::string Read_Certificate(const std::string& name) const;
 
     // Length of the MQTT section as laid out by Assign_MQTT_Offsets.

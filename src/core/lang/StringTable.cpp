@@ -75,7 +75,9 @@ void StringTable::applyLanguageText(std::string_view text) {
 }
 
 void StringTable::applyLanguageFile(const fs::path& file) {
-    applyLanguageText(decodeTextWithBom(readFileBytes(file)));
+    // A FIFO or a device is refused at once: reading one could block the
+    // program or never end.
+    applyLanguageText(decodeTextWithBom(readRegularFileBytes(file)));
 }
 
 void StringTable::loadTexts(const fs::path& languageDir, std::string& language) {

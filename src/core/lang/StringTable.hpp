@@ -42,7 +42,7 @@ public:
     void applyLanguageText(std::string_view text);
     // Reads a language file (encoding chosen by its byte-order mark,
     // Windows-1252 without one) and applies it. Throws tessivor::Error when
-    // the file cannot be read.
+    // the file cannot be read or is not a regular file (a FIFO, a device).
     void applyLanguageFile(const std::filesystem::path& file);
 
     // Rebuilds the table: built-in texts, then the file `language`.lng of

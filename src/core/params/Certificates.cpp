@@ -2,6 +2,7 @@
 
 #include "common/AtomicFile.hpp"
 #include "common/Error.hpp"
+#include "common/Paths.hpp"
 
 namespace tessivor::params {
 
@@ -25,6 +26,13 @@ std::optional<std::string> importCertificate(const fs::path& projectDir, const f
 
     const fs::path name = chosen.filename();
     const fs::path target = certificatesFolder(projectDir) / name;
+    // The copy goes into the project only: a Certificates folder or an
+    // entry of it that is a symbolic link leading elsewhere would have the
+    // copy replace a file outside it.
+    for (const fs::path& entry : {certificatesFolder(projectDir), target})
+        if (const auto outside = resolvedOutside(entry, projectDir))
+            throw Error("Cannot write \"" + entry.string() + "\": it is a symbolic link to \"" + outside->string() +
+                        "\", outside the project folder");
     // Already in the folder: the target is the very file that was picked
     // (the file system decides, so letter case, links and "..": whatever
     // the system itself treats as the same file).

@@ -46,6 +46,10 @@ int cmdImportEde(const Args& args) {
         std::cerr << "warning: " << lang::Msg(bacnet::kMsgSelectBacnetType) << "\n";
 
     // The import window's OK.
+    if (const std::optional<std::string> refusal = bacnet::checkImportDeviceText(*device)) {
+        std::cerr << "error: " << *refusal << "\n";
+        return kExitFailed;
+    }
     if (const std::optional<int> refusal = bacnet::checkImportDeviceAddress(*device, master.type)) {
         std::cerr << "error: " << lang::Msg(*refusal) << "\n";
         return kExitFailed;

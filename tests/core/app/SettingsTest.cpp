@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace tessivor::app;
 using tessivor::test::readFile;
 using tessivor::test::TempDir;
@@ -106,6 +108,19 @@ TEST(SettingsFile, BrokenFileIsReportedAndKept) {
     EXPECT_EQ(readFile(dir / "Tessivor.xml.bad"), "<Conf_Settings><lastproj>");
     // The next start no longer complains.
     EXPECT_FALSE(loadSettings(dir / "Tessivor.xml").error);
+}
+
+// A settings file that is a FIFO would block the start: it is reported at
+// once, the defaults are used, and the next save writes a real file.
+TEST(SettingsFile, FifoIsReportedAtOnce) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "Tessivor.xml").c_str(), 0600), 0);
+    const SettingsLoad load = loadSettings(dir / "Tessivor.xml");
+    ASSERT_TRUE(load.error);
+    EXPECT_NE(load.error->find("FIFO"), std::string::npos) << *load.error;
+    EXPECT_EQ(load.settings, Settings{});
+    saveSettings(load.settings, dir / "Tessivor.xml");
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "Tessivor.xml"));
 }
 
 TEST(SettingsState, TimerRule) {

@@ -258,3 +258,39 @@ TEST(EdeFile, UnreadableFileIsAnError) {
 }
 
 } // namespace
+
+namespace {
+// The object's name and description become a rule's mnemonic: text a
+// project file cannot hold refuses the file, naming the line and field.
+TEST(EdeFile, TextAProjectFileCannotHoldIsRefused) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* message; // empty: accepted
+    };
+    const std::string head = kHeader + "K1;10;Fine;0;1;Room\n";
+    const Case cases[] = {
+        {"control character in a name", head + "K2;10;Te\x01mp;0;2;Room\n", "line 10: the object name holds the character U+0001"},
+        {"escape in a description", head + "K2;10;Temp;0;2;Ro\x1Bom\n", "line 10: the description holds the character U+001B"},
+        {"in a dropped object (Device)", head + "K2;10;Dev\x01;8;2;Room\n", ""},
+        {"in a field that is not used", head + "K2;10;Temp;0;2;Room;\x01;;;N\n", ""},
+        {"tab in a description", head + "K2;10;Temp;0;2;Ro\tom\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EdeLoad load = parseEdeText(decodeEdeText(c.bytes));
+        if (*c.message == '\0') {
+            EXPECT_NE(load.status, EdeStatus::InvalidText) << edeLoadMessage(load);
+            continue;
+        }
+        EXPECT_EQ(load.status, EdeStatus::InvalidText);
+        EXPECT_TRUE(load.entries.empty());
+        EXPECT_EQ(edeLoadMessage(load).rfind(c.message, 0), 0u) << edeLoadMessage(load);
+    }
+    // A byte that is not UTF-8 makes the file Windows-1252, where every byte
+    // is a character: 0xFF is "ÿ".
+    const EdeLoad latin = parseEdeText(decodeEdeText(head + "K2;10;Temp\xFF;0;2;Room\n"));
+    ASSERT_EQ(latin.status, EdeStatus::Ok);
+    EXPECT_EQ(latin.entries.back().objectName, "Temp\xC3\xBF");
+}
+} // namespace

@@ -95,6 +95,36 @@ TEST(EdeImportWindow, DeviceAddressOfOk) {
     EXPECT_EQ(dialogs.errors.size(), 1u);
 }
 
+// The address goes into every imported rule: whatever the master type,
+// text a project file cannot hold is refused before the type's own rule.
+TEST(EdeImportWindow, DeviceAddressAProjectFileCannotHold) {
+    const struct {
+        const char* text;
+        const char* message; // empty: accepted
+    } cases[] = {
+        {"dev\x01", "The device address holds the character U+0001, which a project file cannot hold"},
+        {"\xFF", "The device address holds the byte 0xFF, which is not UTF-8"},
+        {"a\tb", ""}, // a tab can be stored; the type's own rule judges it
+        {"Kessel \xC3\xA9", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<std::string> refusal = checkImportDeviceText(c.text);
+        if (*c.message == '\0') {
+            EXPECT_EQ(refusal, std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_EQ(refusal->rfind(c.message, 0), 0u) << *refusal;
+        for (const int masterType : {kMasterIp, kMasterMstp, 2}) {
+            RecordingDialogs dialogs;
+            EXPECT_FALSE(importWindowOk(c.text, masterType, dialogs));
+            EXPECT_EQ(dialogs.errors, std::vector<std::string>{*refusal});
+        }
+    }
+}
+
 TEST(EdeImport, AppendsAfterTheRowsInUse) {
     AccessTables t(kMasterMstp);
     useReadRow(t, 1, "0", "4");

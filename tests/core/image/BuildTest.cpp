@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -236,6 +237,87 @@ TEST(ImageBuild, CertificateTexts) {
     // Only files of the Certificates folder itself are read into the image.
     EXPECT_EQ(c.Read_Certificate("../secret.txt"), "../secret.txt");
     EXPECT_EQ(c.Read_Certificate((p.dir / "secret.txt").string()), (p.dir / "secret.txt").string());
+}
+
+// A project folder received from someone else must not carry the user's
+// own files into the device: links that lead out of the project are refused
+// by name; links that stay inside it are followed.
+TEST(ImageBuild, CertificateLinksLeadingOutOfTheProjectAreRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& project, const fs::path& outside)> prepare;
+        const char* refused; // what the message names; nullptr: the build goes through
+    };
+    const Case cases[] = {
+        {"entry linked to an absolute path",
+         [](const fs::path& p, const fs::path& o) { fs::create_symlink(o / "id_rsa", p / "Certificates/ca.pem"); },
+         "Certificates/ca.pem"},
+        {"entry linked by a relative path",
+         [](const fs::path& p, const fs::path&) {
+             fs::create_symlink("../../outside/id_rsa", p / "Certificates/ca.pem");
+         },
+         "Certificates/ca.pem"},
+        {"entry linked through a link inside the project",
+         [](const fs::path& p, const fs::path& o) {
+             fs::create_symlink(o / "id_rsa", p / "hop.pem");
+             fs::create_symlink("../hop.pem", p / "Certificates/ca.pem");
+         },
+         "Certificates/ca.pem"},
+        {"folder linked outside",
+         [](const fs::path& p, const fs::path& o) {
+             fs::remove_all(p / "Certificates");
+             writeFile(o / "ca.pem", "SECRET");
+             fs::create_symlink(o, p / "Certificates");
+         },
+         "Certificates\""},
+        {"entry linked inside the project",
+         [](const fs::path& p, const fs::path&) {
+             writeFile(p / "shared/ca.pem", "CA\n");
+             fs::create_symlink("../shared/ca.pem", p / "Certificates/ca.pem");
+         },
+         nullptr},
+        {"folder linked inside the project",
+         [](const fs::path& p, const fs::path&) {
+             fs::remove_all(p / "Certificates");
+             writeFile(p / "tls/ca.pem", "CA\n");
+             fs::create_symlink("tls", p / "Certificates");
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path project = dir / "PROJECTS/Plant", outside = dir / "outside";
+        writeFile(outside / "id_rsa", "SECRET");
+        fs::create_directories(project / "Certificates");
+        writeFile(project / "ParGen.xml", parGenXml(el("TLS_Server_Auth_Certificate", "ca.pem")));
+        c.prepare(project, outside);
+        ImageCompiler compiler(project);
+        if (!c.refused) {
+            compiler.Build_Image();
+            EXPECT_NE(asText(compiler.bank2()).find("CA\r\n"), std::string::npos);
+            continue;
+        }
+        try {
+            compiler.Build_Image();
+            ADD_FAILURE() << "the link was followed";
+        } catch (const Error& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(c.refused), std::string::npos) << what;
+            EXPECT_NE(what.find("outside the project folder"), std::string::npos) << what;
+        }
+        EXPECT_TRUE(compiler.bank2().empty());
+    }
+
+    // The project folder itself may be reached through a link.
+    ImageProject p;
+    p.parGen(el("TLS_Server_Auth_Certificate", "ca.pem"));
+    p.certificate("ca.pem", "CA\n");
+    TempDir links;
+    fs::create_symlink(p.dir.path(), links / "Plant");
+    ImageCompiler viaLink(links / "Plant");
+    viaLink.Build_Image();
+    EXPECT_NE(asText(viaLink.bank2()).find("CA\r\n"), std::string::npos);
 }
 
 TEST(ImageBuild, TlsMaterialInTheSection) {

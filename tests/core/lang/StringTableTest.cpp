@@ -2,7 +2,11 @@
 
 #include "TempDir.hpp"
 
+#include "common/Error.hpp"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace tessivor::lang;
 using tessivor::test::TempDir;
@@ -142,4 +146,28 @@ TEST(StringTable, TemplateRoundTripsThroughALanguageFile) {
     for (int row = 0; row < Max_Lang_Index; ++row) ASSERT_EQ(copy.text(row), source.text(row)) << "row " << row;
     EXPECT_EQ(file.find("STR5100"), std::string::npos);
     EXPECT_NE(languageTemplate(source, true).find("STR5105 = IP Address 1\n"), std::string::npos);
+}
+
+// A language file that is not a regular file would block the program (a
+// FIFO) or never end (a device): it is refused at once, and at start-up
+// the texts stay English.
+TEST(StringTable, LanguageFileThatIsNotAFileIsRefusedAtOnce) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "Deutsch.lng").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "Zero.lng");
+    StringTable table;
+    for (const char* name : {"Deutsch.lng", "Zero.lng"}) {
+        SCOPED_TRACE(name);
+        try {
+            table.applyLanguageFile(dir / name);
+            ADD_FAILURE() << "read";
+        } catch (const tessivor::Error& e) {
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+        }
+        std::string language = std::filesystem::path(name).stem().string();
+        table.loadTexts(dir.path(), language);
+        EXPECT_EQ(language, "English");
+        EXPECT_EQ(table.text(18), "Error! Project not Valid");
+    }
 }

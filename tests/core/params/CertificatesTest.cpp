@@ -141,3 +141,61 @@ TEST(Certificates, ButtonsFillTheirBoxes) {
         EXPECT_TRUE(sameRow);
     }
 }
+
+// The copy never lands outside the project: a Certificates folder, or an
+// entry of it, that is a link leading elsewhere is refused by name and
+// nothing outside is touched.
+TEST(Certificates, LinksLeadingOutOfTheProjectAreRefused) {
+    struct Case {
+        const char* name;
+        void (*prepare)(const Project&);
+        const char* refused;
+    };
+    const Case cases[] = {
+        {"entry linked outside",
+         [](const Project& p) {
+             fs::create_directories(p.certificates);
+             fs::create_symlink(p.dir / "victim/authorized_keys", p.certificates / "client.key");
+         },
+         "Certificates/client.key"},
+        {"entry linked to a file outside that is not there yet",
+         [](const Project& p) {
+             fs::create_directories(p.certificates);
+             fs::create_symlink(p.dir / "victim/client.key", p.certificates / "client.key");
+         },
+         "Certificates/client.key"},
+        {"folder linked outside",
+         [](const Project& p) { fs::create_symlink(p.dir / "victim", p.certificates); },
+         "Certificates\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project p;
+        writeFile(p.dir / "victim/authorized_keys", "MINE");
+        writeFile(p.elsewhere / "client.key", "KEY");
+        c.prepare(p);
+        FakeDialogs dialogs(Answer::Yes);
+        try {
+            importCertificate(p.project, p.elsewhere / "client.key", dialogs);
+            ADD_FAILURE() << "the import went through the link";
+        } catch (const tessivor::Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.refused), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("outside the project folder"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(readFile(p.dir / "victim/authorized_keys"), "MINE");
+        EXPECT_FALSE(fs::exists(p.dir / "victim/client.key"));
+        EXPECT_TRUE(dialogs.questions.empty());
+    }
+
+    // A link that stays inside the project is fine: the file it leads to is
+    // replaced and the link stays.
+    Project p;
+    writeFile(p.project / "keys/client.key", "OLD");
+    fs::create_directories(p.certificates);
+    fs::create_symlink("../keys/client.key", p.certificates / "client.key");
+    writeFile(p.elsewhere / "client.key", "NEW");
+    FakeDialogs dialogs(Answer::Yes);
+    EXPECT_EQ(importCertificate(p.project, p.elsewhere / "client.key", dialogs), "client.key");
+    EXPECT_TRUE(fs::is_symlink(p.certificates / "client.key"));
+    EXPECT_EQ(readFile(p.project / "keys/client.key"), "NEW");
+}
