@@ -1,6 +1,7 @@
 #pragma once
 #include "app/AppContext.hpp"
 #include "common/PendingWindow.hpp"
+#include "common/LanguageRegistry.hpp"
 
 namespace tessivor::ui {
 
@@ -16,6 +17,7 @@ public:
 
 private:
     [[maybe_unused]] AppContext& ctx_;
+    LanguageRegistration langReg_{LanguageOrder::Boot, [this] { Set_Lang(); }};
 };
 
 } // namespace tessivor::ui
