@@ -64,12 +64,15 @@ TFAbout::TFAbout(QWidget* parent) : QDialog(parent) {
     LbButton1 = new QPushButton(QStringLiteral("OK"), this);
     LbButton1->setObjectName(QStringLiteral("LbButton1"));
     LbButton1->setGeometry(32, 115, 81, 22);
+    LbButton1->setDefault(true);
     connect(LbButton1, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void TFAbout::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     centerOnScreen(this);
+    // Enter or Space closes the box; Tab reaches the logo and the address.
+    LbButton1->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace tessivor::ui

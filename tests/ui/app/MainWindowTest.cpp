@@ -366,6 +366,9 @@ private slots:
         auto* site = a.findChild<QLabel*>("Label4");
         QVERIFY(site->text().contains("/HOME/default.asp?frompg=RM48260"));
         QVERIFY(site->geometry().right() < a.width());
+        a.show();
+        QCOMPARE(a.focusWidget(), a.LbButton1);
+        a.close();
     }
 
     void languageChangeFollowsTheWindowOrder() {
