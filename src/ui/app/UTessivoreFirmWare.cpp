@@ -53,9 +53,10 @@ QIcon themed(const char* name, QStyle* style, QStyle::StandardPixmap fallback) {
 void shipDefaultFlag(const std::filesystem::path& languageDir) {
     const std::optional<std::filesystem::path> file = app::defaultFlagToCreate(languageDir);
     if (!file) return;
+    const QPixmap flag = svgPixmap(QStringLiteral(":/default-flag.svg"), QSize(48, 48));
     QSaveFile out(QString::fromStdString(file->string()));
-    if (!out.open(QIODevice::WriteOnly)) return;
-    if (svgPixmap(QStringLiteral(":/default-flag.svg"), QSize(48, 48)).save(&out, "PNG")) out.commit();
+    if (flag.isNull() || !out.open(QIODevice::WriteOnly)) return;
+    if (flag.save(&out, "PNG")) out.commit();
 }
 
 const QString kGrey = QStringLiteral("color: rgb(128,128,128);");

@@ -6,10 +6,11 @@
 namespace tessivor::ui {
 
 QPixmap svgPixmap(const QString& resource, QSize size, qreal devicePixelRatio) {
+    QSvgRenderer renderer(resource);
+    if (!renderer.isValid()) return QPixmap();
     QPixmap pixmap(size * devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(resource);
     QPainter painter(&pixmap);
     renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
     return pixmap;

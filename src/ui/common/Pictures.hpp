@@ -6,7 +6,8 @@
 namespace tessivor::ui {
 
 // Draws an SVG picture of the program's resources (":/logo.svg") at
-// `size` logical pixels, sharp on high-density screens.
+// `size` logical pixels, sharp on high-density screens; a null pixmap when
+// the picture cannot be read.
 QPixmap svgPixmap(const QString& resource, QSize size, qreal devicePixelRatio = 1.0);
 QIcon svgIcon(const QString& resource, QSize size);
 

@@ -199,7 +199,6 @@ private slots:
         auto w = createWindows(dir.path());
         TFSoftOptions& d = *w->softOptions;
         d.prepare();
-        d.check->timeoutMs = 400;
         QVERIFY(d.LL_Check_Update->isHidden());
 
         struct Case {
@@ -219,6 +218,9 @@ private slots:
             server.status = c.status;
             server.body = c.body;
             server.silent = c.silent;
+            // A short limit where the server stays silent; the full one elsewhere,
+            // so that a busy machine cannot turn an answer into a time-out.
+            d.check->timeoutMs = c.silent ? 400 : 10000;
             d.LL_Check_Update->hide();
             d.LL_Check_Update->clear();
             QSignalSpy done(d.check, &VersionCheck::finished);
@@ -228,7 +230,7 @@ private slots:
             d.CB_Soft_Set_Jump_Table->click();
             QVERIFY(d.CB_Soft_Set_Jump_Table->isChecked());
             d.CB_Soft_Set_Jump_Table->click();
-            QVERIFY(done.wait(5000));
+            QVERIFY(done.wait(15000));
             QVERIFY(!d.LL_Check_Update->isHidden());
             if (c.newer) {
                 QVERIFY(d.LL_Check_Update->text().contains("New Version Available. Click Here for more Details"));
@@ -259,7 +261,7 @@ private slots:
         QSignalSpy done(m.updateCheck, &VersionCheck::finished);
         m.Timer_UpdateTimer();
         QVERIFY(!m.Timer_Update->isActive()); // until the answer is in
-        QVERIFY(done.wait(5000));
+        QVERIFY(done.wait(15000));
         QVERIFY(!m.LL_Update->isHidden());
         QVERIFY(m.LL_Update->text().contains("New Version Available. Click Here for more Details"));
         QCOMPARE(m.Timer_Update->interval(), 7200000);
@@ -267,7 +269,7 @@ private slots:
 
         server.body = "VER. 1.010";
         m.Timer_UpdateTimer();
-        QVERIFY(done.wait(5000));
+        QVERIFY(done.wait(15000));
         QVERIFY(m.LL_Update->isHidden());
     }
 
