@@ -31,6 +31,8 @@ TEST(CliStrings, TemplateLinesAndLanguageFile) {
 
     const auto all = runProgram("tessivor-cli", {"strings", "--all"});
     EXPECT_NE(all.out.find("STR5105 = IP Address 1\n"), std::string::npos);
+    // A row the windows use is listed even when its text is one blank.
+    EXPECT_NE(all.out.find("STR5102 = \xC2\xB6 \xC2\xB6\n"), std::string::npos);
 
     tessivor::test::TempDir dir;
     // Windows-1252 file: 0xB6 is the pilcrow.
@@ -43,4 +45,21 @@ TEST(CliStrings, TemplateLinesAndLanguageFile) {
     const auto missing = runProgram("tessivor-cli", {"strings", "--language", (dir / "none.lng").string()});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err.rfind("error: ", 0), 0u);
+}
+
+TEST(CliStrings, OutputIsAUtf8LanguageFileThatReadsBackUnchanged) {
+    const auto plain = runProgram("tessivor-cli", {"strings"});
+    ASSERT_EQ(plain.exitCode, 0);
+    // A UTF-8 byte-order mark first, so that every reader takes it as UTF-8.
+    EXPECT_EQ(plain.out.rfind("\xEF\xBB\xBFSTR0 = ", 0), 0u);
+
+    // The file a translator makes as the README says, with and without the
+    // mark (an editor may drop it), reads back with its pilcrows intact.
+    tessivor::test::TempDir dir;
+    for (const bool keepMark : {true, false}) {
+        const std::string bytes = keepMark ? plain.out : plain.out.substr(3);
+        tessivor::test::writeFile(dir / "Copy.lng", bytes);
+        const auto again = runProgram("tessivor-cli", {"strings", "--language", (dir / "Copy.lng").string()});
+        EXPECT_EQ(again.out, plain.out) << (keepMark ? "with" : "without") << " byte-order mark";
+    }
 }

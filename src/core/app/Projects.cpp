@@ -21,6 +21,8 @@ int createProject(const fs::path& projectsDir, const std::string& name) {
     return 0;
 }
 
+std::string projectNameFromInput(std::string_view typed) { return trim(typed); }
+
 std::vector<std::string> Load_Existing_Configuration(const fs::path& projectsDir) {
     std::vector<std::string> names;
     std::error_code ec;
@@ -47,7 +49,13 @@ int Search_Open_Conf(const std::vector<std::string>& list, const std::string& na
 OpenSelection openDialogSelection(const std::vector<std::string>& list, const std::string& activeName,
                                   const std::string& previousNameConf) {
     if (list.empty()) return {-1, previousNameConf};
-    int index = activeName.empty() ? -1 : Search_Open_Conf(list, activeName);
+    // The exact name first: "Plant A" and "plant a" may both exist, and OK
+    // must not open the other one.
+    int index = -1;
+    if (!activeName.empty()) {
+        const auto exact = std::find(list.begin(), list.end(), activeName);
+        index = exact != list.end() ? static_cast<int>(exact - list.begin()) : Search_Open_Conf(list, activeName);
+    }
     if (index < 0) index = 0;
     return {index, list[static_cast<std::size_t>(index)]};
 }

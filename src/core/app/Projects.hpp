@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessivor::app {
@@ -16,6 +17,11 @@ inline constexpr int kMsgNameEmpty = 107;
 // the file system or the one-folder rule refuses); nothing is created then.
 int createProject(const std::filesystem::path& projectsDir, const std::string& name);
 
+// The project name typed into the new-project dialog, without leading and
+// trailing blanks: " Plant" would make a folder that looks like "Plant" in
+// the list.
+std::string projectNameFromInput(std::string_view typed);
+
 // Names of the project folders, sorted without regard to letter case;
 // hidden folders (names beginning with ".") are left out.
 std::vector<std::string> Load_Existing_Configuration(const std::filesystem::path& projectsDir);
@@ -24,7 +30,8 @@ std::vector<std::string> Load_Existing_Configuration(const std::filesystem::path
 int Search_Open_Conf(const std::vector<std::string>& list, const std::string& name);
 
 // Which project the open dialog preselects: the active one when it is
-// listed, else the first; `Name_Conf` keeps its previous value when the
+// listed (its exact name first, else a match without regard to letter
+// case), else the first; `Name_Conf` keeps its previous value when the
 // list is empty.
 struct OpenSelection {
     int index; // -1: nothing selected

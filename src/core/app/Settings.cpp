@@ -77,6 +77,8 @@ SettingsLoad loadSettings(const fs::path& file) {
     s.Language = nestedText(root, "lastlang", "language", defaults.Language);
     const pugi::xml_node flags = root.child("lastinternet");
     for (const Flag& f : kFlags) s.*f.field = childText(flags, f.element).value_or("") == "1";
+    const std::string service = trim(childText(root, "versionservice").value_or(""));
+    if (!service.empty()) s.Version_Service = service;
     return result;
 }
 
@@ -88,6 +90,8 @@ std::string settingsXml(const Settings& settings) {
     root.append_child("lastlang").append_child("language").text().set(settings.Language.c_str());
     pugi::xml_node flags = root.append_child("lastinternet");
     for (const Flag& f : kFlags) flags.append_child(f.element).text().set(settings.*f.field ? "1" : "0");
+    if (settings.Version_Service != kMakerSite)
+        root.append_child("versionservice").text().set(settings.Version_Service.c_str());
     return xmlToString(doc);
 }
 

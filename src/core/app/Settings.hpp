@@ -21,6 +21,8 @@ struct ProgramFolders {
 };
 
 inline constexpr const char* kDefaultIpAddress = "192.168.2.205";
+// The maker's web site: home page, download page and version service.
+inline constexpr const char* kMakerSite = "https://www.nalvor.com";
 
 // The settings state kept in Tessivor.xml.
 struct Settings {
@@ -31,6 +33,10 @@ struct Settings {
     bool enable_update = false;
     bool enable_jump_field_tables = false;
     bool Double_Click_Auto_Size = false;
+    // Base address of the version service (element versionservice). Kept in
+    // the file only when it differs from the maker's site, so that a test
+    // or a site with its own mirror can point the check elsewhere.
+    std::string Version_Service = kMakerSite;
 
     bool operator==(const Settings&) const = default;
 };

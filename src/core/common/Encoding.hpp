@@ -10,6 +10,13 @@ namespace tessivor {
 // always been written in.
 std::string decodeTextWithBom(std::string_view bytes);
 
+// Decodes the bytes of a text file that may come from an old Windows tool
+// or from a UTF-8 editor: a byte-order mark decides as above; without one,
+// bytes that are well-formed UTF-8 are taken as UTF-8 and anything else as
+// Windows-1252 (a Windows-1252 text with accented letters is practically
+// never well-formed UTF-8).
+std::string decodeTextGuessingUtf8(std::string_view bytes);
+
 // Windows-1252 to UTF-8. The five bytes the code page leaves undefined map
 // to the C1 control of the same number.
 std::string windows1252ToUtf8(std::string_view bytes);

@@ -757,4 +757,10 @@ std::span<const BuiltinRow> builtinRows()
     return kRows;
 }
 
+bool isUsedBlankRow(int row)
+{
+    // 5102: the Wi-Fi type list of the parameter window.
+    return row == 5102;
+}
+
 } // namespace tessivor::lang

@@ -77,7 +77,7 @@ void StringTable::applyLanguageText(std::string_view text) {
 void StringTable::applyLanguageFile(const fs::path& file) {
     // A FIFO or a device is refused at once: reading one could block the
     // program or never end.
-    applyLanguageText(decodeTextWithBom(readRegularFileBytes(file)));
+    applyLanguageText(decodeTextGuessingUtf8(readRegularFileBytes(file)));
 }
 
 void StringTable::loadTexts(const fs::path& languageDir, std::string& language) {
@@ -109,7 +109,9 @@ std::string languageTemplate(const StringTable& table, bool includeFixedRows) {
     const int last = includeFixedRows ? table.rowCount() : Max_Lang_Index;
     for (int row = 0; row < last; ++row) {
         const std::string& text = table.text(row);
-        if (text == " ") continue;
+        // Spare rows hold a single blank and are left out; a row the windows
+        // use keeps its line even when its text is a single blank.
+        if (text == " " && !isUsedBlankRow(row)) continue;
         const bool delimit = text.empty() || text != trimView(text);
         out += "STR" + std::to_string(row) + " = ";
         if (delimit) out += kPilcrow;

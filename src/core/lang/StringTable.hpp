@@ -40,9 +40,10 @@ public:
 
     // Applies the lines of an already decoded (UTF-8) language file.
     void applyLanguageText(std::string_view text);
-    // Reads a language file (encoding chosen by its byte-order mark,
-    // Windows-1252 without one) and applies it. Throws tessivor::Error when
-    // the file cannot be read or is not a regular file (a FIFO, a device).
+    // Reads a language file (encoding chosen by its byte-order mark; without
+    // one UTF-8 when the bytes are well-formed UTF-8, else Windows-1252) and
+    // applies it. Throws tessivor::Error when the file cannot be read or is
+    // not a regular file (a FIFO, a device).
     void applyLanguageFile(const std::filesystem::path& file);
 
     // Rebuilds the table: built-in texts, then the file `language`.lng of
@@ -61,7 +62,8 @@ StringTable& Strings();
 const std::string& Msg(int row);
 
 // The table as a language file a translator can start from: one
-// "STRn = text" line (UTF-8) per row that does not hold a single blank,
+// "STRn = text" line (UTF-8) per row except the spare rows (a single blank
+// in a row no window uses),
 // texts with leading or trailing blanks (or none at all) between pilcrows.
 // With `includeFixedRows` the rows from Max_Lang_Index up are listed too.
 std::string languageTemplate(const StringTable& table, bool includeFixedRows);

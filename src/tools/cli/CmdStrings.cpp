@@ -20,7 +20,9 @@ int cmdStrings(const Args& args) {
     }
     lang::StringTable table;
     if (!languageFile.empty()) table.applyLanguageFile(languageFile);
-    std::cout << lang::languageTemplate(table, all);
+    // A UTF-8 byte-order mark first, so that every reader of language files
+    // (older ones included) takes the file as UTF-8.
+    std::cout << "\xEF\xBB\xBF" << lang::languageTemplate(table, all);
     return kExitOk;
 }
 

@@ -4,10 +4,10 @@
 #include "common/Frame.hpp"
 #include "common/Identity.hpp"
 #include "common/MessageService.hpp"
+#include "common/Pictures.hpp"
 
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 
 namespace tessivor::ui {
 
@@ -27,13 +27,17 @@ TFAbout::TFAbout(QWidget* parent) : QDialog(parent) {
     setFixedSize(425, 148);
     setWindowTitle(QStringLiteral("About"));
 
+    // The program's logo fills its 81 x 81 area; a click opens the home page.
     auto* logo = new QPushButton(this);
     logo->setObjectName(QStringLiteral("Image2"));
     logo->setGeometry(32, 24, 81, 81);
-    logo->setFlat(true);
-    logo->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
-    logo->setIconSize(QSize(64, 64));
+    logo->setIcon(svgIcon(QStringLiteral(":/logo.svg"), QSize(81, 81)));
+    logo->setIconSize(QSize(81, 81));
     logo->setCursor(Qt::PointingHandCursor);
+    logo->setAccessibleName(makerAddressText());
+    logo->setToolTip(makerAddressText());
+    logo->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; }"
+                                       "QPushButton:focus { border: 1px dotted rgb(40,100,180); }"));
     connect(logo, &QPushButton::clicked, this, [] { openLink(makerHomePageUrl()); });
 
     QLabel* title = label(this, "Label1", QStringLiteral("Software Tessivor "), 128, 24);
@@ -60,12 +64,15 @@ TFAbout::TFAbout(QWidget* parent) : QDialog(parent) {
     LbButton1 = new QPushButton(QStringLiteral("OK"), this);
     LbButton1->setObjectName(QStringLiteral("LbButton1"));
     LbButton1->setGeometry(32, 115, 81, 22);
+    LbButton1->setDefault(true);
     connect(LbButton1, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void TFAbout::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     centerOnScreen(this);
+    // Enter or Space closes the box; Tab reaches the logo and the address.
+    LbButton1->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace tessivor::ui

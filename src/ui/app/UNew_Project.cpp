@@ -48,8 +48,9 @@ void TFNew_Project::showEvent(QShowEvent* event) {
 }
 
 void TFNew_Project::Btn_OKClick() {
-    // The name exactly as typed: blanks are part of a folder name.
-    const std::string name = utf8(E_New_Proj->text());
+    // Blanks inside the name belong to it; blanks around it would only make
+    // a folder that looks like another one in the list.
+    const std::string name = app::projectNameFromInput(utf8(E_New_Proj->text()));
     const int refusal = app::createProject(ctx_.folders.Projects_Dir, name);
     if (refusal != 0) {
         MessageService::error(this, msg(refusal));

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/AppContext.hpp"
 #include "common/Frame.hpp"
+#include "common/LanguageRegistry.hpp"
 
 class QLabel;
 class QLineEdit;
@@ -28,6 +29,7 @@ protected:
 
 private:
     AppContext& ctx_;
+    LanguageRegistration langReg_{LanguageOrder::NewProject, [this] { Set_Lang(); }};
 };
 
 } // namespace tessivor::ui

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/AppContext.hpp"
 #include "common/Frame.hpp"
+#include "common/LanguageRegistry.hpp"
 
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ protected:
 
 private:
     AppContext& ctx_;
+    LanguageRegistration langReg_{LanguageOrder::OpenConf, [this] { Set_Lang(); }};
 };
 
 } // namespace tessivor::ui

@@ -4,12 +4,15 @@
 #include "app/UAbout.hpp"
 #include "app/UNew_Project.hpp"
 #include "app/UOpenConf.hpp"
+#include "app/SoftOptions.hpp"
 #include "app/USoftOptions.hpp"
+#include "app/VersionCheck.hpp"
 #include "app/UWindows.hpp"
 #include "bacnet/UBACnetAccess.hpp"
 #include "bacnet/UImportEDEFile.hpp"
 #include "common/Identity.hpp"
 #include "common/MessageService.hpp"
+#include "common/Pictures.hpp"
 #include "grid/GridOps.hpp"
 #include "image/USaveBincc.hpp"
 #include "lang/StringTable.hpp"
@@ -18,6 +21,8 @@
 #include "update/UBoot.hpp"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
+#include <QSaveFile>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -31,9 +36,27 @@ namespace {
 constexpr int kClientWidth = 694;
 constexpr int kStepButtonWidth = 170;
 constexpr int kStepButtonHeight = 36;
+constexpr int kStepGlyph = 24;
+// Room of a step button that its caption may use: the left padding, the
+// glyph, the gap after it and a right margin.
+constexpr int kStepCaptionRoom = kStepButtonWidth - 6 - kStepGlyph - 6 - 8;
+constexpr int kUpdateTimerFirst = 60000;
+constexpr int kUpdateTimerInterval = 7200000;
 
 QIcon themed(const char* name, QStyle* style, QStyle::StandardPixmap fallback) {
     return QIcon::fromTheme(QString::fromLatin1(name), style->standardIcon(fallback));
+}
+
+// Puts the program's neutral flag into the language folder, for languages
+// without a picture of their own; a user's DefaultFlag is never replaced. A
+// folder that cannot be written just leaves the pictures hidden.
+void shipDefaultFlag(const std::filesystem::path& languageDir) {
+    const std::optional<std::filesystem::path> file = app::defaultFlagToCreate(languageDir);
+    if (!file) return;
+    const QPixmap flag = svgPixmap(QStringLiteral(":/default-flag.svg"), QSize(48, 48));
+    QSaveFile out(QString::fromStdString(file->string()));
+    if (flag.isNull() || !out.open(QIODevice::WriteOnly)) return;
+    if (flag.save(&out, "PNG")) out.commit();
 }
 
 const QString kGrey = QStringLiteral("color: rgb(128,128,128);");
@@ -63,7 +86,7 @@ TFTessivoreFirmWare::TFTessivoreFirmWare(const std::filesystem::path& dataDir) :
     connect(LL_Update, &QLabel::linkActivated, this, [](const QString& url) { openLink(url); });
 
     Btn_Info = makeIconButton("Btn_Info", 516, themed("help-about", st, QStyle::SP_MessageBoxInformation));
-    Btn_Opz = makeIconButton("Btn_Opz", 574, themed("preferences-system", st, QStyle::SP_FileDialogDetailedView));
+    Btn_Opz = makeIconButton("Btn_Opz", 574, svgIcon(QStringLiteral(":/options.svg"), QSize(32, 32)));
     Btn_Close = makeIconButton("Btn_Close", 632, themed("application-exit", st, QStyle::SP_DialogCloseButton));
 
     Shape2 = new QFrame(this);
@@ -110,8 +133,20 @@ TFTessivoreFirmWare::TFTessivoreFirmWare(const std::filesystem::path& dataDir) :
 
     Timer_Update = new QTimer(this);
     Timer_Update->setObjectName(QStringLiteral("Timer_Update"));
-    Timer_Update->setInterval(60000);
+    Timer_Update->setInterval(kUpdateTimerFirst);
     connect(Timer_Update, &QTimer::timeout, this, [this] { guarded(this, [this] { Timer_UpdateTimer(); }); });
+    updateCheck = new VersionCheck(this);
+    connect(updateCheck, &VersionCheck::finished, this, [this](bool newer) { showUpdateLink(newer); });
+
+    // Keyboard: the steps in their order, then the link and the icon buttons.
+    setTabOrder(Btn_New, Btn_Open);
+    setTabOrder(Btn_Open, Btn_Prm_Gen);
+    setTabOrder(Btn_Prm_Gen, Btn_MQTT_Set_Topic);
+    setTabOrder(Btn_MQTT_Set_Topic, Btn_BACnet_SetAccess);
+    setTabOrder(Btn_BACnet_SetAccess, Btn_CreateBin);
+    setTabOrder(Btn_CreateBin, Btn_Info);
+    setTabOrder(Btn_Info, Btn_Opz);
+    setTabOrder(Btn_Opz, Btn_Close);
 
     for (QPushButton* b : {Btn_Info, Btn_Opz, Btn_Close, Btn_New, Btn_Open, Btn_Prm_Gen, Btn_MQTT_Set_Topic,
                            Btn_BACnet_SetAccess, Btn_CreateBin})
@@ -120,6 +155,7 @@ TFTessivoreFirmWare::TFTessivoreFirmWare(const std::filesystem::path& dataDir) :
     // 3. The program folders.
     ctx_.folders = app::ProgramFolders::forDataDir(dataDir);
     ctx_.folders.createMissing();
+    shipDefaultFlag(ctx_.folders.Language_Dir);
     // 4.-5. The settings file; a broken one is reported once.
     ctx_.Read_Back = true;
     const app::SettingsLoad load = app::loadSettings(ctx_.folders.settingsFile());
@@ -139,7 +175,8 @@ TFTessivoreFirmWare::TFTessivoreFirmWare(const std::filesystem::path& dataDir) :
     Set_Files();
     grid::Row_Clipboard().clear();
 
-    if (load.error) MessageService::error(this, qs(*load.error));
+    // A broken settings file is reported over this window once it is up.
+    startupError_ = load.error;
 }
 
 QLabel* TFTessivoreFirmWare::makeLabel(const char* name, int left, int top) {
@@ -153,13 +190,15 @@ QPushButton* TFTessivoreFirmWare::makeStepButton(const char* name, int top, cons
     auto* button = new QPushButton(this);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(80, top, kStepButtonWidth, kStepButtonHeight);
-    button->setIcon(glyph);
-    button->setIconSize(QSize(24, 24));
+    // Every glyph in the same square, whatever size the theme offers.
+    button->setIcon(squareIcon(glyph, kStepGlyph));
+    button->setIconSize(QSize(kStepGlyph, kStepGlyph));
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral(
         "QPushButton { text-align: left; padding-left: 6px; border: 1px solid rgb(200,196,180);"
         " background-color: rgb(255,255,255); color: rgb(64,64,64); }"
         "QPushButton:hover { background-color: rgb(225,236,248); border-color: rgb(90,140,200); color: black; }"
+        "QPushButton:focus { border: 2px solid rgb(40,100,180); }"
         "QPushButton:pressed { background-color: rgb(200,220,245); }"));
     return button;
 }
@@ -170,8 +209,13 @@ QPushButton* TFTessivoreFirmWare::makeIconButton(const char* name, int left, con
     button->setGeometry(left, 8, 50, 50);
     button->setIcon(glyph);
     button->setIconSize(QSize(32, 32));
-    button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
+    // Flat until hovered; the keyboard focus shows as a frame.
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { border: 1px solid transparent; background: transparent; }"
+        "QPushButton:hover { border-color: rgb(200,196,180); background-color: rgb(255,255,255); }"
+        "QPushButton:focus { border: 2px solid rgb(40,100,180); }"
+        "QPushButton:pressed { background-color: rgb(225,236,248); }"));
     return button;
 }
 
@@ -182,23 +226,32 @@ void TFTessivoreFirmWare::Set_Lang() {
     L_Step_3->setText(msg(3));
     L_Step_4->setText(msg(4));
     L_Step_5->setText(msg(5));
-    Btn_Info->setToolTip(msg(12));
-    Btn_Opz->setToolTip(msg(13));
-    Btn_Close->setToolTip(msg(14));
-    Btn_New->setText(msg(15));
-    Btn_New->setToolTip(msg(22));
-    Btn_Open->setText(msg(16));
-    Btn_Open->setToolTip(msg(23));
-    Btn_Prm_Gen->setText(msg(20));
-    Btn_Prm_Gen->setToolTip(msg(24));
-    Btn_MQTT_Set_Topic->setText(msg(21));
-    Btn_MQTT_Set_Topic->setToolTip(msg(25));
-    Btn_BACnet_SetAccess->setText(msg(66));
-    Btn_BACnet_SetAccess->setToolTip(msg(67));
-    Btn_CreateBin->setText(msg(17));
-    Btn_CreateBin->setToolTip(msg(26));
+    // The icon buttons have no caption: their texts name them for screen
+    // readers and show as tool tips.
+    for (auto [button, row] : {std::pair{Btn_Info, 12}, std::pair{Btn_Opz, 13}, std::pair{Btn_Close, 14}}) {
+        button->setAccessibleName(msg(row));
+        button->setToolTip(msg(row));
+    }
+    setStepCaption(Btn_New, msg(15), msg(22));
+    setStepCaption(Btn_Open, msg(16), msg(23));
+    setStepCaption(Btn_Prm_Gen, msg(20), msg(24));
+    setStepCaption(Btn_MQTT_Set_Topic, msg(21), msg(25));
+    setStepCaption(Btn_BACnet_SetAccess, msg(66), msg(67));
+    setStepCaption(Btn_CreateBin, msg(17), msg(26));
     for (QLabel* l : {L_Begin, L_Step_1, L_Step_2, L_Step_3, L_Step_4, L_Step_5}) l->adjustSize();
     showProjectLines();
+}
+
+void TFTessivoreFirmWare::setStepCaption(QPushButton* button, const QString& caption, const QString& hint) {
+    const QString shown = QFontMetrics(button->font()).elidedText(caption, Qt::ElideRight, kStepCaptionRoom);
+    button->setText(shown);
+    button->setAccessibleName(caption);
+    button->setAccessibleDescription(hint);
+    button->setToolTip(shown == caption ? hint : caption + QLatin1Char('\n') + hint);
+}
+
+QPushButton* TFTessivoreFirmWare::firstStepButton() const {
+    return ctx_.project.isOpen() ? Btn_Prm_Gen : Btn_New;
 }
 
 void TFTessivoreFirmWare::showProjectLines() {
@@ -224,16 +277,7 @@ void TFTessivoreFirmWare::Save_Setting() {
     app::saveSettings(ctx_.settings, ctx_.folders.settingsFile());
 }
 
-void TFTessivoreFirmWare::Change_Language() {
-    Set_Lang();
-    if (!windows_) return;
-    const std::initializer_list<LanguageAware*> order = {
-        windows_->newProject.get(), windows_->openConf.get(),     windows_->softOptions.get(),
-        windows_->boot.get(),       windows_->parGen.get(),       windows_->mqttSetTopic.get(),
-        windows_->bacnetAccess.get(), windows_->importEde.get()};
-    for (LanguageAware* w : order)
-        if (w) w->Set_Lang();
-}
+void TFTessivoreFirmWare::Change_Language() { ui::Change_Language(); }
 
 void TFTessivoreFirmWare::Btn_Click(QPushButton* sender) {
     if (sender == Btn_New) return Create_New_Project();
@@ -291,20 +335,37 @@ void TFTessivoreFirmWare::Update_Device() {
 
 void TFTessivoreFirmWare::Timer_UpdateTimer() {
     Timer_Update->stop();
-    if (versionCheck && versionCheck()) {
-        LL_Update->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(makerDownloadUrl(), msg(19)));
+    // The request runs in the background; the window stays usable.
+    updateCheck->start(ctx_.settings.Version_Service);
+}
+
+void TFTessivoreFirmWare::showUpdateLink(bool newer) {
+    if (newer) {
+        LL_Update->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(makerDownloadUrl(), msg(19).toHtmlEscaped()));
         LL_Update->adjustSize();
         LL_Update->show();
     } else {
         LL_Update->hide();
     }
-    Timer_Update->setInterval(7200000);
-    Timer_Update->start();
+    Timer_Update->setInterval(kUpdateTimerInterval);
+    // The options may have changed while the request ran.
+    applyTimerRule();
 }
 
 void TFTessivoreFirmWare::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     centerOnScreen(this);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    firstStepButton()->setFocus(Qt::OtherFocusReason);
+    if (startupError_) {
+        // After the window has appeared, so that the box stands over it.
+        QTimer::singleShot(0, this, [this] {
+            const std::string text = *startupError_;
+            startupError_.reset();
+            MessageService::error(this, qs(text));
+        });
+    }
 }
 
 void TFTessivoreFirmWare::closeEvent(QCloseEvent* event) {

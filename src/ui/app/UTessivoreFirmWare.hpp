@@ -1,10 +1,13 @@
 #pragma once
 #include "app/AppContext.hpp"
 #include "common/Frame.hpp"
+#include "common/LanguageRegistry.hpp"
 
 #include <QWidget>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 
 class QLabel;
 class QPushButton;
@@ -14,6 +17,7 @@ class QFrame;
 namespace tessivor::ui {
 
 struct Windows;
+class VersionCheck;
 
 // The main window: the numbered workflow steps, the project lines and the
 // program's settings.
@@ -32,7 +36,7 @@ public:
     void Set_Files() { ctx_.project.Set_Files(); }
     // Writes Tessivor.xml from the settings state; a failure is reported.
     void Save_Setting();
-    // Runs Set_Lang of every window.
+    // Runs Set_Lang of every window that follows the language.
     void Change_Language();
     // Applies the timer rule: the version check runs only with both
     // Internet flags on.
@@ -45,8 +49,13 @@ public:
     void Open_Project();
     void Update_Device();
 
-    // The periodic version check; answers whether a newer version exists.
-    std::function<bool()> versionCheck = [] { return false; };
+    // The periodic version check: starts the request; its answer shows or
+    // hides LL_Update and the timer then waits two hours.
+    void Timer_UpdateTimer();
+    // The request the timer runs (asynchronous).
+    VersionCheck* updateCheck = nullptr;
+    // The button the keyboard focus starts on: the first step that applies.
+    QPushButton* firstStepButton() const;
 
     QLabel* L_SW_Code;
     QLabel* L_SW_Desc;
@@ -78,13 +87,20 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void Timer_UpdateTimer();
+    void showUpdateLink(bool newer);
+    // Caption of a step button, cut with "…" when it does not fit; the full
+    // caption then leads its tool tip.
+    void setStepCaption(QPushButton* button, const QString& caption, const QString& hint);
     QPushButton* makeStepButton(const char* name, int top, const QIcon& glyph);
     QPushButton* makeIconButton(const char* name, int left, const QIcon& glyph);
     QLabel* makeLabel(const char* name, int left, int top);
 
     AppContext ctx_;
     Windows* windows_ = nullptr;
+    // A broken settings file, reported once the window is on the screen.
+    std::optional<std::string> startupError_;
+    bool shownOnce_ = false;
+    LanguageRegistration langReg_{LanguageOrder::Main, [this] { Set_Lang(); }};
 };
 
 } // namespace tessivor::ui

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/AppContext.hpp"
 #include "common/PendingWindow.hpp"
+#include "common/LanguageRegistry.hpp"
 
 namespace tessivor::ui {
 
@@ -11,6 +12,7 @@ public:
 
 private:
     [[maybe_unused]] AppContext& ctx_;
+    LanguageRegistration langReg_{LanguageOrder::BACnetAccess, [this] { Set_Lang(); }};
 };
 
 } // namespace tessivor::ui

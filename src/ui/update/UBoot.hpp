@@ -1,6 +1,7 @@
 #pragma once
 #include "app/AppContext.hpp"
 #include "common/Frame.hpp"
+#include "common/LanguageRegistry.hpp"
 #include "update/BootDialog.hpp"
 
 #include <array>
@@ -69,6 +70,7 @@ private:
     AppContext& ctx_;
     update::BootDialog core_;
     QTimer* pingTimer_;
+    LanguageRegistration langReg_{LanguageOrder::Boot, [this] { Set_Lang(); }};
 };
 
 } // namespace tessivor::ui

@@ -64,6 +64,8 @@ TEST(OpenDialog, PreselectsTheActiveProject) {
     };
     const Case cases[] = {
         {list, "plant", "", 1, "Plant"},   // letter case differs on disk
+        {{"Plant A", "plant a"}, "plant a", "", 1, "plant a"}, // the exact name wins
+        {{"plant a", "Plant A"}, "Plant A", "", 1, "Plant A"},
         {list, "", "", 0, "Alpha"},        // no project: the first one
         {list, "Gone", "Zeta", 0, "Alpha"},
         {{}, "", "Earlier", -1, "Earlier"}, // empty list keeps the earlier choice
@@ -74,4 +76,12 @@ TEST(OpenDialog, PreselectsTheActiveProject) {
         EXPECT_EQ(s.index, c.index);
         EXPECT_EQ(s.Name_Conf, c.nameConf);
     }
+}
+
+TEST(CreateProject, TypedNameLosesSurroundingBlanks) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"  Plant  ", "Plant"}, {"\tPlant B\r\n", "Plant B"}, {"Plant  B", "Plant  B"}, {"   ", ""}, {"", ""}};
+    for (const auto& [typed, name] : cases) EXPECT_EQ(projectNameFromInput(typed), name) << typed;
+    TempDir dir;
+    EXPECT_EQ(createProject(dir.path(), projectNameFromInput("   ")), kMsgNameEmpty);
 }

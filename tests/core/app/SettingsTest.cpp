@@ -48,6 +48,21 @@ TEST(SettingsFile, RoundTripOfEveryValue) {
     EXPECT_EQ(loadSettings(dir / "Tessivor.xml").settings, s);
 }
 
+TEST(SettingsFile, VersionServiceIsKeptOnlyWhenChanged) {
+    TempDir dir;
+    Settings s;
+    EXPECT_EQ(s.Version_Service, kMakerSite);
+    EXPECT_EQ(settingsXml(s).find("versionservice"), std::string::npos);
+    s.Version_Service = "http://127.0.0.1:8080";
+    saveSettings(s, dir / "Tessivor.xml");
+    EXPECT_NE(readFile(dir / "Tessivor.xml").find("<versionservice>http://127.0.0.1:8080</versionservice>"),
+              std::string::npos);
+    EXPECT_EQ(loadSettings(dir / "Tessivor.xml").settings, s);
+    // An empty element means the maker's site.
+    writeFile(dir / "Tessivor.xml", "<Conf_Settings><versionservice> </versionservice></Conf_Settings>");
+    EXPECT_EQ(loadSettings(dir / "Tessivor.xml").settings.Version_Service, kMakerSite);
+}
+
 TEST(SettingsFile, EachValueIsReadOnItsOwn) {
     struct Case {
         const char* name;

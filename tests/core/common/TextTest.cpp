@@ -67,3 +67,19 @@ TEST(Encoding, ByteOrderMarksAndWindows1252) {
     EXPECT_FALSE(isValidUtf8("\xED\xA0\x80")); // surrogate
     EXPECT_FALSE(isValidUtf8("\xE9t\xE9"));    // Windows-1252 text
 }
+
+TEST(Encoding, GuessingUtf8WithoutByteOrderMark) {
+    struct Case {
+        std::string bytes, text;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"Cr\xC3\xA9" "er \xC2\xB6", "Cr\xC3\xA9" "er \xC2\xB6"},       // UTF-8 stays UTF-8
+        {"Cr\xE9" "er \xB6", "Cr\xC3\xA9" "er \xC2\xB6"},                  // Windows-1252
+        {"\xC3\xA9 then \xE9", "\xC3\x83\xC2\xA9 then \xC3\xA9"},         // mixed: not UTF-8 as a whole
+        {"\xEF\xBB\xBF" "a\xC2\xB6", "a\xC2\xB6"},                       // a mark is dropped
+        {std::string("\xFF\xFE" "a\0", 4), "a"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(decodeTextGuessingUtf8(c.bytes), c.text) << c.bytes;
+}

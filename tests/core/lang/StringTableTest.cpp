@@ -87,6 +87,7 @@ TEST(StringTable, FileEncodings) {
     // The same line "STR15 = ¶Nuova ¶" in each encoding the files come in.
     const Case cases[] = {
         {"cp1252", "STR15 = \xB6Nuova \xB6\r\n"},
+        {"utf8", "STR15 = \xC2\xB6Nuova \xC2\xB6\r\n"}, // no byte-order mark
         {"utf8bom", "\xEF\xBB\xBFSTR15 = \xC2\xB6Nuova \xC2\xB6\r\n"},
         {"utf16le", std::string("\xFF\xFE", 2) + [] {
              std::string s;
@@ -170,4 +171,29 @@ TEST(StringTable, LanguageFileThatIsNotAFileIsRefusedAtOnce) {
         EXPECT_EQ(language, "English");
         EXPECT_EQ(table.text(18), "Error! Project not Valid");
     }
+}
+
+TEST(StringTable, Utf8WithoutByteOrderMarkKeepsAccentsAndPilcrows) {
+    TempDir dir;
+    // A file written by a UTF-8 editor (or by `strings` without its mark):
+    // accented letters and pilcrows stay what they are.
+    writeFile(dir / "Fran\xC3\xA7" "ais.lng", "STR9 = \xC2\xB6" "Aucune configuration ouverte \xC2\xB6\n"
+                                              "STR15 = Cr\xC3\xA9" "er\n");
+    StringTable t;
+    t.applyLanguageFile(dir / "Fran\xC3\xA7" "ais.lng");
+    EXPECT_EQ(t.text(9), "Aucune configuration ouverte ");
+    EXPECT_EQ(t.text(15), "Cr\xC3\xA9" "er");
+    // A Windows-1252 file with the same letters is not valid UTF-8.
+    writeFile(dir / "old.lng", "STR15 = Cr\xE9" "er\nSTR16 = \xB6 Ouvrir \xB6\n");
+    t.applyLanguageFile(dir / "old.lng");
+    EXPECT_EQ(t.text(15), "Cr\xC3\xA9" "er");
+    EXPECT_EQ(t.text(16), " Ouvrir ");
+}
+
+TEST(StringTable, TemplateListsUsedBlankRowsButNotSpareOnes) {
+    const StringTable table;
+    const std::string all = languageTemplate(table, true);
+    EXPECT_NE(all.find("STR5102 = \xC2\xB6 \xC2\xB6\n"), std::string::npos);
+    EXPECT_EQ(all.find("STR27 ="), std::string::npos); // a spare row
+    EXPECT_EQ(languageTemplate(table, false).find("STR5102"), std::string::npos);
 }

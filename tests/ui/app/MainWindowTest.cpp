@@ -1,7 +1,9 @@
+#include "app/UAbout.hpp"
 #include "app/UNew_Project.hpp"
 #include "app/UOpenConf.hpp"
 #include "app/UTessivoreFirmWare.hpp"
 #include "app/UWindows.hpp"
+#include "common/LanguageRegistry.hpp"
 #include "update/UBoot.hpp"
 #include "lang/StringTable.hpp"
 
@@ -9,6 +11,7 @@
 #include "UiTestSupport.hpp"
 
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -74,6 +77,13 @@ private slots:
         test::writeFile(dir / "Tessivor.xml", "<Conf_Settings><lastproj>");
         MessageRecorder boxes;
         auto w = createWindows(dir.path());
+        // Reported over the main window, once that is on the screen.
+        QVERIFY(boxes.boxes.empty());
+        w->main->show();
+        QTRY_COMPARE(int(boxes.boxes.size()), 1);
+        w->main->hide();
+        w->main->show();
+        QTest::qWait(20);
         QCOMPARE(int(boxes.boxes.size()), 1);
         QCOMPARE(boxes.boxes[0].kind, BoxKind::Error);
         QVERIFY(boxes.boxes[0].text.contains("Tessivor.xml"));
@@ -240,6 +250,139 @@ private slots:
         QCOMPARE(int(boxes.boxes.size()), 1);
         QVERIFY(boxes.boxes[0].text.contains("MQTT_Set_Topic.xml"));
         QVERIFY(!fs::exists(bin / "bank1.bin"));
+    }
+
+    void iconButtonsHaveNamesAndTheFocusStartsOnTheFirstStep() {
+        TempDir dir;
+        auto w = createWindows(dir.path());
+        TFTessivoreFirmWare& m = *w->main;
+        const std::pair<QPushButton*, QString> icons[] = {
+            {m.Btn_Info, "Information"}, {m.Btn_Opz, "Options"}, {m.Btn_Close, "Close Configurator"}};
+        for (const auto& [button, name] : icons) {
+            QCOMPARE(button->accessibleName(), name);
+            QCOMPARE(button->toolTip(), name);
+            QVERIFY(button->focusPolicy() & Qt::TabFocus);
+        }
+        // Every step glyph takes the same square, so the captions line up.
+        for (QPushButton* b : {m.Btn_New, m.Btn_Open, m.Btn_Prm_Gen, m.Btn_MQTT_Set_Topic, m.Btn_BACnet_SetAccess,
+                               m.Btn_CreateBin})
+            QCOMPARE(b->icon().availableSizes(), QList<QSize>({QSize(24, 24)}));
+        m.show();
+        QCOMPARE(m.focusWidget(), m.Btn_New);
+        // Tab walks the steps first; Close comes last.
+        QList<QWidget*> order;
+        QWidget* next = m.Btn_New;
+        do {
+            if (qobject_cast<QPushButton*>(next)) order << next;
+            next = next->nextInFocusChain();
+        } while (next != m.Btn_New && order.size() < 20);
+        const QList<QWidget*> expected = {m.Btn_New, m.Btn_Open, m.Btn_Prm_Gen, m.Btn_MQTT_Set_Topic,
+                                          m.Btn_BACnet_SetAccess, m.Btn_CreateBin, m.Btn_Info, m.Btn_Opz,
+                                          m.Btn_Close};
+        QCOMPARE(order, expected);
+
+        fs::create_directories(dir / "PROJECTS" / "Plant");
+        app::Settings s;
+        s.Project_Name = "Plant";
+        app::saveSettings(s, dir / "Tessivor.xml");
+        auto w2 = createWindows(dir.path());
+        w2->main->show();
+        QCOMPARE(w2->main->focusWidget(), w2->main->Btn_Prm_Gen);
+    }
+
+    void longCaptionsAreElidedWithTheFullTextInTheToolTip() {
+        TempDir dir;
+        const QString longText = "Eine neue Konfiguration f\u00FCr das Ger\u00E4t anlegen und speichern";
+        test::writeFile(dir / "LANGUAGE" / "Deutsch.lng", "STR15 = " + utf8(longText) + "\nSTR16 = Offnen\n");
+        app::Settings s;
+        s.Language = "Deutsch";
+        app::saveSettings(s, dir / "Tessivor.xml");
+        auto w = createWindows(dir.path());
+        TFTessivoreFirmWare& m = *w->main;
+        QVERIFY(m.Btn_New->text().endsWith(QChar(0x2026)));
+        QVERIFY(longText.startsWith(m.Btn_New->text().chopped(1)));
+        QCOMPARE(m.Btn_New->toolTip(), longText + "\nCreate a new configuration for the device");
+        QCOMPARE(m.Btn_New->accessibleName(), longText);
+        QCOMPARE(m.Btn_Open->text(), QString("Offnen"));
+        QCOMPARE(m.Btn_Open->toolTip(), QString("Open an exists configuration"));
+    }
+
+    void openDialogPrefersTheExactNameAndNewNamesAreTrimmed() {
+        TempDir dir;
+        for (const char* name : {"Plant A", "plant a"}) fs::create_directories(dir / "PROJECTS" / name);
+        app::Settings s;
+        s.Project_Name = "plant a";
+        app::saveSettings(s, dir / "Tessivor.xml");
+        MessageRecorder boxes;
+        auto w = createWindows(dir.path());
+        {
+            test::OnModal modal([](QWidget* m) { static_cast<TFOpenConf*>(m)->accept(); });
+            QTest::mouseClick(w->main->Btn_Open, Qt::LeftButton);
+        }
+        QCOMPARE(w->main->context().project.Project_Dir, dir / "PROJECTS" / "plant a");
+
+        {
+            test::OnModal modal([](QWidget* m) {
+                auto* d = static_cast<TFNew_Project*>(m);
+                QTest::keyClicks(d->E_New_Proj, "  Plant B ");
+                QTest::keyClick(d->E_New_Proj, Qt::Key_Return);
+            });
+            QTest::mouseClick(w->main->Btn_New, Qt::LeftButton);
+        }
+        QVERIFY(boxes.boxes.empty());
+        QVERIFY(fs::is_directory(dir / "PROJECTS" / "Plant B" / "bin"));
+        QCOMPARE(w->main->L_Name_Conf_L2->text(), QString("Plant B"));
+        QCOMPARE(w->main->context().settings.Project_Name, std::string("Plant B"));
+    }
+
+    void defaultFlagIsShippedButNeverReplaced() {
+        TempDir dir;
+        auto w = createWindows(dir.path());
+        QImage flag(QString::fromStdString((dir / "LANGUAGE" / "DefaultFlag.png").string()));
+        QCOMPARE(flag.size(), QSize(48, 48));
+
+        TempDir own;
+        test::writeFile(own / "LANGUAGE" / "DefaultFlag.bmp", "mine");
+        auto w2 = createWindows(own.path());
+        QCOMPARE(test::readFile(own / "LANGUAGE" / "DefaultFlag.bmp"), std::string("mine"));
+        QVERIFY(!fs::exists(own / "LANGUAGE" / "DefaultFlag.png"));
+    }
+
+    void aboutBoxShowsTheVersionAndTheLogo() {
+        TempDir dir;
+        auto w = createWindows(dir.path());
+        TFAbout& a = *w->about;
+        QCOMPARE(a.size(), QSize(425, 148));
+        QCOMPARE(a.Label10->text(), QString("1.010"));
+        auto* logo = a.findChild<QPushButton*>("Image2");
+        QVERIFY(logo);
+        QCOMPARE(logo->geometry(), QRect(32, 24, 81, 81));
+        QCOMPARE(logo->iconSize(), QSize(81, 81));
+        QVERIFY(!logo->accessibleName().isEmpty());
+        // The logo is drawn, not a blank square.
+        const QImage picture = logo->icon().pixmap(QSize(81, 81)).toImage();
+        QVERIFY(picture.pixelColor(40, 40).alpha() > 0);
+        QVERIFY(picture.pixelColor(40, 40) != picture.pixelColor(10, 60));
+        auto* site = a.findChild<QLabel*>("Label4");
+        QVERIFY(site->text().contains("/HOME/default.asp?frompg=RM48260"));
+        QVERIFY(site->geometry().right() < a.width());
+        a.show();
+        QCOMPARE(a.focusWidget(), a.LbButton1);
+        a.close();
+    }
+
+    void languageChangeFollowsTheWindowOrder() {
+        std::vector<int> calls;
+        auto* late = new LanguageRegistration(LanguageOrder::BACnetAccess, [&] { calls.push_back(3); });
+        LanguageRegistration first(LanguageOrder::Main, [&] { calls.push_back(1); });
+        LanguageRegistration other(LanguageOrder::Other, [&] { calls.push_back(4); });
+        LanguageRegistration second(LanguageOrder::NewProject, [&] { calls.push_back(2); });
+        ui::Change_Language();
+        QCOMPARE(calls, std::vector<int>({1, 2, 3, 4}));
+        delete late; // a destroyed window is no longer called
+        calls.clear();
+        ui::Change_Language();
+        QCOMPARE(calls, std::vector<int>({1, 2, 4}));
     }
 
     void exceptionsInHandlersAreReported() {
