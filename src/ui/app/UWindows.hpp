@@ -16,7 +16,8 @@ class TFTopicTemplate;
 class TFBACnetAccess;
 class TFImportEDEFile;
 
-// Every window of the program, created once at start and kept to the end.
+// Every window of the program, created once and kept to the end: the light
+// ones at start, the topic editor and its template window on first use.
 struct Windows {
     std::unique_ptr<TFTessivoreFirmWare> main;
     std::unique_ptr<TFParGen> parGen;
@@ -29,6 +30,9 @@ struct Windows {
     std::unique_ptr<TFTopicTemplate> topicTemplate;
     std::unique_ptr<TFBACnetAccess> bacnetAccess;
     std::unique_ptr<TFImportEDEFile> importEde;
+
+    // The topic editor (with its template window), created on first use.
+    TFMQTT_Set_Topic& topicEditor();
 
     ~Windows();
 };
