@@ -41,8 +41,28 @@ void paintPlaceholder(QPainter* painter, const QStyleOptionViewItem& option, con
 // ---- TextDelegate ----
 
 void TextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    QStyledItemDelegate::paint(painter, option, index);
-    if (index.data(Qt::EditRole).toString().isEmpty()) paintPlaceholder(painter, option, index);
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QString text = opt.text;
+    QStyle* style = styleOf(opt);
+    // The style draws the cell without its text, and the text is drawn as
+    // one elided line: a grid cell never wraps, and this skips the style's
+    // multi-line text layout, the dearest part of a repaint.
+    opt.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+    if (text.isEmpty()) {
+        paintPlaceholder(painter, option, index);
+        return;
+    }
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
+    const QRect box = opt.rect.adjusted(margin, 0, -margin, 0);
+    painter->save();
+    painter->setFont(opt.font);
+    const QPalette::ColorGroup group = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(box, int(opt.displayAlignment) | Qt::TextSingleLine,
+                      opt.fontMetrics.elidedText(text, Qt::ElideRight, box.width()));
+    painter->restore();
 }
 
 QWidget* TextDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
@@ -173,7 +193,11 @@ void RowNumberDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     if (option.state & QStyle::State_Selected) header.state |= QStyle::State_On;
     header.position = QStyleOptionHeader::Middle;
     header.orientation = Qt::Vertical;
+    // The style may leave a clip behind after a header section; the cells
+    // painted after this one must not inherit it.
+    painter->save();
     styleOf(option)->drawControl(QStyle::CE_Header, &header, painter, option.widget);
+    painter->restore();
 }
 
 QStyledItemDelegate* makeColumnDelegate(grid::ColumnKind kind, QAbstractItemModel* items, QObject* parent) {

@@ -18,7 +18,7 @@ namespace {
 int defaultWidth(ColumnKind kind) {
     switch (kind) {
     case ColumnKind::RowNumber: return 44;
-    case ColumnKind::CheckBox: return 64;
+    case ColumnKind::CheckBox: return 60;
     case ColumnKind::DropDown: return 76;
     case ColumnKind::EditableDropDown: return 120;
     case ColumnKind::Text: break;

@@ -51,11 +51,12 @@ void applyTexts(QPushButton* button, ButtonTexts texts) {
 int columnWidth(TopicTable table, const std::string& key) {
     namespace a = mqtt::attr;
     const bool pub = table == TopicTable::Publish;
-    if (key == a::Topic) return pub ? 190 : 270;
-    if (key == a::Template) return pub ? 150 : 250;
+    if (key == a::Topic) return pub ? 180 : 270;
+    if (key == a::Template) return pub ? 140 : 250;
     if (key == a::QoS) return 50;
     if (key == a::DataType) return 76;
-    if (key == a::Dimension || key == a::Time) return 72;
+    if (key == a::Dimension) return 72;
+    if (key == a::Time) return 64;
     if (key == a::Position) return 64;
     return -1;
 }

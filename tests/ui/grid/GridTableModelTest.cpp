@@ -129,6 +129,35 @@ private slots:
         QCOMPARE(g.at(2, 2), std::string("Y"));
     }
 
+    void cellsPaintWhatTheyHold() {
+        grid::TextGrid g = sampleGrid();
+        g.set(1, 1, "WWWWWWWW");
+        g.set(1, 2, "Y");
+        GridTableModel model;
+        model.setGrid(&g);
+        model.setPlaceholderHook([](int row, int col) { return row == 3 && col == 1 ? QString("MMMM") : QString(); });
+        GridTableView view;
+        view.setGridModel(&model);
+        view.resize(600, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setCurrentIndex(QModelIndex());
+        const QImage image = view.viewport()->grab().toImage();
+        const auto inked = [&](int row, int col) {
+            const QRect cell = view.visualRect(model.gridIndex(row, col)).adjusted(2, 2, -2, -2);
+            const QRgb background = image.pixel(cell.topLeft());
+            int n = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x) n += image.pixel(x, y) != background;
+            return n;
+        };
+        QVERIFY(inked(1, 1) > 20); // the text
+        QCOMPARE(inked(2, 1), 0);  // an empty cell
+        QVERIFY(inked(3, 1) > 20); // the placeholder of an empty cell
+        QVERIFY(inked(1, 2) > inked(2, 2)); // a ticked box shows its tick
+        QVERIFY(inked(1, 0) > 0);           // the row number
+    }
+
     void headersAndHintsFollowTheStringTable() {
         grid::TextGrid g = sampleGrid();
         GridTableModel model;
