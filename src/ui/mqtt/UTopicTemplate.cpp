@@ -83,6 +83,7 @@ void TFTopicTemplate::setTemplateText(const std::string& text) {
     RE_TopicTemplate->clear();
     original_ = text;
     RE_TopicTemplate->setPlainText(qs(text));
+    RE_TopicTemplate->moveCursor(QTextCursor::End);
     RE_TopicTemplate->document()->setModified(false);
 }
 

@@ -118,6 +118,13 @@ private slots:
         QCOMPARE(e.window.model(TopicTable::Publish)->rowCount(), 1024);
         QCOMPARE(e.cell(TopicTable::Publish, 2, a::Topic).data().toString(), QString("plant/b"));
         QVERIFY(e.window.CB_Allow_CR_LF->isChecked());
+        // A larger window gives the grid the extra room; the buttons stay at the bottom.
+        const QSize grid = e.window.ACG_Pub->size();
+        e.window.resize(1300, 600);
+        QCOMPARE(e.window.ACG_Pub->height(), grid.height() + 263);
+        QCOMPARE(e.window.ACG_Pub->width(), grid.width() + 200);
+        QCOMPARE(e.window.Btn_Cancel->mapTo(&e.window, QPoint(0, 0)).y(), 600 - 40 + 6);
+        QCOMPARE(e.window.Btn_Cancel->mapTo(&e.window, QPoint(0, 0)).x(), 1300 - 120);
 
         GridTableView* pub = e.window.ACG_Pub;
         for (const char* carried : {a::IPAddress, a::FormatHex, a::InputTemplate})
@@ -430,10 +437,58 @@ private slots:
                                                           e.window.ACG_Pub})
             QVERIFY2(std::find(seen.begin(), seen.end(), w) != seen.end(), qPrintable(w->objectName()));
 
+        // The grid's cells answer a screen reader with their text.
+        QAccessibleTableInterface* table = grid->tableInterface();
+        QVERIFY(table);
+        QAccessibleInterface* first = table->cellAt(0, 1);
+        QVERIFY(first);
+        QCOMPARE(first->text(QAccessible::Name), QString());
+        e.window.model(TopicTable::Publish)->setData(e.cell(TopicTable::Publish, 1, a::Topic), QString("hall/t"));
+        QCOMPARE(table->cellAt(0, 1)->text(QAccessible::Name), QString("hall/t"));
+
         // The template box is named by the keyword label.
         QAccessibleInterface* box = QAccessible::queryAccessibleInterface(e.templ.RE_TopicTemplate);
         QCOMPARE(box->text(QAccessible::Name), QString("List of keywords"));
         QCOMPARE(e.templ.L_Keywords->buddy(), e.templ.RE_TopicTemplate);
+    }
+
+    void templateWindowTextsAndKeyboardPath() {
+        TFTopicTemplate w;
+        QCOMPARE(w.size(), QSize(635, 396));
+        lang::Strings().applyLanguageText("STR1701 = Modello\nSTR1704 = Parole chiave\nSTR1707 = Conferma\n"
+                                          "STR1747 = Data e ora\n");
+        // Texts set at each showing follow the table; those of the
+        // creation stay in the language the window was created in.
+        w.TopicTemplate = true;
+        w.setTemplateText("$VALUE$");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.windowTitle(), QString("Modello"));
+        QCOMPARE(w.ASG_Keywords->item(0, 1)->text(), QString("Data e ora"));
+        QCOMPARE(w.L_Keywords->text(), QString("List of keywords"));
+        QCOMPARE(w.Btn_OK->text(), QString("OK"));
+
+        // Editing a keyword cell changes nothing.
+        w.ASG_Keywords->item(0, 0)->setText("$TIMEX$");
+        QCOMPARE(w.ASG_Keywords->item(0, 0)->text(), QString("$TIME$"));
+        QCOMPARE(w.templateText(), std::string("$VALUE$"));
+
+        // Tab: text box, keywords, OK, Cancel; Enter on a keyword inserts it.
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.RE_TopicTemplate));
+        QTest::keyClick(w.RE_TopicTemplate, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.ASG_Keywords));
+        w.ASG_Keywords->setCurrentCell(2, 0);
+        QTest::keyClick(w.ASG_Keywords, Qt::Key_Return);
+        QCOMPARE(w.templateText(), std::string("$VALUE$$DESC$"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.RE_TopicTemplate)); // typing goes on
+        QTest::keyClick(w.RE_TopicTemplate, Qt::Key_Tab);
+        QTest::keyClick(w.ASG_Keywords, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Btn_OK));
+        QTest::keyClick(w.Btn_OK, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Btn_Cancel));
+        w.reject();
     }
 
     void mainWindowOpensTheEditorOnFirstUseAndKeepsIt() {
