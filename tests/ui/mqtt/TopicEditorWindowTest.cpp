@@ -385,6 +385,24 @@ private slots:
         QVERIFY(!e.window.isVisible());
     }
 
+    void aSaveThatFailsIsReportedAndTheWindowStaysOpen() {
+        Editor e;
+        e.open();
+        e.window.model(TopicTable::Publish)->setData(e.cell(TopicTable::Publish, 1, a::Topic), QString("t"));
+        e.window.model(TopicTable::Publish)->setData(e.cell(TopicTable::Publish, 1, a::DataType), QString("Int"));
+        e.window.model(TopicTable::Publish)->setData(e.cell(TopicTable::Publish, 1, a::Dimension), QString("1"));
+        e.window.model(TopicTable::Publish)->setData(e.cell(TopicTable::Publish, 1, a::Position), QString("0"));
+        // The file's place is taken by a folder: the replacement cannot happen.
+        fs::create_directories(e.file());
+        MessageRecorder boxes;
+        e.window.Btn_OK->click();
+        QCOMPARE(int(boxes.boxes.size()), 1);
+        QCOMPARE(boxes.boxes[0].kind, BoxKind::Error);
+        QVERIFY(e.window.isVisible());
+        QVERIFY(fs::is_directory(e.file()));
+        QCOMPARE(e.pub().at(1, a::Topic), std::string("t")); // the edits are still there
+    }
+
     void setLangRefreshesEveryText() {
         Editor e;
         e.open();
