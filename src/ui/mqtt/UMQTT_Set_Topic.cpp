@@ -116,7 +116,8 @@ TFMQTT_Set_Topic::TFMQTT_Set_Topic(AppContext& ctx, TFTopicTemplate& templateWin
     // Tab follows the order of creation: the pages, the grid of the page
     // shown, the option, the row buttons, OK, Cancel.
 
-    setMinimumSize(720, 240);
+    // Narrower, OK would cover Paste Row.
+    setMinimumSize(960, 240);
     setClientSize(kClientWidth, kClientHeight);
     Set_Lang();
 }
