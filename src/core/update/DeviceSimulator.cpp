@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 
 namespace tessivor::update {
 
@@ -113,8 +114,19 @@ DeviceSimulator::Region* DeviceSimulator::findRegion(std::uint8_t bank, std::uin
 }
 
 void DeviceSimulator::saveRegion(const Region& region) {
-    writeFileAtomic(options_.stateDir / region.name,
-                    std::string_view(reinterpret_cast<const char*>(region.bytes.data()), region.bytes.size()));
+    // Replaced by rename so that a reader never sees half a file; not flushed
+    // to disk, since the folder stands for the device's flash, not for a
+    // user's document, and a flush would dominate the time of a transfer.
+    const fs::path file = options_.stateDir / region.name;
+    const fs::path temp = options_.stateDir / (region.name + ".new");
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(region.bytes.data()), static_cast<std::streamsize>(region.bytes.size()));
+        if (!out) throw Error("cannot write \"" + temp.string() + "\"");
+    }
+    std::error_code ec;
+    fs::rename(temp, file, ec);
+    if (ec) throw Error("cannot write \"" + file.string() + "\": " + ec.message());
 }
 
 void DeviceSimulator::endSession(const std::string& how) {
@@ -194,6 +206,7 @@ std::vector<std::uint8_t> DeviceSimulator::answer(const Datagram& d, bool appPor
         }
         if (!(inBoot_ && d.session == session_)) {
             if (sessionActive_) endSession("replaced by a new session before it went to the application");
+            received_ = 1;
             session_ = d.session;
             inBoot_ = true;
             sessionActive_ = true;
@@ -207,7 +220,7 @@ std::vector<std::uint8_t> DeviceSimulator::answer(const Datagram& d, bool appPor
     if (command == Command::GoToApp) {
         if (inBoot_) {
             inBoot_ = false;
-            endSession("went to the application");
+            sessionEnding_ = "went to the application"; // ended once the answer is out
         }
         return status(Status::Ok);
     }
@@ -339,6 +352,10 @@ void DeviceSimulator::handle(UdpSocket& socket, const Received& r, bool appPortS
     reply.seq = d->seq;
     reply.payload = answer(*d, appPortSocket, &socket == &bootSec_);
     sendReply(socket, r, reply);
+    if (!sessionEnding_.empty()) {
+        endSession(sessionEnding_);
+        sessionEnding_.clear();
+    }
 }
 
 void DeviceSimulator::run(const std::atomic<bool>& stop) {

@@ -87,6 +87,7 @@ private:
     bool sessionActive_ = false;
     std::vector<std::string> sessionLog_;
     bool sessionWroteImage_ = false;
+    std::string sessionEnding_;
 
     // Counters of the session, for its summary.
     std::size_t received_ = 0, damaged_ = 0, droppedIn_ = 0, droppedOut_ = 0, corruptedIn_ = 0, corruptedOut_ = 0,
