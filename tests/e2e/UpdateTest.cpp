@@ -166,6 +166,20 @@ INSTANTIATE_TEST_SUITE_P(Update, UpdateOption, ::testing::Values(0, 1, 2),
                                                                    : info.param == 1 ? "Firmware"
                                                                                      : "Configuration"); });
 
+TEST(Update, JobFoundBesideTheProgramWithoutArguments) {
+    // The update dialog starts the updater with an empty command line.
+    Workspace w;
+    Simulator sim({"--sessions", "1"});
+    ASSERT_GT(sim.ports.boot, 0) << sim.program->output();
+    TempDir installed;
+    fs::copy_file(fs::path(TESSIVOR_BIN_DIR) / "Ethernet_Update", installed / "Ethernet_Update");
+    writeFile(installed / "Ethernet_Update.xml", jobXml(sim.ports, w.option(2), tessivor::update::kProtectionCodesIp));
+    const auto r = runProgram((installed / "Ethernet_Update").string(), {"--console"});
+    sim.stop();
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(readFile(sim.state / "bank2.bin"), readFile(w.bank2()));
+}
+
 TEST(Update, TwentyPercentLossStillByteIdentical) {
     Workspace w;
     Simulator sim({"--loss", "0.2", "--seed", "7"});

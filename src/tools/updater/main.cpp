@@ -38,7 +38,8 @@ constexpr const char* kUsage =
     "usage: Ethernet_Update [JOB_FILE] [--console]\n"
     "\n"
     "Transfers the files named by the update job (default: Ethernet_Update.xml in the\n"
-    "program's own folder) into the converter at the job's IP_Address_Dev over UDP.\n"
+    "program's own folder, else in the configurator's data folder\n"
+    "~/.local/share/Tessivor/Tessivor) into the converter at the job's IP_Address_Dev over UDP.\n"
     "Shows a progress window when a display is available; with --console, or without a\n"
     "display, writes progress lines to standard output.\n"
     "\n"
@@ -50,10 +51,23 @@ int usage(const std::string& why) {
     return kExitUsage;
 }
 
+// The job beside the program (a portable installation, where the
+// configurator keeps its data beside its executable); failing that, in the
+// configurator's per-user data folder (an installed program).
 fs::path defaultJobFile() {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return (ec ? fs::current_path() : exe.parent_path()) / kJobFileName;
+    const fs::path beside = (ec ? fs::current_path() : exe.parent_path()) / kJobFileName;
+    if (fs::exists(beside, ec)) return beside;
+    fs::path data;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
+        data = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        data = fs::path(home) / ".local/share";
+    }
+    if (!data.empty() && fs::exists(data / "Tessivor/Tessivor" / kJobFileName, ec))
+        return data / "Tessivor/Tessivor" / kJobFileName;
+    return beside;
 }
 
 std::string percent(std::size_t done, std::size_t total) {
