@@ -135,6 +135,7 @@ void Updater::pipeline(std::vector<Pending>& requests, const std::string& what,
             inflight.push_back(next);
             ++next;
         }
+        if (cancelled_) throw UpdateFailed("cancelled by the user");
         auto now = Clock::now();
         if (now > deadline_)
             throw UpdateFailed("the update did not finish within its time limit of " +

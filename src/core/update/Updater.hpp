@@ -5,6 +5,7 @@
 #include "update/Protocol.hpp"
 #include "update/UdpSocket.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -59,6 +60,9 @@ public:
     // Runs the whole job; throws UpdateFailed with the reason.
     void run();
     const UpdateStats& stats() const { return stats_; }
+    // Asks a running update, from any thread, to stop at its next step: run()
+    // then throws UpdateFailed("cancelled by the user").
+    void cancel() { cancelled_ = true; }
 
 private:
     struct Pending;
@@ -84,6 +88,7 @@ private:
     // Round-trip estimate (RFC 6298 style), in microseconds; 0: none yet.
     double srtt_ = 0, rttvar_ = 0;
     std::uint64_t sendCounter_ = 0;
+    std::atomic<bool> cancelled_{false};
 };
 
 } // namespace tessivor::update

@@ -213,6 +213,8 @@ int runWindow(const Job& job, int argc, char** argv) {
     });
     window.show();
     app.exec();
+    // Closing the window during the transfer cancels it.
+    updater.cancel();
     worker.join();
     return result;
 }
