@@ -288,7 +288,7 @@ void Updater::runOperation(const JobOperation& op, int index, int count) {
         p.payload = PayloadWriter().u32(static_cast<std::uint32_t>(off)).bytes(bytes.subspan(off, n)).take();
         blocks.push_back(std::move(p));
     }
-    std::size_t done = 0, reported = 0;
+    std::size_t done = 0;
     pipeline(blocks, where + ", write", [&](Pending& p, const Datagram& d) {
         PayloadReader r(d.payload);
         r.u8();
@@ -296,10 +296,7 @@ void Updater::runOperation(const JobOperation& op, int index, int count) {
         if (!r.ok() || *off != p.tag) throw UpdateFailed(where + ": the device acknowledged the wrong block");
         done += p.payload.size() - 4;
         stats_.bytesWritten += p.payload.size() - 4;
-        if (done == data.size() || done - reported >= data.size() / 10 + 1) {
-            reported = done;
-            progress_.bytes(done, data.size());
-        }
+        progress_.bytes(done, data.size());
     });
 
     const std::uint32_t crc = crc32(bytes);
@@ -327,7 +324,7 @@ void Updater::runOperation(const JobOperation& op, int index, int count) {
                             .take();
             reads.push_back(std::move(p));
         }
-        std::size_t readDone = 0, readReported = 0;
+        std::size_t readDone = 0;
         pipeline(reads, where + ", read-back", [&](Pending& p, const Datagram& d) {
             PayloadReader r(d.payload);
             r.u8();
@@ -349,10 +346,7 @@ void Updater::runOperation(const JobOperation& op, int index, int count) {
             }
             readDone += n;
             stats_.bytesRead += n;
-            if (readDone == data.size() || readDone - readReported >= data.size() / 10 + 1) {
-                readReported = readDone;
-                progress_.bytes(readDone, data.size());
-            }
+            progress_.bytes(readDone, data.size());
         });
         progress_.message("  read back, identical to the file");
     }

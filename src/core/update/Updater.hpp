@@ -46,7 +46,8 @@ struct UpdateProgress {
     virtual void message(const std::string& line) = 0;
     // Operation `index` (from 1) of `count` starts: `what` names it.
     virtual void operation(int index, int count, const std::string& what, std::size_t totalBytes) = 0;
-    // Bytes of the current operation sent (or read back) so far.
+    // Bytes of the current operation sent (or read back) so far; called for
+    // every block, so a receiver shows only the steps it wants.
     virtual void bytes(std::size_t done, std::size_t total) = 0;
 };
 

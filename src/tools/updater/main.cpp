@@ -10,6 +10,7 @@
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifdef TESSIVOR_UPDATER_WINDOW
@@ -74,14 +75,23 @@ std::string percent(std::size_t done, std::size_t total) {
     return std::to_string(total ? done * 100 / total : 100) + "%";
 }
 
-// Progress as lines on standard output.
+// Progress as lines on standard output, one per tenth of a file.
 class ConsoleProgress : public UpdateProgress {
 public:
-    void message(const std::string& line) override { std::cout << line << std::endl; }
+    void message(const std::string& line) override {
+        tenth_ = 0;
+        std::cout << line << std::endl;
+    }
     void operation(int, int, const std::string&, std::size_t) override {}
     void bytes(std::size_t done, std::size_t total) override {
+        const std::size_t tenth = total ? done * 10 / total : 10;
+        if (tenth <= tenth_) return;
+        tenth_ = tenth;
         std::cout << "  " << done << " of " << total << " bytes (" << percent(done, total) << ")" << std::endl;
     }
+
+private:
+    std::size_t tenth_ = 0;
 };
 
 std::string summary(const UpdateStats& s, std::size_t operations) {
@@ -113,23 +123,30 @@ int runConsole(const Job& job) {
 }
 
 #ifdef TESSIVOR_UPDATER_WINDOW
+// A window needs a screen someone looks at: an X11 or Wayland display. Qt's
+// offscreen and minimal platforms (tests, scripts) get the console lines.
 bool displayAvailable() {
-    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    if (const char* platform = std::getenv("QT_QPA_PLATFORM");
+        platform && (std::string_view(platform) == "offscreen" || std::string_view(platform) == "minimal"))
+        return false;
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* s = std::getenv(v);
         if (s && *s) return true;
     }
     return false;
 }
 
-// Progress into the window (queued to its thread) and onto standard output.
-struct WindowProgress : UpdateProgress {
+// Progress into the window (queued to its thread, at most once per
+// thousandth of a file) and onto standard output.
+struct WindowProgress : ConsoleProgress {
     QWidget* w = nullptr;
     QLabel* operationLabel = nullptr;
     QLabel* bytesLabel = nullptr;
     QProgressBar* bar = nullptr;
     void post(std::function<void()> f) { QMetaObject::invokeMethod(w, std::move(f), Qt::QueuedConnection); }
-    void message(const std::string& line) override { std::cout << line << std::endl; }
+    std::size_t permille = 0;
     void operation(int index, int count, const std::string& what, std::size_t total) override {
+        permille = 0;
         const QString text = QString("Operation %1 of %2: %3").arg(index).arg(count).arg(QString::fromStdString(what));
         post([this, text, total] {
             operationLabel->setText(text);
@@ -138,7 +155,10 @@ struct WindowProgress : UpdateProgress {
         });
     }
     void bytes(std::size_t done, std::size_t total) override {
-        std::cout << "  " << done << " of " << total << " bytes (" << percent(done, total) << ")" << std::endl;
+        ConsoleProgress::bytes(done, total);
+        const std::size_t now = total ? done * 1000 / total : 1000;
+        if (now == permille) return;
+        permille = now;
         post([this, done, total] {
             bar->setValue(total ? static_cast<int>(done * 1000 / total) : 1000);
             bytesLabel->setText(QString("%1 of %2 bytes").arg(done).arg(total));
