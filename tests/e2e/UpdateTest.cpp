@@ -241,6 +241,21 @@ TEST(Update, ReadBackMismatchIsReported) {
         << r.err;
 }
 
+TEST(Update, CrcMismatchIsReported) {
+    Workspace w;
+    Simulator sim({"--bad-flash"});
+    ASSERT_GT(sim.ports.boot, 0) << sim.program->output();
+    const auto r = update(w.job(jobXml(sim.ports, w.option(2), tessivor::update::kProtectionCodesIp)));
+    const std::string simOut = sim.stop();
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("error: operation 1 (bank1.bin), CRC check: the CRC-32 of the written data does not match "
+                         "the file"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(simOut.find("bank1.bin: 2048 bytes at 0x07000 (bank 2), CRC-32 "), std::string::npos) << simOut;
+    EXPECT_NE(simOut.find("DIFFERENT from the updater's"), std::string::npos) << simOut;
+}
+
 TEST(Update, NoDeviceGivesUpWithinItsLimit) {
     Workspace w;
     // A loopback port that nobody listens on.

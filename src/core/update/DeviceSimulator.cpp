@@ -263,6 +263,7 @@ std::vector<std::uint8_t> DeviceSimulator::answer(const Datagram& d, bool appPor
         if (!open_) return status(Status::NoRange);
         if (std::uint64_t{*offset} + data.size() > open_->bytes.size()) return status(Status::OutOfRange);
         std::copy(data.begin(), data.end(), open_->bytes.begin() + *offset);
+        if (options_.badFlash && *offset == 0) open_->bytes[0] ^= 0x01;
         return PayloadWriter().u8(0).u32(*offset).u16(static_cast<std::uint32_t>(data.size())).take();
     }
     case Command::Verify: {

@@ -34,6 +34,7 @@ struct SimulatorOptions {
     int delayMs = 0;            // every answer leaves this much later
     std::uint64_t seed = 1;
     bool wrongReadBack = false; // answer read-back requests with one byte changed
+    bool badFlash = false;      // keep the first byte of every range wrong (a faulty flash)
     int sessions = 0;           // stop after this many sessions ended with "go to application" (0: never)
     double maxSeconds = 0;      // stop after this long in any case (0: never)
     std::uint8_t window = 32;   // blocks in flight the simulator offers

@@ -32,6 +32,7 @@ constexpr const char* kUsage =
     "  --delay MS            send every answer MS milliseconds late\n"
     "  --seed N              seed of the fault injection (default 1)\n"
     "  --wrong-read-back     answer read-back requests with a changed byte\n"
+    "  --bad-flash           keep the first byte of every written range wrong (CRC check fails)\n"
     "  --sessions N          stop after N sessions ended by \"go to application\"\n"
     "  --max-time SECONDS    stop after this time in any case\n"
     "\n"
@@ -83,6 +84,10 @@ int main(int argc, char** argv) {
         }
         if (a == "--wrong-read-back") {
             o.wrongReadBack = true;
+            continue;
+        }
+        if (a == "--bad-flash") {
+            o.badFlash = true;
             continue;
         }
         if (i + 1 >= args.size()) return usage("option " + a + " needs a value, or is unknown");
