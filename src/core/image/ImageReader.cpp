@@ -368,10 +368,13 @@ private:
     std::size_t end_ = kMqttFixedPartSize + 1;
 };
 
+void checkLayout(DecodedImage& img);
+
 void decodeSection(DecodedImage& img, std::span<const std::uint8_t> sec) {
     TMQTT& m = img.mqtt;
     TMQTTPacket_ConnectData& cd = m.Connect_Data;
     SectionReader s(sec, img);
+    const std::size_t problemsBefore = img.problems.size();
     img.hasMqtt = true;
     img.mqttSectionLength = sec.size();
 
@@ -490,9 +493,90 @@ void decodeSection(DecodedImage& img, std::span<const std::uint8_t> sec) {
             m.Publish_Data.push_back(std::move(d));
         }
     }
-    if (s.end() < s.size())
+    if (img.problems.size() == problemsBefore) {
+        checkLayout(img);
+    } else if (s.end() < s.size()) {
         s.problem(std::to_string(s.size() - s.end()) + " bytes follow the last item (the section should end at offset " +
                   std::to_string(s.end()) + ")");
+    }
+}
+
+// Every item of the section sits where the layout puts it: right after the
+// previous one, in the fixed order, with empty texts at the shared zero byte.
+// This catches an address that points at another valid string.
+void checkLayout(DecodedImage& img) {
+    const TMQTT& m = img.mqtt;
+    const TMQTTPacket_ConnectData& cd = m.Connect_Data;
+    std::uint64_t o = kMqttFixedPartSize + 1;
+    std::vector<std::string> wrong;
+    const auto at = [&](const std::string& what, std::uint64_t stored, std::uint64_t expected) {
+        if (stored != expected)
+            wrong.push_back(what + " is at offset " + std::to_string(stored) + " where the layout puts it at " +
+                            std::to_string(expected));
+    };
+    const auto plain = [&](const std::string& what, const std::string& text, std::uint32_t offset) {
+        if (text.empty()) {
+            at(what, offset, kMqttEmptyStringOffset);
+        } else {
+            at(what, offset, o);
+            o += text.size() + 1;
+        }
+    };
+    const auto ref = [&](const std::string& what, const TMQTTString& r) {
+        if (r.CString.empty()) return; // an empty reference holds no address
+        at(what, r.Address, o);
+        o += r.CString.size() + 1;
+    };
+    plain("Server_Address", m.Server_Address, m.Server_Address_Add);
+    ref("ClientID", cd.ClientID);
+    ref("Will.TopicName", cd.Will.TopicName);
+    ref("Will.WillMessage", cd.Will.WillMessage);
+    ref("Username", cd.Username);
+    ref("Password", cd.Password);
+    plain("TLS_Server_Cert", m.TLS_Server_Cert, m.TLS_Server_Cert_Add);
+    plain("TLS_Client_Cert", m.TLS_Client_Cert, m.TLS_Client_Cert_Add);
+    plain("TLS_Client_Key", m.TLS_Client_Key, m.TLS_Client_Key_Add);
+    plain("TLS_Client_Key_Pass", m.TLS_Client_Key_Pass, m.TLS_Client_Key_Add_Pass);
+    plain("NTP_Server_Address", m.NTP_Server_Address, m.NTP_Server_Address_Add);
+    ref("onconnect.topicName", m.onconnect.topicName);
+    ref("onconnect.conn_message", m.onconnect.conn_message);
+    ref("topic_answer_dali", m.topic_answer_dali);
+    plain("TLS_CA_Cert", m.TLS_CA_Cert, m.TLS_CA_Cert_Add);
+    const std::uint64_t subs = m.Topic_Filters.size();
+    if (subs > 0) {
+        at("the topic reference array", m.Topic_Filters_Add, o);
+        o += kMqttStringRefSize * subs;
+        for (std::size_t i = 0; i < subs; ++i) ref("subscribe[" + std::to_string(i) + "].Topic", m.Topic_Filters[i]);
+        at("the QoS array", m.Topic_Filter_QoS_Add, o);
+        at("the subscribe record array", m.Subscribe_Data_Add, o + 4 * subs);
+        o += (4 + kMqttSubscribeRecordSize) * subs;
+        for (std::size_t i = 0; i < subs; ++i) {
+            const std::string p = "subscribe[" + std::to_string(i) + "].";
+            plain(p + "Input_Template", m.Subscribe_Data[i].Input_Template, m.Subscribe_Data[i].Input_Template_Add);
+            plain(p + "Output_Template", m.Subscribe_Data[i].Output_Template, m.Subscribe_Data[i].Output_Template_Add);
+        }
+    }
+    const std::uint64_t pubs = m.Publish_Data.size();
+    if (pubs > 0) {
+        at("the publish record array", m.Publish_Data_Add, o);
+        o += kMqttPublishRecordSize * pubs;
+        for (std::size_t i = 0; i < pubs; ++i) {
+            const std::string p = "publish[" + std::to_string(i) + "].";
+            const TMQTT_Publish_Data& d = m.Publish_Data[i];
+            plain(p + "Description", d.Description, d.Desc_Add);
+            ref(p + "Publish_Topic", d.Publish_Topic);
+            plain(p + "Input_Template", d.Input_Template, d.Input_Template_Add);
+            plain(p + "Output_Template", d.Output_Template, d.Output_Template_Add);
+        }
+    }
+    for (const std::string& w : wrong) img.problems.push_back("bank2.bin: MQTT section: " + w);
+    if (wrong.empty() && o != img.mqttSectionLength)
+        img.problems.push_back("bank2.bin: MQTT section: " +
+                               (o < img.mqttSectionLength
+                                    ? std::to_string(img.mqttSectionLength - o) + " bytes follow the last item"
+                                    : "it ends " + std::to_string(o - img.mqttSectionLength) +
+                                          " bytes before its last item") +
+                               " (the section should end at offset " + std::to_string(o) + ")");
 }
 
 } // namespace

@@ -369,6 +369,10 @@ const std::vector<Damage> kDamages = {
     {"SubscribeCountHuge", false, S + 97, hex("FF FF FF 7F"), "does not fit"},
     {"PublishArrayOutside", false, S + 117, hex("F0 FF 08 00"), "publish record array"},
     {"EmptyStringNotZero", false, S + 220, hex("41"), "offset 220"},
+    // Server_Address pointing at the ClientID's bytes: a valid string, in the wrong place.
+    {"AddressOfAnotherString", false, S + 8, hex("F0 C0 08 00"),
+     "Server_Address is at offset 240 where the layout puts it at 221"},
+    {"AddressIntoTheMiddleOfAString", false, S + 165, hex("E5 C0 08 00"), "NTP_Server_Address is at offset"},
 };
 
 void PrintTo(const Damage& c, std::ostream* os) { *os << c.name; }
