@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -647,17 +649,54 @@ namespace {
 
 struct FieldList {
     std::vector<ImageField> out;
-    void num(const std::string& name, std::uint64_t v) { out.push_back({name, std::to_string(v), false, false, {}}); }
-    void snum(const std::string& name, std::int64_t v) { out.push_back({name, std::to_string(v), false, false, {}}); }
-    void raw(const std::string& name, std::string v) { out.push_back({name, std::move(v), false, false, {}}); }
+    void num(const std::string& name, std::uint64_t v) { out.push_back({name, std::to_string(v), false, false, {}, {}}); }
+    void snum(const std::string& name, std::int64_t v) { out.push_back({name, std::to_string(v), false, false, {}, {}}); }
+    void raw(const std::string& name, std::string v) { out.push_back({name, std::move(v), false, false, {}, {}}); }
+    void note(std::string meaning) { out.back().meaning = std::move(meaning); }
     void text(const std::string& name, std::string v, bool secret = false) {
         std::string masked = v.empty() ? std::string() : std::string("***");
-        out.push_back({name, std::move(v), true, secret, std::move(masked)});
+        out.push_back({name, std::move(v), true, secret, std::move(masked), {}});
     }
 };
 
 std::string dotted(std::span<const std::uint8_t> b) {
     return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." + std::to_string(b[3]);
+}
+
+// What the codes of the image stand for, as the editors name them.
+std::string objectTypeName(std::uint16_t code) {
+    static const std::map<std::uint16_t, const char*> names = {
+        {0, "ANALOG INPUT"},        {1, "ANALOG OUTPUT"},          {2, "ANALOG VALUE"},
+        {3, "BINARY INPUT"},        {4, "BINARY OUTPUT"},          {5, "BINARY VALUE"},
+        {13, "MULTI-STATE INPUT"},  {14, "MULTI-STATE OUTPUT"},    {19, "MULTI-STATE VALUE"},
+        {21, "LIFE SAFETY POINT"},  {22, "LIFE SAFETY ZONE"},      {23, "ACCUMULATOR"},
+        {45, "INTEGER VALUE"},      {46, "LARGE ANALOG VALUE"},    {48, "POSITIVE INTEGER VALUE"}};
+    const auto it = names.find(code);
+    return it == names.end() ? std::string() : it->second;
+}
+std::string propertyName(std::uint16_t code) {
+    static const std::map<std::uint16_t, const char*> names = {
+        {85, "PRESENT VALUE"}, {75, "OBJECT IDENTIFIER"}, {117, "UNITS"},        {187, "SCALE"},
+        {185, "PRESCALE"},     {84, "POLARITY"},          {36, "EVENT STATE"},  {111, "STATUS FLAGS"},
+        {79, "OBJECT TYPE"},   {74, "NUMBER OF STATES"}};
+    const auto it = names.find(code);
+    return it == names.end() ? std::string() : it->second;
+}
+std::string dataTypeName(std::uint8_t code) {
+    static const char* names[] = {"NULL",         "BOOLEAN",          "UNSIGNED INT", "SIGNED INT", "REAL",
+                                  "DOUBLE",       "OCTET STRING",     "CHARACTER STRING", "BIT STRING",
+                                  "ENUMERATED",   "DATE",             "TIME",         "OBJECT ID"};
+    return code < std::size(names) ? names[code] : std::string();
+}
+std::string mqttTypeName(std::uint32_t code) {
+    static const char* names[] = {"STRING", "INT", "FLOAT", "BASE64", "SINT"};
+    return code < std::size(names) ? names[code] : std::string();
+}
+std::string bitNames(std::uint32_t v, std::initializer_list<std::pair<std::uint32_t, const char*>> bits) {
+    std::string out;
+    for (const auto& [bit, name] : bits)
+        if (v & bit) out += (out.empty() ? "" : ", ") + std::string(name);
+    return out;
 }
 
 std::string slaveAddress(const BacnetRecord& r) {
@@ -678,7 +717,13 @@ std::vector<ImageField> imageFields(const DecodedImage& img) {
         for (const BlockField& d : blockFields()) {
             const std::string name = std::string("parameters.") + d.name;
             switch (d.kind) {
-            case Kind::U8: f.num(name, b[d.offset]); break;
+            case Kind::U8:
+                f.num(name, b[d.offset]);
+                if (d.offset == pb::Protocol_Flags1) f.note(bitNames(b[d.offset], {{0x04, "BACnet/IP"}}));
+                if (d.offset == pb::Protocol_Flags2)
+                    f.note(bitNames(b[d.offset], {{0x20, "BACnet MS/TP"}, {0x02, "BACnet type 2"}}));
+                if (d.offset == pb::WiFi_Type) f.note(b[d.offset] == 0 ? "access point" : b[d.offset] == 1 ? "station" : "");
+                break;
             case Kind::U16: f.num(name, le16(b, d.offset)); break;
             case Kind::U32: f.num(name, le32(b, d.offset)); break;
             case Kind::Hex32: f.raw(name, hex32(le32(b, d.offset))); break;
@@ -688,7 +733,7 @@ std::vector<ImageField> imageFields(const DecodedImage& img) {
                 const auto field = b.subspan(d.offset, d.size);
                 const std::string t = latin1ToUtf8(field.first(textLength(field)));
                 if (d.offset == pb::GSM_Config_Text) {
-                    f.out.push_back({name, t, true, true, maskModemText(t)});
+                    f.out.push_back({name, t, true, true, maskModemText(t), {}});
                 } else {
                     f.text(name, t, d.secret);
                 }
@@ -702,14 +747,20 @@ std::vector<ImageField> imageFields(const DecodedImage& img) {
         const std::string p = "bacnet[" + std::to_string(i) + "].";
         f.raw(p + "Slave_Address", slaveAddress(r));
         f.num(p + "Service", r.Service);
+        f.note(r.Service == kServiceReadProperty ? "read" : r.Service == kServiceWriteProperty ? "write" : "");
         f.num(p + "Data_Type", r.Data_Type);
+        if (r.Service == kServiceWriteProperty) f.note(dataTypeName(r.Data_Type));
         f.num(p + "Priority", r.Priority);
         f.num(p + "NumByte", r.NumByte);
         f.num(p + "Record_Flags", r.Record_Flags);
+        f.note(bitNames(r.Record_Flags, {{0x02, "BACnet/IP"}, {0x04, "BACnet MS/TP"}, {0x08, "BACnet type 2"},
+                                         {0x10, "write on change"}}));
         f.num(p + "StartBit", r.StartBit);
         f.num(p + "Dest_Flags", r.Dest_Flags);
         f.num(p + "Property", r.Property);
+        f.note(propertyName(r.Property));
         f.num(p + "Object_Type", r.Object_Type);
+        f.note(objectTypeName(r.Object_Type));
         f.num(p + "MaxError", r.MaxError);
         f.num(p + "Position", r.Position);
         f.num(p + "PollTime", r.PollTime);
@@ -723,6 +774,7 @@ std::vector<ImageField> imageFields(const DecodedImage& img) {
         const TMQTTPacket_ConnectData& cd = m.Connect_Data;
         const std::string p = "mqtt.";
         f.num(p + "Mode", m.Mode);
+        f.note(bitNames(m.Mode, {{0x100, "single subscribe"}}));
         f.num(p + "Time_Poll", m.Time_Poll);
         f.text(p + "Server_Address", m.Server_Address);
         f.num(p + "Server_Port", m.Server_Port);
@@ -764,6 +816,7 @@ std::vector<ImageField> imageFields(const DecodedImage& img) {
             f.num(q + "Position", d.Position);
             f.num(q + "Length", d.Length);
             f.num(q + "Type_SubData", d.Type_SubData);
+            f.note(mqttTypeName(d.Type_SubData));
             f.text(q + "Input_Template", d.Input_Template);
             f.text(q + "Output_Template", d.Output_Template);
             f.num(q + "IP_Address", d.IP_Address);
@@ -783,8 +836,10 @@ std::vector<ImageField> imageFields(const DecodedImage& img) {
             f.num(q + "Position", d.Position);
             f.num(q + "Length", d.Length);
             f.num(q + "Type_Data", d.Type_Data);
+            f.note(mqttTypeName(d.Type_Data));
             f.num(q + "Timer", d.Timer);
             f.num(q + "Options", d.Options);
+            f.note(bitNames(d.Options, {{1, "on change"}, {2, "on command"}, {4, "on timer"}}));
         }
     }
     return std::move(f.out);

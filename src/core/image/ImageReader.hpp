@@ -63,6 +63,7 @@ struct ImageField {
     bool isText = false; // a text (quoted in reports) rather than a number or address
     bool secret = false; // a password, PIN or key: shown as `masked` unless asked for
     std::string masked;
+    std::string meaning; // what a code stands for, for readers ("read", "ANALOG INPUT"); may be empty
 };
 std::vector<ImageField> imageFields(const DecodedImage& image);
 

@@ -121,7 +121,9 @@ void printReport(const fs::path& dir, const DecodedImage& img, bool showSecrets)
             std::cout << "\n" << group << "\n";
         }
         std::cout << "  " << std::left << std::setw(static_cast<int>(width)) << f.name << "  "
-                  << image::displayValue(f, showSecrets, kReportTextChars) << "\n";
+                  << image::displayValue(f, showSecrets, kReportTextChars);
+        if (!f.meaning.empty()) std::cout << " (" << f.meaning << ")";
+        std::cout << "\n";
     }
     std::cout << "\n";
     if (img.problems.empty()) {

@@ -292,6 +292,26 @@ TEST_F(DemoImage, FieldsHoldTheProjectValues) {
     EXPECT_NE(f.at("mqtt.TLS_Server_Cert").find("\r\n-----BEGIN"), std::string::npos);
 }
 
+TEST_F(DemoImage, CodesAreNamedForReaders) {
+    std::map<std::string, std::string> meaning;
+    for (const ImageField& f : imageFields(decodeImage(compiler->bank1(), compiler->bank2()))) meaning[f.name] = f.meaning;
+    const std::map<std::string, std::string> expect = {
+        {"parameters.Protocol_Flags1", "BACnet/IP"},
+        {"parameters.WiFi_Type", "station"},
+        {"bacnet[0].Service", "read"},
+        {"bacnet[0].Data_Type", ""},
+        {"bacnet[3].Property", "UNITS"},
+        {"bacnet[4].Service", "write"},
+        {"bacnet[4].Data_Type", "REAL"},
+        {"bacnet[4].Object_Type", "ANALOG OUTPUT"},
+        {"bacnet[4].Record_Flags", "BACnet/IP, write on change"},
+        {"mqtt.publish[0].Type_Data", "FLOAT"},
+        {"mqtt.publish[0].Options", "on change, on timer"},
+        {"mqtt.subscribe[1].Type_SubData", "INT"},
+    };
+    for (const auto& [name, value] : expect) EXPECT_EQ(meaning.at(name), value) << name;
+}
+
 TEST_F(DemoImage, SecretsAreMaskedUnlessAskedFor) {
     const DecodedImage d = decodeImage(compiler->bank1(), compiler->bank2());
     for (const ImageField& f : imageFields(d)) {
