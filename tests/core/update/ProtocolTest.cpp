@@ -30,6 +30,17 @@ TEST(UpdateProtocol, DatagramRoundTripAndLayout) {
     EXPECT_EQ(back->payload, d.payload);
 }
 
+TEST(UpdateProtocol, TheSessionStartOfTheProtocolDescription) {
+    // The example in docs/update-protocol.md, byte for byte.
+    PayloadWriter hello;
+    for (std::uint16_t c : kProtectionCodesIp) hello.u16(c);
+    hello.u32(0x07800).u8(0);
+    const std::vector<std::uint8_t> expected = {0x54, 0x55, 0x01, 0x01, 0x34, 0x12, 0x01, 0x00, 0x00,
+                                                0x00, 0x0B, 0x00, 0x82, 0x04, 0x01, 0x06, 0xA5, 0x00,
+                                                0x00, 0x78, 0x00, 0x00, 0x00, 0xE8, 0x7A, 0x15, 0x7F};
+    EXPECT_EQ(encode({0x01, 0x1234, 1, hello.take()}), expected);
+}
+
 TEST(UpdateProtocol, EveryDamagedDatagramIsRejected) {
     Datagram d{static_cast<std::uint8_t>(Command::Hello), 7, 9, std::vector<std::uint8_t>(kMaxBlock, 0x5A)};
     const auto wire = encode(d);
