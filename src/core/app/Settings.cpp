@@ -1,11 +1,12 @@
 #include "app/Settings.hpp"
 
+#include "app/ProjectFiles.hpp"
 #include "common/Paths.hpp"
-
 #include "common/AtomicFile.hpp"
 #include "common/Error.hpp"
 #include "common/Text.hpp"
 #include "common/Xml.hpp"
+#include "params/MasterType.hpp"
 
 namespace tessivor::app {
 
@@ -100,9 +101,10 @@ void ActiveProject::Set_Files() {
         File_BACnet_Master_Access.clear();
         return;
     }
-    File_ParGen = Project_Dir / "ParGen.xml";
-    File_MQTT_Set_Topic = Project_Dir / "MQTT_Set_Topic.xml";
-    File_BACnet_Master_Access = Project_Dir / "BACnet_Master_Access.xml";
+    const ProjectFiles files(Project_Dir);
+    File_ParGen = files.parGen();
+    File_MQTT_Set_Topic = files.topics();
+    File_BACnet_Master_Access = files.access();
 }
 
 void ActiveProject::open(const fs::path& projectsDir, const std::string& name) {
@@ -120,15 +122,9 @@ ActiveProject rememberedProject(const ProgramFolders& folders, const Settings& s
 }
 
 int Get_Type_BACnet(const fs::path& fileParGen) {
-    std::error_code ec;
-    if (fileParGen.empty() || !fs::exists(fileParGen, ec)) return 0;
-    pugi::xml_document doc;
-    try {
-        loadXmlFile(doc, fileParGen);
-    } catch (const Error&) {
-        return 0;
-    }
-    return readInt(childText(rootElement(doc), "BACnet_Master_Type").value_or(""), 0);
+    std::int32_t type = params::kDefaultMasterType;
+    params::readMasterType(fileParGen, type);
+    return type;
 }
 
 } // namespace tessivor::app

@@ -75,8 +75,9 @@ struct ActiveProject {
 // otherwise no project (the name itself is kept in the settings).
 ActiveProject rememberedProject(const ProgramFolders& folders, const Settings& settings);
 
-// BACnet_Master_Type of a ParGen.xml: 0 when the file, the element or a
-// number in it is missing, or the file cannot be read. Never fails.
+// BACnet_Master_Type of a ParGen.xml as the main window takes it (see
+// params::readMasterType): 0 when the file, the element or a number in it
+// is missing, or the file cannot be read. Never fails, never tells.
 int Get_Type_BACnet(const std::filesystem::path& fileParGen);
 
 } // namespace tessivor::app

@@ -70,23 +70,19 @@ bool isAddressWithPort(std::string_view text);
 // bytes.
 std::optional<int> Check_Dest_Add(std::string_view address, int byteCount, Table table);
 
-// A refused cell: the message row and the text shown, "Error in Read, row "
-// or "Error in Write, row " + row + message text (+ the expected type or
-// the NByte limit where the message names one).
-struct CheckRefusal {
-    Table table;
-    int row;
-    int message;
-    std::string text;
-};
+// A refused cell is a Refusal: the message row, the table's list element
+// (BACnet_Read, BACnet_Write), the row, the attribute of the refused cell
+// and the text shown, "Error in Read, row " or "Error in Write, row " + row
+// + message text (+ the expected type or the NByte limit where the message
+// names one).
 
 // Checks one row of a table (in use or not; whether it is enabled is the
 // caller's business).
-std::optional<CheckRefusal> checkAccessRow(const AccessTables& tables, Table table, int row);
+std::optional<Refusal> checkAccessRow(const AccessTables& tables, Table table, int row);
 
 // The read table then the write table, row by row up to each table's first
 // row not in use, skipping disabled rows; the first refusal, or nothing.
-std::optional<CheckRefusal> checkAccessTables(const AccessTables& tables);
+std::optional<Refusal> checkAccessTables(const AccessTables& tables);
 
 // The OK check of the editor: shows the first refusal as an error and
 // returns false, or returns true when every enabled row passes.

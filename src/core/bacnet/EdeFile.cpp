@@ -142,16 +142,17 @@ std::optional<int> findEdeDataStart(const std::vector<std::string_view>& lines) 
 
 EdeLoad parseEdeText(std::string_view text) {
     EdeLoad load;
+    const auto refuse = [&](int row) {
+        load.status = LoadStatus::Failed;
+        load.messageRow = row;
+        load.message = lang::Msg(row);
+        return load;
+    };
     const std::vector<std::string_view> lines = lang::splitLines(text);
-    if (lines.size() <= kMandatoryLine) {
-        load.status = EdeStatus::TooShort;
-        return load;
-    }
+    if (lines.size() <= kMandatoryLine) return refuse(kMsgEdeTooShort);
     const std::optional<int> start = findEdeDataStart(lines);
-    if (!start) {
-        load.status = EdeStatus::NoData;
-        return load;
-    }
+    if (!start) return refuse(kMsgEdeNoData);
+    load.status = LoadStatus::Loaded;
     load.dataStart = *start;
     for (std::size_t i = static_cast<std::size_t>(*start); i < lines.size(); ++i) {
         const std::string_view line = trimView(lines[i]);
@@ -162,15 +163,25 @@ EdeLoad parseEdeText(std::string_view text) {
     return load;
 }
 
-EdeLoad Load_EDE_File(const std::filesystem::path& file) { return parseEdeText(decodeEdeText(readFileBytes(file))); }
+EdeLoad Load_EDE_File(const std::filesystem::path& file) {
+    std::string bytes;
+    try {
+        bytes = readFileBytes(file);
+    } catch (const std::exception& e) {
+        EdeLoad failed;
+        failed.status = LoadStatus::Failed;
+        failed.file = file;
+        failed.message = e.what();
+        return failed;
+    }
+    EdeLoad load = parseEdeText(decodeEdeText(bytes));
+    load.file = file;
+    return load;
+}
 
 std::string edeLoadMessage(const EdeLoad& load) {
-    switch (load.status) {
-    case EdeStatus::TooShort: return lang::Msg(kMsgEdeTooShort);
-    case EdeStatus::NoData: return lang::Msg(kMsgEdeNoData);
-    case EdeStatus::Ok: break;
-    }
-    return {};
+    if (load.messageRow >= 0) return lang::Msg(load.messageRow);
+    return load ? std::string() : load.message;
 }
 
 } // namespace tessivor::bacnet

@@ -47,9 +47,9 @@ void setAllImportMarks(std::vector<TBACnet_Var>& entries, bool mark);
 
 // The device address of the import window's OK: an IPv4 address for
 // BACnet/IP (else message 4816), an integer 0 to 254 for MS/TP (else
-// 4817), anything for other master types. The message row of the refusal,
-// or nothing.
-std::optional<int> checkImportDeviceAddress(std::string_view text, int masterType);
+// 4817), anything for other master types. The refusal (message row and
+// text), or nothing.
+std::optional<Refusal> checkImportDeviceAddress(std::string_view text, int masterType);
 // The OK of the import window: shows the refusal and returns false, or true.
 bool importWindowOk(std::string_view deviceAddress, int masterType, Dialogs& dialogs);
 

@@ -2,6 +2,9 @@
 
 #include "common/AtomicFile.hpp"
 #include "common/Error.hpp"
+#include "common/Paths.hpp"
+
+#include <tuple>
 
 #include <sstream>
 
@@ -30,25 +33,41 @@ struct StringWriter : pugi::xml_writer {
 };
 } // namespace
 
-void loadXmlFile(pugi::xml_document& doc, const fs::path& file) {
+LoadResult parseXmlFile(pugi::xml_document& doc, const fs::path& file) {
+    LoadResult result;
+    result.file = file;
     // The parser reads the file into its own buffer and parses it in place.
     // A blank-only element text (a password of spaces) is a value and is kept.
-    const pugi::xml_parse_result result =
+    const pugi::xml_parse_result parsed =
         doc.load_file(file.c_str(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
-    if (result.status == pugi::status_file_not_found || result.status == pugi::status_io_error ||
-        result.status == pugi::status_out_of_memory) {
-        readFileBytes(file); // throws naming the file and the reason
-        throw Error("Cannot read \"" + file.string() + "\": " + result.description());
+    if (parsed) {
+        result.status = LoadStatus::Loaded;
+        return result;
     }
-    if (!result) {
+    result.status = LoadStatus::Failed;
+    try {
+        if (parsed.status == pugi::status_file_not_found || parsed.status == pugi::status_io_error ||
+            parsed.status == pugi::status_out_of_memory) {
+            readFileBytes(file); // throws naming the file and the reason
+            result.message = "Cannot read " + quoted(file) + ": " + parsed.description();
+            return result;
+        }
         // The line and column of the offset, counted in the file as it is.
         const std::string bytes = readFileBytes(file);
-        const auto [line, column] = lineColumn(bytes, result.offset);
+        std::tie(result.line, result.column) = lineColumn(bytes, parsed.offset);
         std::ostringstream msg;
-        msg << "\"" << file.string() << "\" is not well-formed XML: " << result.description() << " at line " << line
-            << ", column " << column;
-        throw Error(msg.str());
+        msg << quoted(file) << " is not well-formed XML: " << parsed.description() << " at line " << result.line
+            << ", column " << result.column;
+        result.message = msg.str();
+    } catch (const Error& e) {
+        result.message = e.what();
     }
+    return result;
+}
+
+void loadXmlFile(pugi::xml_document& doc, const fs::path& file) {
+    const LoadResult result = parseXmlFile(doc, file);
+    if (!result) throw Error(result.message);
 }
 
 pugi::xml_node rootElement(const pugi::xml_document& doc) {

@@ -9,15 +9,8 @@ namespace tessivor::image {
 
 namespace fs = std::filesystem;
 
-bool projectFileExists(const fs::path& file) {
-    std::error_code ec;
-    const bool exists = fs::exists(file, ec);
-    if (ec) throw Error("Cannot read \"" + file.string() + "\": " + ec.message());
-    return exists;
-}
-
 ImageCompiler::ImageCompiler(fs::path projectDir)
-    : projectDir_(std::move(projectDir)), bank1_(kParameterBlockSize), bank2_(kBank2BufferSize) {}
+    : files_(std::move(projectDir)), bank1_(kParameterBlockSize), bank2_(kBank2BufferSize) {}
 
 void ImageCompiler::Init_Parameter_Block() { block_.Init_Parameter_Block(); }
 
@@ -40,7 +33,7 @@ void ImageCompiler::Build_Image() {
     Read_MQTT_Topics();
 
     if (mqttSectionLength_ > kMaxMqttSectionSize)
-        throw Error("\"" + projectDir_.string() + "\": the MQTT section of the image (topics, templates, "
+        throw Error("\"" + projectDir().string() + "\": the MQTT section of the image (topics, templates, "
                     "connection texts and certificates) would take " + std::to_string(mqttSectionLength_) +
                     " bytes, but bank2.bin has room for at most " + std::to_string(kMaxMqttSectionSize) +
                     " bytes of it");

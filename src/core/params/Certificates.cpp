@@ -1,5 +1,6 @@
 #include "params/Certificates.hpp"
 
+#include "app/ProjectFiles.hpp"
 #include "common/AtomicFile.hpp"
 #include "common/Error.hpp"
 
@@ -7,7 +8,7 @@ namespace tessivor::params {
 
 namespace fs = std::filesystem;
 
-fs::path certificatesFolder(const fs::path& projectDir) { return projectDir / "Certificates"; }
+fs::path certificatesFolder(const fs::path& projectDir) { return app::ProjectFiles(projectDir).certificates(); }
 
 void ensureCertificatesFolder(const fs::path& projectDir) {
     const fs::path folder = certificatesFolder(projectDir);

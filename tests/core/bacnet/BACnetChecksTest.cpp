@@ -60,7 +60,7 @@ int messageOf(const Case& c, int masterType = kMasterIp) {
     fillValidWrite(t, 1);
     for (const auto& [attribute, text] : c.edits) t.grid(c.table).set(1, attribute, text);
     const auto refusal = checkAccessTables(t);
-    return refusal ? refusal->message : 0;
+    return refusal ? refusal->messageRow : 0;
 }
 
 constexpr Table R = Table::Read;
@@ -238,7 +238,8 @@ TEST(AccessChecks, MessagesNameTableAndRowAndStopAtTheFirst) {
     t.read().set(3, "Instance", "7");
     auto refusal = checkAccessTables(t);
     ASSERT_TRUE(refusal);
-    EXPECT_EQ(refusal->table, Table::Write);
+    EXPECT_EQ(refusal->table, "BACnet_Write");
+    EXPECT_EQ(refusal->field, "Data_Type");
     EXPECT_EQ(refusal->row, 1);
     EXPECT_EQ(refusal->text, "Error in Write, row 1!! Data Type is not correct. Aspected Data Type is Unsigned Int");
 

@@ -86,7 +86,10 @@ TEST(EdeImportWindow, DeviceAddressOfOk) {
         {kMasterMstp, "-1", 4817},      {kMasterMstp, "1.2.3.4", 4817},    {5, "", 0},
         {5, "anything", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(checkImportDeviceAddress(c.text, c.masterType).value_or(0), c.message) << c.text;
+    for (const Case& c : cases) {
+        const auto refusal = checkImportDeviceAddress(c.text, c.masterType);
+        EXPECT_EQ(refusal ? refusal->messageRow : 0, c.message) << c.text;
+    }
 
     RecordingDialogs dialogs;
     EXPECT_FALSE(importWindowOk("255", kMasterMstp, dialogs));

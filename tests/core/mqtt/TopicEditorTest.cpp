@@ -1,6 +1,9 @@
 #include "ScriptedDialogs.hpp"
 #include "TempDir.hpp"
 
+#include "app/ProjectFiles.hpp"
+#include "common/FileGuard.hpp"
+
 #include "lang/StringTable.hpp"
 #include "mqtt/TopicEditor.hpp"
 #include "mqtt/TopicTemplate.hpp"
@@ -97,7 +100,7 @@ TEST(TopicEditor, InsertAndDeleteWorkOnTheirOwnTableOnly) {
 
 TEST(TopicEditor, OkRefusesWithTheMessageAndWritesNothing) {
     TempDir dir;
-    const fs::path file = dir / kTopicFileName;
+    const fs::path file = dir / app::kTopicFileName;
     writeFile(file, "<MQTT_Set_Topic><MQTT_Publish/><MQTT_Subscribe/></MQTT_Set_Topic>");
     TopicEditor e;
     ASSERT_EQ(e.show(file).status, LoadStatus::Loaded);
@@ -122,14 +125,14 @@ TEST(TopicEditor, OkRefusesWithTheMessageAndWritesNothing) {
 
 TEST(TopicEditor, IncompleteLoadKeepsTheOriginalOnceAndShowClearsCopyFlags) {
     TempDir dir;
-    const fs::path file = dir / kTopicFileName;
+    const fs::path file = dir / app::kTopicFileName;
     const std::string broken = "<MQTT_Set_Topic><MQTT_Publish><row Topic=\"a\" Retained=\"\" QoS=\"0\" "
                                "Mnemonic=\"\"/></MQTT_Publish></MQTT_Set_Topic>";
     writeFile(file, broken);
     TopicEditor e;
     e.Do_Copy_Pub = true;
     e.Do_Copy_Sub = true;
-    const TopicLoad load = e.show(file);
+    const LoadResult load = e.show(file);
     EXPECT_EQ(load.status, LoadStatus::Incomplete);
     EXPECT_FALSE(e.Do_Copy_Pub);
     EXPECT_FALSE(e.Do_Copy_Sub);
