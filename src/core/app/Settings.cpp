@@ -63,9 +63,9 @@ SettingsLoad loadSettings(const fs::path& file) {
         bad += ".bad";
         fs::rename(file, bad, ec);
         if (ec)
-            message += "\nThe file could not be kept as \"" + bad.string() + "\": " + ec.message();
+            message += "\nThe file could not be kept as " + quoted(bad) + ": " + ec.message();
         else
-            message += "\nThe default settings are used; the file has been kept as \"" + bad.string() + "\".";
+            message += "\nThe default settings are used; the file has been kept as " + quoted(bad) + ".";
         result.error = message;
         return result;
     }

@@ -146,7 +146,7 @@ struct RowPlace {
     int row;
 
     Error error(const std::string& what) const {
-        return Error("\"" + file.string() + "\": " + table + " topic " + std::to_string(row) + ": " + what);
+        return Error(quoted(file) + ": " + table + " topic " + std::to_string(row) + ": " + what);
     }
     // A value every topic row must have.
     const char* strict(const char* value, const char* name) const {

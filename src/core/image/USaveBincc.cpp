@@ -2,6 +2,7 @@
 
 #include "common/AtomicFile.hpp"
 #include "common/Error.hpp"
+#include "common/Paths.hpp"
 
 #include <stdexcept>
 
@@ -33,7 +34,7 @@ void ImageCompiler::Build_Image() {
     Read_MQTT_Topics();
 
     if (mqttSectionLength_ > kMaxMqttSectionSize)
-        throw Error("\"" + projectDir().string() + "\": the MQTT section of the image (topics, templates, "
+        throw Error(quoted(projectDir()) + ": the MQTT section of the image (topics, templates, "
                     "connection texts and certificates) would take " + std::to_string(mqttSectionLength_) +
                     " bytes, but bank2.bin has room for at most " + std::to_string(kMaxMqttSectionSize) +
                     " bytes of it");
