@@ -51,24 +51,24 @@ void ProgramFolders::createMissing() const {
 
 SettingsLoad loadSettings(const fs::path& file) {
     SettingsLoad result;
+    result.file = file;
     std::error_code ec;
     if (!fs::exists(file, ec)) return result;
 
     pugi::xml_document doc;
-    try {
-        loadXmlFile(doc, file);
-    } catch (const Error& e) {
-        std::string message = e.what();
+    const LoadResult parsed = parseXmlFile(doc, file);
+    if (!parsed) {
+        static_cast<LoadResult&>(result) = parsed;
         fs::path bad = file;
         bad += ".bad";
         fs::rename(file, bad, ec);
         if (ec)
-            message += "\nThe file could not be kept as " + quoted(bad) + ": " + ec.message();
+            result.message += "\nThe file could not be kept as " + quoted(bad) + ": " + ec.message();
         else
-            message += "\nThe default settings are used; the file has been kept as " + quoted(bad) + ".";
-        result.error = message;
+            result.message += "\nThe default settings are used; the file has been kept as " + quoted(bad) + ".";
         return result;
     }
+    result.status = LoadStatus::Loaded;
 
     const pugi::xml_node root = rootElement(doc);
     Settings& s = result.settings;

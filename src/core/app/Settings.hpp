@@ -1,4 +1,6 @@
 #pragma once
+#include "common/Result.hpp"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -35,12 +37,13 @@ struct Settings {
     bool operator==(const Settings&) const = default;
 };
 
-struct SettingsLoad {
+// What reading the settings file gave: Missing (defaults), Loaded, or
+// Failed when the file exists but cannot be read or is not well-formed
+// XML; the message is then shown once. The broken file has been moved to
+// Tessivor.xml.bad so that the next save does not silently destroy it
+// (the message says where it went).
+struct SettingsLoad : LoadResult {
     Settings settings;
-    // Set when the file exists but is not well-formed XML: the message to
-    // show once. The broken file has then been moved to Tessivor.xml.bad so
-    // that the next save does not silently destroy it.
-    std::optional<std::string> error;
 };
 
 // Reads the settings file; a missing file or element gives its default,

@@ -139,7 +139,7 @@ TFTessivoreFirmWare::TFTessivoreFirmWare(const std::filesystem::path& dataDir) :
     Set_Files();
     grid::Row_Clipboard().clear();
 
-    if (load.error) MessageService::error(this, qs(*load.error));
+    if (!load) MessageService::error(this, qs(load.message));
 }
 
 QLabel* TFTessivoreFirmWare::makeLabel(const char* name, int left, int top) {
