@@ -2,8 +2,8 @@
 // The BACnet access editor's state and the decisions of its buttons,
 // without the window: the window shows `tables`, passes the table of the
 // page shown and its selected row, and puts questions and messages through
-// Dialogs. The command line's check, resave and import-ede go through the
-// same class.
+// Dialogs. Cancel needs nothing from here: only ok() writes. The command
+// line's check, resave and import-ede go through the same class.
 #include "bacnet/BACnetAccess.hpp"
 #include "bacnet/EdeFile.hpp"
 #include "bacnet/EdeImport.hpp"

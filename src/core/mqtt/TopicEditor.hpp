@@ -16,6 +16,8 @@ namespace tessivor::mqtt {
 // The topic editor's state and the decisions of its buttons, without the
 // window: the window shows `tables`, passes the selected row and the table
 // of the active page, and puts the questions and messages through Dialogs.
+// Cancel needs nothing from here: only ok() writes. The command line's
+// check and resave of MQTT_Set_Topic.xml go through the same class.
 class TopicEditor {
 public:
     TopicTables tables;

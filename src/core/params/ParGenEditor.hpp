@@ -1,8 +1,10 @@
 #pragma once
 // The "Set Communication" window's state and the decisions of its buttons,
 // without the window: the window binds its controls to `values` and puts
-// questions and messages through Dialogs. The command line's check and
-// resave of ParGen.xml go through the same class.
+// questions and messages through Dialogs; the panels it shows follow
+// Move_GroupBoxs(values). Cancel needs nothing from here: only ok() writes.
+// The command line's check and resave of ParGen.xml go through the same
+// class.
 #include "common/Result.hpp"
 #include "params/ParGen.hpp"
 

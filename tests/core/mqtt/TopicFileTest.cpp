@@ -375,3 +375,21 @@ TEST(TopicFileSave, FailedBackupWritesNothing) {
     EXPECT_THROW(saveTopicFile(file, t, true), Error);
     EXPECT_EQ(readFile(file), "<broken");
 }
+
+// The result says where loading stopped, besides the message naming it.
+TEST(TopicFileLoad, ResultCarriesThePositionOfTheError) {
+    TempDir dir;
+    Loaded broken = loadText(dir, "<MQTT_Set_Topic>\n<MQTT_Publish>\n</MQTT_Set_Topic>");
+    EXPECT_EQ(broken.load.status, LoadStatus::Incomplete);
+    EXPECT_EQ(broken.load.file, dir / app::kTopicFileName);
+    EXPECT_EQ(broken.load.line, 3);
+    EXPECT_GT(broken.load.column, 0);
+    EXPECT_NE(broken.load.message.find("line 3"), std::string::npos) << broken.load.message;
+
+    const std::string ok = "<row Topic=\"t\" Retained=\"\" QoS=\"0\" Mnemonic=\"\"/>";
+    Loaded row = loadText(dir, topicFile(ok, ok + ok + "<row Topic=\"x\" QoS=\"1\"/>"));
+    EXPECT_EQ(row.load.table, "MQTT_Subscribe");
+    EXPECT_EQ(row.load.row, 3);
+    EXPECT_EQ(row.load.line, 0);
+    EXPECT_EQ(row.load.rowsLoaded, (std::array<int, 2>{1, 2}));
+}
