@@ -2,7 +2,10 @@
 // The one answer to "did the load work?" and the one shape of a refused OK,
 // shared by every project file, the EDE reader and the editors. Made after
 // pugixml's xml_parse_result: a status, the file, and a message that already
-// says where (file, line and column, or table and row).
+// says where (file, line and column, or table and row). A loader that fills
+// an editor's state (tables, values) returns a LoadResult and fills the
+// state it is given; a reader of its own data returns a LoadResult with
+// that data beside it (EdeLoad, SettingsLoad).
 #include <array>
 #include <filesystem>
 #include <optional>

@@ -3,6 +3,7 @@
 #include "common/AtomicFile.hpp"
 #include "common/Error.hpp"
 #include "common/Paths.hpp"
+#include "params/MasterType.hpp"
 
 #include <stdexcept>
 
@@ -24,7 +25,7 @@ void ImageCompiler::Build_Image() {
     bank1Length_ = 0;
     bank2Length_ = 0;
     // Only ParGen.xml sets the BACnet type; without it the build is BACnet/IP.
-    bacnetType_ = 0;
+    bacnetType_ = params::kDefaultMasterType;
 
     Init_Parameter_Block();
     Clear_BACnet_Table();
