@@ -105,30 +105,27 @@ Refusal refuse(Table t, int row, int col, int message, const std::string& suffix
             lang::Msg(messagesOf(t).prefix) + std::to_string(row) + lang::Msg(message) + suffix};
 }
 
-// The destination of a row whose En Dest is on; the message row of the
-// refusal, or nothing.
-std::optional<int> checkDestination(const grid::TextGrid& g, const AccessColumns& c, int row, Table t) {
+// The destination of a row whose En Dest is on: the refusal, or nothing.
+std::optional<Refusal> checkDestination(const grid::TextGrid& g, const AccessColumns& c, int row, Table t) {
     const Messages& m = messagesOf(t);
-    if (!inRange(g.at(row, c.dNet), 1, 65535)) return m.destNetwork;
+    if (!inRange(g.at(row, c.dNet), 1, 65535)) return refuse(t, row, c.dNet, m.destNetwork);
     const std::string& address = g.at(row, c.dAdd);
+    const auto refuseAddress = [&](bool ok, int message) -> std::optional<Refusal> {
+        if (ok) return std::nullopt;
+        return refuse(t, row, c.dAdd, message);
+    };
     if (const std::optional<std::int32_t> length = parseInt32(g.at(row, c.dLen))) {
         switch (*length) {
-        case 1: return inRange(address, 0, 255) ? std::nullopt : std::optional<int>(m.destAddr1);
-        case 2: return inRange(address, 1, 65535) ? std::nullopt : std::optional<int>(m.destAddr2);
-        case 6: return isAddressWithPort(address) ? std::nullopt : std::optional<int>(m.destAddr6);
-        default: return m.destLength;
+        case 1: return refuseAddress(inRange(address, 0, 255), m.destAddr1);
+        case 2: return refuseAddress(inRange(address, 1, 65535), m.destAddr2);
+        case 6: return refuseAddress(isAddressWithPort(address), m.destAddr6);
+        default: return refuse(t, row, c.dLen, m.destLength);
         }
     }
     const std::string length = normalized(g.at(row, c.dLen));
-    if (length.size() != 2 || length[0] != 'M' || length[1] < '1' || length[1] > '8') return m.destLengthList;
-    return Check_Dest_Add(address, length[1] - '0', t);
-}
-
-// The column a destination refusal points at.
-int destinationColumn(const AccessColumns& c, const Messages& m, int message) {
-    if (message == m.destNetwork) return c.dNet;
-    if (message == m.destLength || message == m.destLengthList) return c.dLen;
-    return c.dAdd;
+    if (length.size() != 2 || length[0] != 'M' || length[1] < '1' || length[1] > '8')
+        return refuse(t, row, c.dLen, m.destLengthList);
+    return Check_Dest_Add(address, length[1] - '0', t, row);
 }
 
 } // namespace
@@ -206,17 +203,18 @@ bool isAddressWithPort(std::string_view text) {
     return inRange(hostPort[1], 0, 65535);
 }
 
-std::optional<int> Check_Dest_Add(std::string_view address, int byteCount, Table table) {
+std::optional<Refusal> Check_Dest_Add(std::string_view address, int byteCount, Table table, int row) {
     const Messages& m = messagesOf(table);
+    const int column = columnsOf(table).dAdd;
     const std::string_view list = trimView(address);
     // An empty address has no bytes at all: too few of them.
-    if (list.empty()) return m.destTooFew;
+    if (list.empty()) return refuse(table, row, column, m.destTooFew);
     int count = 0;
     for (std::string_view value : split(list, ',')) {
-        if (!inRange(value, 0, 255)) return m.destBytes;
-        if (++count > byteCount) return m.destTooMany;
+        if (!inRange(value, 0, 255)) return refuse(table, row, column, m.destBytes);
+        if (++count > byteCount) return refuse(table, row, column, m.destTooMany);
     }
-    if (count < byteCount) return m.destTooFew;
+    if (count < byteCount) return refuse(table, row, column, m.destTooFew);
     return std::nullopt;
 }
 
@@ -249,7 +247,7 @@ std::optional<Refusal> checkAccessRow(const AccessTables& tables, Table t, int r
         return refuse(t, row, c.numByte, m.numByte, t == Table::Write ? std::to_string(maxNumByte) : std::string());
 
     if (normalized(cell(c.enDest)) == "Y")
-        if (const std::optional<int> message = checkDestination(g, c, row, t)) return refuse(t, row, destinationColumn(c, m, *message), *message);
+        if (std::optional<Refusal> refusal = checkDestination(g, c, row, t)) return refusal;
 
     const bool pollTimeUsed = t == Table::Read || normalized(cell(c.timer)) == "Y";
     if (pollTimeUsed && !inRange(cell(c.pollTime), 0, 100000000)) return refuse(t, row, c.pollTime, m.pollTime);

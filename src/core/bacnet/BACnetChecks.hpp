@@ -64,11 +64,11 @@ bool isIpv4Address(std::string_view text);
 // each part ignored.
 bool isAddressWithPort(std::string_view text);
 
-// The destination address of an "M1" .. "M8" length: exactly `byteCount`
-// values 0 to 255 separated by commas. Returns the message row of the
-// refusal, or nothing when the list is right. An empty list has too few
-// bytes.
-std::optional<int> Check_Dest_Add(std::string_view address, int byteCount, Table table);
+// The destination address of row `row` for an "M1" .. "M8" length:
+// exactly `byteCount` values 0 to 255 separated by commas. Returns the
+// refusal of its Destination_Address cell, or nothing when the list is
+// right. An empty list has too few bytes.
+std::optional<Refusal> Check_Dest_Add(std::string_view address, int byteCount, Table table, int row);
 
 // A refused cell is a Refusal: the message row, the table's list element
 // (BACnet_Read, BACnet_Write), the row, the attribute of the refused cell
