@@ -3,8 +3,11 @@
 // the section at a zero-terminated string or a whole array before it is used.
 #include "image/ImageReader.hpp"
 
+#include "app/ProjectFiles.hpp"
 #include "common/AtomicFile.hpp"
 #include "common/Error.hpp"
+#include "common/FileGuard.hpp"
+#include "common/Paths.hpp"
 #include "image/USaveBincc.hpp"
 
 #include <algorithm>
@@ -619,19 +622,18 @@ DecodedImage decodeImage(std::span<const std::uint8_t> bank1, std::span<const st
 }
 
 fs::path bankFolder(const fs::path& dir) {
-    std::error_code ec;
-    const fs::path bin = dir / "bin";
-    if (fs::exists(bin / "bank1.bin", ec) || fs::exists(bin / "bank2.bin", ec)) return bin;
+    const fs::path bin = app::ProjectFiles(dir).bin();
+    if (fileExists(bin / app::kBank1FileName) || fileExists(bin / app::kBank2FileName)) return bin;
     return dir;
 }
 
 DecodedImage readImageFolder(const fs::path& dir) {
     std::error_code ec;
-    if (!fs::is_directory(dir, ec)) throw Error("\"" + dir.string() + "\" is not a folder");
+    if (!fs::is_directory(dir, ec)) throw Error(quoted(dir) + " is not a folder");
     const fs::path folder = bankFolder(dir);
-    const fs::path f1 = folder / "bank1.bin", f2 = folder / "bank2.bin";
-    const bool has1 = fs::exists(f1, ec), has2 = fs::exists(f2, ec);
-    if (!has1 && !has2) throw Error("\"" + dir.string() + "\" holds no bank1.bin or bank2.bin (nor does its bin folder)");
+    const fs::path f1 = folder / app::kBank1FileName, f2 = folder / app::kBank2FileName;
+    const bool has1 = fileExists(f1), has2 = fileExists(f2);
+    if (!has1 && !has2) throw Error(quoted(dir) + " holds no bank1.bin or bank2.bin (nor does its bin folder)");
     const std::string b1 = has1 ? readFileBytes(f1) : std::string();
     const std::string b2 = has2 ? readFileBytes(f2) : std::string();
     const auto span = [](const std::string& s) {

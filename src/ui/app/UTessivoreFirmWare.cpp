@@ -176,7 +176,7 @@ TFTessivoreFirmWare::TFTessivoreFirmWare(const std::filesystem::path& dataDir) :
     grid::Row_Clipboard().clear();
 
     // A broken settings file is reported over this window once it is up.
-    startupError_ = load.error;
+    if (!load) startupError_ = load.message;
 }
 
 QLabel* TFTessivoreFirmWare::makeLabel(const char* name, int left, int top) {

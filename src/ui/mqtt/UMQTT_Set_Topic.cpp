@@ -183,7 +183,7 @@ void TFMQTT_Set_Topic::setVisible(bool visible) {
 }
 
 void TFMQTT_Set_Topic::FormShow() {
-    const mqtt::TopicLoad load = editor_.show(topicFile());
+    const LoadResult load = editor_.show(topicFile());
     pubModel_->reload();
     subModel_->reload();
     {
@@ -199,13 +199,13 @@ void TFMQTT_Set_Topic::FormShow() {
     reportLoad(load);
 }
 
-void TFMQTT_Set_Topic::reportLoad(const mqtt::TopicLoad& load) {
-    if (load.status == mqtt::LoadStatus::Incomplete) MessageService::error(this, qs(load.error));
+void TFMQTT_Set_Topic::reportLoad(const LoadResult& load) {
+    if (!load) MessageService::error(this, qs(load.message));
 }
 
 void TFMQTT_Set_Topic::Btn_OKClick() {
     UiDialogs dialogs(this);
-    const mqtt::TopicEditor::OkResult result = editor_.ok(topicFile(), dialogs);
+    const OkResult result = editor_.ok(topicFile(), dialogs);
     if (result.refusal) {
         showRefusal(*result.refusal);
         return;
@@ -216,15 +216,16 @@ void TFMQTT_Set_Topic::Btn_OKClick() {
     }
 }
 
-void TFMQTT_Set_Topic::showRefusal(const mqtt::TopicRefusal& refusal) {
+void TFMQTT_Set_Topic::showRefusal(const Refusal& refusal) {
     // The message was shown by the check; the refused cell is brought into
     // view so that the user can mend it at once.
-    PC_Topics->setCurrentIndex(refusal.table == TopicTable::Publish ? 0 : 1);
-    const int col = editor_.tables.table(refusal.table).columnOf(refusal.column ? refusal.column : "");
-    view(refusal.table)->selectGridCell(refusal.row, col > 0 ? col : 1);
+    const TopicTable table = refusal.table == mqtt::element::Subscribe ? TopicTable::Subscribe : TopicTable::Publish;
+    PC_Topics->setCurrentIndex(table == TopicTable::Publish ? 0 : 1);
+    const int col = editor_.tables.table(table).columnOf(refusal.field);
+    view(table)->selectGridCell(refusal.row > 0 ? refusal.row : 1, col > 0 ? col : 1);
 }
 
-void TFMQTT_Set_Topic::reportSaved(const mqtt::TopicEditor::OkResult& result) {
+void TFMQTT_Set_Topic::reportSaved(const OkResult& result) {
     if (result.backup)
         MessageService::information(this, msg(kBackupKept) + QLatin1Char('"') + qs(result.backup->string()) + QLatin1Char('"'));
 }

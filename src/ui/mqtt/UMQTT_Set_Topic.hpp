@@ -70,9 +70,9 @@ private:
     void setupTable(mqtt::TopicTable table, GridTableView* view, GridTableModel* model);
     // Where the core's answers meet the window: a load result, a refusal
     // of the check, a finished save.
-    void reportLoad(const mqtt::TopicLoad& load);
-    void showRefusal(const mqtt::TopicRefusal& refusal);
-    void reportSaved(const mqtt::TopicEditor::OkResult& result);
+    void reportLoad(const LoadResult& load);
+    void showRefusal(const Refusal& refusal);
+    void reportSaved(const OkResult& result);
 
     AppContext& ctx_;
     TFTopicTemplate& template_;

@@ -1,6 +1,7 @@
 #include "app/UTessivoreFirmWare.hpp"
 #include "app/UWindows.hpp"
 #include "lang/StringTable.hpp"
+#include "common/FileGuard.hpp"
 #include "mqtt/TopicFile.hpp"
 #include "mqtt/UMQTT_Set_Topic.hpp"
 #include "mqtt/UTopicTemplate.hpp"
@@ -381,7 +382,7 @@ private slots:
         QVERIFY(boxes.boxes[1].text.startsWith(
             "The topic file could not be read in full. Before it was replaced, the original was kept as "));
         QVERIFY(boxes.boxes[1].text.contains("MQTT_Set_Topic.xml.bak"));
-        QCOMPARE(test::readFile(mqtt::backupPath(e.file())), original);
+        QCOMPARE(test::readFile(tessivor::backupPath(e.file())), original);
         QVERIFY(!e.window.isVisible());
     }
 
