@@ -16,7 +16,8 @@ class TFTopicTemplate;
 class TFBACnetAccess;
 class TFImportEDEFile;
 
-// Every window of the program, created once at start and kept to the end.
+// Every window of the program, created once (at start, or on first use for
+// the editors) and kept to the end.
 struct Windows {
     std::unique_ptr<TFTessivoreFirmWare> main;
     std::unique_ptr<TFParGen> parGen;
@@ -29,6 +30,10 @@ struct Windows {
     std::unique_ptr<TFTopicTemplate> topicTemplate;
     std::unique_ptr<TFBACnetAccess> bacnetAccess;
     std::unique_ptr<TFImportEDEFile> importEde;
+
+    // The communication parameters window: made on first use (it is the
+    // heaviest window and most runs never open it), then kept to the end.
+    TFParGen& parGenWindow();
 
     ~Windows();
 };
