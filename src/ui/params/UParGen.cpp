@@ -13,11 +13,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
-#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QValidator>
@@ -73,9 +74,27 @@ bool isOctetBox(const std::string& name) {
     return false;
 }
 
-QIcon passwordIcon(QWidget* w, bool shown) {
-    return QIcon::fromTheme(shown ? QStringLiteral("view-conceal") : QStringLiteral("view-reveal"),
-                            w->style()->standardIcon(shown ? QStyle::SP_DialogNoButton : QStyle::SP_DialogYesButton));
+// An eye; struck through while the password is shown (pressing hides it).
+QIcon eyeIcon(bool struck) {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor grey(80, 80, 80);
+    p.setPen(QPen(grey, 2.4));
+    QPainterPath lid;
+    lid.moveTo(3, 16);
+    lid.quadTo(16, 2, 29, 16);
+    lid.quadTo(16, 30, 3, 16);
+    p.drawPath(lid);
+    p.setBrush(grey);
+    p.drawEllipse(QPointF(16, 16), 4.5, 4.5);
+    if (struck) p.drawLine(QPointF(6, 27), QPointF(26, 5));
+    return QIcon(pixmap);
+}
+
+QIcon passwordIcon(bool shown) {
+    return QIcon::fromTheme(shown ? QStringLiteral("view-conceal") : QStringLiteral("view-reveal"), eyeIcon(shown));
 }
 
 } // namespace
@@ -324,7 +343,7 @@ void TFParGen::setPasswordShown(const std::string& box, bool shown) {
     edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
     const QSignalBlocker block(toggle);
     toggle->setChecked(shown);
-    toggle->setIcon(passwordIcon(toggle, shown));
+    toggle->setIcon(passwordIcon(shown));
     toggle->setToolTip(msg(shown ? 407 : 406));
     toggle->setAccessibleName(msg(shown ? 407 : 406));
     toggle->setAccessibleDescription(edit->accessibleName());
