@@ -87,6 +87,28 @@ void choose(QComboBox* list, int index) {
     while (list->currentIndex() > index) QTest::keyClick(list, Qt::Key_Up);
 }
 
+// Picks `file` in the certificate file dialog as a user would: types its
+// path into the dialog's name box and confirms, from the dialog's own event
+// loop (a dialog closed before exec() runs its loop would leave that loop
+// waiting), again until the dialog has closed (the dialog may still be
+// reading its folder and put its own text into the box).
+void pickFile(QWidget* modal, const fs::path& file) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    QVERIFY(dialog);
+    auto* timer = new QTimer(dialog);
+    timer->setInterval(30);
+    QObject::connect(timer, &QTimer::timeout, dialog, [dialog, timer, file] {
+        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+            name->setText(QString::fromStdString(file.string()));
+        QMetaObject::invokeMethod(dialog, "accept");
+        if (!dialog->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
 int rowTop(int row) { return TFParGen::kFirstRowTop + row * TFParGen::kRowPitch; }
 
 } // namespace
@@ -338,21 +360,20 @@ private slots:
         Fixture f;
         f.writeValues([](params::ParGenValues& v) {
             v.setChecked("CB_TLS_Enable", true);
+            v.setChecked("CB_TLS_En_Server_Auth", true);
             v.setChecked("CB_TLS_En_Client_Auth", true);
         });
         writeFile(f.dir / "Downloads" / "client.key", "KEY-1");
+        writeFile(f.dir / "Downloads" / "server.pem", "S");
         MessageRecorder boxes(BoxAnswer::No);
         TFParGen& w = f.open();
         QVERIFY(!fs::exists(f.ctx.project.Project_Dir / "Certificates"));
         QString filter;
-        const QString picked = QString::fromStdString((f.dir / "Downloads" / "client.key").string());
+        const fs::path picked = f.dir / "Downloads" / "client.key";
         {
             test::OnModal pick([&](QWidget* m) {
-                auto* d = qobject_cast<QFileDialog*>(m);
-                QVERIFY(d);
-                filter = d->nameFilters().join(";");
-                d->selectFile(picked);
-                QMetaObject::invokeMethod(d, "accept");
+                filter = qobject_cast<QFileDialog*>(m)->nameFilters().join(";");
+                pickFile(m, picked);
             });
             QTest::mouseClick(qobject_cast<QPushButton*>(w.control("Btn_TLS_Client_Cert_Key")), Qt::LeftButton);
             QCOMPARE(pick.count, 1);
@@ -366,11 +387,7 @@ private slots:
         writeFile(f.dir / "Downloads" / "client.key", "KEY-2");
         f.edit("E_TLS_Client_Cert_Key")->setText("other.key");
         {
-            test::OnModal pick([&](QWidget* m) {
-                auto* d = qobject_cast<QFileDialog*>(m);
-                d->selectFile(picked);
-                QMetaObject::invokeMethod(d, "accept");
-            });
+            test::OnModal pick([&](QWidget* m) { pickFile(m, picked); });
             QTest::mouseClick(qobject_cast<QPushButton*>(w.control("Btn_TLS_Client_Cert_Key")), Qt::LeftButton);
         }
         QCOMPARE(int(boxes.boxes.size()), 1);
@@ -380,9 +397,22 @@ private slots:
         QCOMPARE(f.edit("E_TLS_Client_Cert_Key")->text(), QString("other.key"));
         QCOMPARE(readFile(f.ctx.project.Project_Dir / "Certificates" / "client.key"), std::string("KEY-1"));
 
+        // A copy that fails is reported, and the box keeps its text.
+        boxes.boxes.clear();
+        boxes.answerWith(BoxAnswer::Yes);
+        fs::create_directories(f.ctx.project.Project_Dir / "Certificates" / "server.pem" / "inner");
+        {
+            test::OnModal pick([&](QWidget* m) { pickFile(m, f.dir / "Downloads" / "server.pem"); });
+            QTest::mouseClick(qobject_cast<QPushButton*>(w.control("Btn_TLS_Server_Cert")), Qt::LeftButton);
+        }
+        QCOMPARE(int(boxes.boxes.size()), 2);
+        QCOMPARE(boxes.boxes[1].kind, BoxKind::Error);
+        QVERIFY2(boxes.boxes[1].text.contains("server.pem"), qPrintable(boxes.boxes[1].text));
+        QCOMPARE(f.edit("E_TLS_Server_Cert")->text(), QString());
+
         // A cancelled dialog changes nothing.
         {
-            test::OnModal cancel([](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
+            test::OnModal cancel([](QWidget* m) { QTimer::singleShot(50, m, [m] { static_cast<QDialog*>(m)->reject(); }); });
             QTest::mouseClick(qobject_cast<QPushButton*>(w.control("Btn_TLS_CA_Cert")), Qt::LeftButton);
         }
         QCOMPARE(f.edit("E_TLS_CA_Cert")->text(), QString());
@@ -431,6 +461,7 @@ private slots:
         QCOMPARE(boxes.boxes[0].kind, BoxKind::Error);
         QVERIFY2(boxes.boxes[0].text.contains(QString::fromStdString(f.file().string())), qPrintable(boxes.boxes[0].text));
         QVERIFY2(boxes.boxes[0].text.contains("line 3"), qPrintable(boxes.boxes[0].text));
+        QVERIFY2(boxes.boxes[0].text.contains("column"), qPrintable(boxes.boxes[0].text));
         QCOMPARE(f.edit("E_Ethernet_IP4")->text(), QString("10"));
         QCOMPARE(f.edit("E_NTP_Poll_Time")->text(), QString());
         QCOMPARE(readFile(f.file()), broken);
@@ -575,12 +606,11 @@ private slots:
         auto windows = createWindows(dir.path());
         QVERIFY(!windows->parGen);
         std::vector<QWidget*> opened;
-        {
+        for (int i = 0; i < 2; ++i) {
             test::OnModal closeIt([&](QWidget* m) {
                 opened.push_back(m);
-                static_cast<QDialog*>(m)->reject();
+                QTimer::singleShot(50, m, [m] { static_cast<QDialog*>(m)->reject(); });
             });
-            QTest::mouseClick(windows->main->Btn_Prm_Gen, Qt::LeftButton);
             QTest::mouseClick(windows->main->Btn_Prm_Gen, Qt::LeftButton);
         }
         QCOMPARE(int(opened.size()), 2);
