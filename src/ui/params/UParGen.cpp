@@ -371,13 +371,20 @@ void TFParGen::FormShow() {
         filling_ = false;
         Move_GroupBoxs();
         CPG->verticalScrollBar()->setValue(0);
+        // What the load has to report is shown over the opened window.
+        QString report;
+        bool failed = false;
         if (!load) {
-            MessageService::error(this, qs(load.message));
-        } else if (!load.replaced.empty()) {
-            std::string text;
-            for (const ReplacedValue& r : load.replaced) text += params::replacedValueText(r) + ".\n";
-            MessageService::warning(this, qs(text));
+            report = qs(load.message);
+            failed = true;
+        } else {
+            for (const ReplacedValue& r : load.replaced) report += qs(params::replacedValueText(r)) + ".\n";
         }
+        if (!report.isEmpty())
+            QTimer::singleShot(0, this, [this, report, failed] {
+                if (failed) MessageService::error(this, report);
+                else MessageService::warning(this, report.trimmed());
+            });
     });
 }
 

@@ -57,6 +57,7 @@ struct Fixture {
         w->show();
         w->activateWindow();
         (void)QTest::qWaitForWindowActive(w.get());
+        QCoreApplication::processEvents(); // what the opening reports
         return *w;
     }
     QLineEdit* edit(const char* name) const { return qobject_cast<QLineEdit*>(w->control(name)); }
@@ -467,6 +468,20 @@ private slots:
         QCOMPARE(readFile(f.file()), broken);
         QTest::mouseClick(w.Btn_Cancel, Qt::LeftButton);
         QCOMPARE(readFile(f.file()), broken);
+    }
+
+    // A list value the window cannot show is named before OK could
+    // replace it.
+    void listValueTheWindowCannotShowIsReported() {
+        Fixture f;
+        writeFile(f.file(), "<Par_Gen><Select_Device>7</Select_Device><WiFi_Channel>x</WiFi_Channel></Par_Gen>");
+        MessageRecorder boxes;
+        f.open();
+        QCOMPARE(int(boxes.boxes.size()), 1);
+        QCOMPARE(boxes.boxes[0].kind, BoxKind::Warning);
+        QVERIFY2(boxes.boxes[0].text.contains("Select_Device") && boxes.boxes[0].text.contains("WiFi_Channel"),
+                 qPrintable(boxes.boxes[0].text));
+        QCOMPARE(f.list("CB_Select_Device_Device")->currentIndex(), 0);
     }
 
     void passwordsAreMaskedWithAToggle() {
