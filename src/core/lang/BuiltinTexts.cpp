@@ -89,6 +89,9 @@ static constexpr BuiltinRow kRows[] = {
     {403, "Cancel"},
     {404, "Confirm and Save the current configuration"},
     {405, "Exit and Discard the current configuration"},
+    // communication parameters: the show / hide button of the password boxes
+    {406, "Show the password"},
+    {407, "Hide the password"},
 
     // communication parameters: MQTT panel
     {428, "MQTT"},

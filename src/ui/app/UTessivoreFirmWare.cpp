@@ -302,7 +302,7 @@ void TFTessivoreFirmWare::Btn_Click(QPushButton* sender) {
         return;
     }
     if (!windows_) return;
-    if (sender == Btn_Prm_Gen) windows_->parGen->exec();
+    if (sender == Btn_Prm_Gen) windows_->parGenWindow().exec();
     else if (sender == Btn_MQTT_Set_Topic) windows_->topicEditor().exec();
     else if (sender == Btn_BACnet_SetAccess) windows_->bacnetAccess->exec();
     else if (sender == Btn_CreateBin) Update_Device();

@@ -44,12 +44,16 @@ TFMQTT_Set_Topic& Windows::topicEditor() {
     return *mqttSetTopic;
 }
 
+TFParGen& Windows::parGenWindow() {
+    if (!parGen) parGen = std::make_unique<TFParGen>(main->context(), main.get());
+    return *parGen;
+}
+
 std::unique_ptr<Windows> createWindows(const std::filesystem::path& dataDir) {
     auto w = std::make_unique<Windows>();
     w->main = std::make_unique<TFTessivoreFirmWare>(dataDir);
     AppContext& ctx = w->main->context();
     QWidget* owner = w->main.get();
-    w->parGen = std::make_unique<TFParGen>(ctx, owner);
     w->newProject = std::make_unique<TFNew_Project>(ctx, owner);
     w->openConf = std::make_unique<TFOpenConf>(ctx, owner);
     w->about = std::make_unique<TFAbout>(owner);

@@ -17,8 +17,8 @@ class TFBACnetAccess;
 class TFImportEDEFile;
 
 // Every window of the program, created once and kept to the end: the light
-// ones at start, the topic editor with its template window and the update
-// dialog on first use.
+// ones at start, the editors (the heaviest windows, which most runs never
+// open) and the update dialog on first use.
 struct Windows {
     std::unique_ptr<TFTessivoreFirmWare> main;
     std::unique_ptr<TFParGen> parGen;
@@ -34,6 +34,10 @@ struct Windows {
 
     // The topic editor (with its template window), created on first use.
     TFMQTT_Set_Topic& topicEditor();
+
+    // The communication parameters window: made on first use (it is the
+    // heaviest window and most runs never open it), then kept to the end.
+    TFParGen& parGenWindow();
 
     ~Windows();
 };

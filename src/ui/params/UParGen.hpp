@@ -1,17 +1,101 @@
 #pragma once
 #include "app/AppContext.hpp"
-#include "common/PendingWindow.hpp"
+#include "common/Frame.hpp"
 #include "common/LanguageRegistry.hpp"
+#include "params/ParGenEditor.hpp"
+#include "params/ParGenLayout.hpp"
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QFileDialog;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class QWheelEvent;
 
 namespace tessivor::ui {
 
-class TFParGen : public TFPendingWindow {
+class TCollapsiblePanel;
+
+// "Set Communication": the communication parameters of the active project
+// in nine collapsible panels. The controls are generated from the parameter
+// table; what is shown, enabled and where comes from the core layout, what
+// OK does from params::ParGenEditor. Created on first use and kept.
+class TFParGen : public TFFrameDialog {
     Q_OBJECT
 public:
-    explicit TFParGen(AppContext& ctx, QWidget* parent = nullptr) : TFPendingWindow(400, 401, 403, parent), ctx_(ctx) {}
+    static constexpr int kClientWidth = 460;
+    static constexpr int kClientHeight = 700;
+    static constexpr int kRowPitch = 28;
+    static constexpr int kFirstRowTop = 8;
+    static constexpr int kPanelMargin = 12;
+    static constexpr int kLabelLeft = 14;
+    static constexpr int kInputLeft = 191;
+    static constexpr int kInputHeight = 22;
+
+    explicit TFParGen(AppContext& ctx, QWidget* parent = nullptr);
+    ~TFParGen() override;
+
+    // Applies the string table to every caption, hint and list.
+    void Set_Lang() override;
+    // Every opening: reloads ParGen.xml and lays the window out.
+    void FormShow();
+    // Lays the window out for the current values (the core layout).
+    void Move_GroupBoxs();
+    // OK: checks, then saves and closes; a refusal shows its message and
+    // brings the refused box into view.
+    void Btn_OKClick();
+    // A "..." button of the TLS panel: picks a file and imports it into
+    // the project's Certificates folder for the box `box`.
+    void Btn_OnCertificate(const std::string& box);
+
+    // A control of the panels by its name (E_…, CB_…, L_…, Btn_…).
+    QWidget* control(std::string_view name) const;
+    TCollapsiblePanel* panel(params::Panel p) const { return panels_[static_cast<std::size_t>(p)]; }
+    const params::ParGenValues& values() const { return editor_.values; }
+    const params::Layout& currentLayout() const { return layout_; }
+    // The file dialog of the "..." buttons (created on first use).
+    QFileDialog* OD_Certificate();
+
+    QScrollArea* CPG = nullptr;
+    QPushButton* Btn_OK = nullptr;
+    QPushButton* Btn_Cancel = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    [[maybe_unused]] AppContext& ctx_;
+    void buildPanels();
+    QWidget* makeControl(const std::string& name, const std::string& rowId, QWidget* body);
+    void placeRow(const params::Row& row, std::optional<int> shownAt);
+    void fillControls();
+    void valueChanged(const std::string& control);
+    void FormMouseWheel(QWheelEvent* event);
+    bool fullStop(QWidget* box);
+    void reveal(const std::string& control);
+    void setPasswordShown(const std::string& box, bool shown);
+
+    AppContext& ctx_;
+    params::ParGenEditor editor_;
+    params::Layout layout_;
+    params::PanelExpansion expansion_ = params::kAllExpanded;
+    std::array<TCollapsiblePanel*, params::kPanelCount> panels_{};
+    QWidget* column_ = nullptr;
+    QVBoxLayout* columnLayout_ = nullptr;
+    std::map<std::string, QWidget*, std::less<>> controls_;
+    // Widgets that belong to a row besides its controls (the full stops
+    // between octets, the show / hide button of a password box).
+    std::map<std::string, std::vector<QWidget*>, std::less<>> rowExtras_;
+    QFileDialog* certificateDialog_ = nullptr;
+    QString certificateStartDir_;
+    bool filling_ = false;
+    int wheelRemainder_ = 0;
     LanguageRegistration langReg_{LanguageOrder::ParGen, [this] { Set_Lang(); }};
 };
 
