@@ -33,6 +33,7 @@ int cmdCheck(const Args& args);
 int cmdResave(const Args& args);
 int cmdBuild(const Args& args);
 int cmdImportEde(const Args& args);
+int cmdMqttTest(const Args& args);
 
 // Prints the usage to stderr and returns kExitUsage.
 int usageError(const std::string& why);

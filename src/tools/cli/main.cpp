@@ -30,6 +30,12 @@ constexpr const char* kUsage =
     "      Add a read rule for every object of the EDE file, and a write rule for every\n"
     "      settable one, to BACnet_Master_Access.xml; ADDRESS is the device's IP address\n"
     "      (BACnet/IP) or MS/TP address. The file is saved only when its checks pass.\n"
+    "  mqtt-test PROJECT_DIR [--round-trip TOPIC] [--client-id ID] [--timeout S] [--json]\n"
+    "      Try the project's MQTT settings against its broker, stage by stage, and print one\n"
+    "      line per stage: files, name, tcp, tls, mqtt, subscribe, round-trip, each \"ok\",\n"
+    "      \"failed: WHY\" or \"skipped\". The test connects as ID (default: the project's\n"
+    "      client ID + \"-test\"), publishes only to TOPIC (round trip, off by default) and\n"
+    "      waits at most S seconds (default 5) at each stage. --json prints one JSON object.\n"
     "  --help     Show this help.\n"
     "  --version  Show the program version.\n"
     "\n"
@@ -64,6 +70,7 @@ int main(int argc, char** argv) {
         {"resave", cmdResave},
         {"build", cmdBuild},
         {"import-ede", cmdImportEde},
+        {"mqtt-test", cmdMqttTest},
     };
     const auto it = commands.find(command);
     if (it == commands.end()) return usageError("unknown command \"" + command + "\"");
