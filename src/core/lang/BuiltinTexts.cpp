@@ -380,6 +380,9 @@ static constexpr BuiltinRow kRows[] = {
     {2464, "  issued by %1"},
     {2465, "  names: %1"},
     {2466, "  valid from %1 to %2"},
+    {2467, "it closed the connection without a word"},
+    {2468, "The broker rejected the client certificate %1: it does not trust its issuer (%2)"},
+    {2469, "The broker requires a client certificate: turn client authentication on (%1)"},
     // broker connection test: MQTT
     {2470, "The broker accepted the connection of %1"},
     {2471, "The broker does not accept the protocol version MQTT 3.1.1"},

@@ -64,6 +64,9 @@ enum Row : int {
     TlsChainIssuer = 2464,
     TlsChainNames = 2465,
     TlsChainValidity = 2466,
+    TlsNoAnswer = 2467,
+    TlsClientUnknownCa = 2468,
+    TlsClientRequired = 2469,
     // mqtt
     MqttAccepted = 2470,
     MqttBadProtocol = 2471,

@@ -232,7 +232,7 @@ std::string verifyMessage(const VerifyRecord& r, const ConnectionSettings& s) {
 }
 
 // A failure reported by the broker's alert or the record layer, in words.
-std::string handshakeFailure(unsigned long err) {
+std::string handshakeFailure(unsigned long err, const ConnectionSettings& s) {
     const int reason = ERR_GET_REASON(err);
     char buf[256] = {};
     ERR_error_string_n(err, buf, sizeof buf);
@@ -240,12 +240,16 @@ std::string handshakeFailure(unsigned long err) {
     const std::string reasonText = why ? why : buf;
     switch (reason) {
     case SSL_R_TLSV1_ALERT_UNKNOWN_CA:
+        if (s.clientAuth) return say(texts::TlsClientUnknownCa, {s.clientCertificate, reasonText});
+        return say(texts::TlsClientRejected, {reasonText});
+    case SSL_R_TLSV13_ALERT_CERTIFICATE_REQUIRED:
+        if (!s.clientAuth) return say(texts::TlsClientRequired, {reasonText});
+        return say(texts::TlsClientRejected, {reasonText});
     case SSL_R_SSLV3_ALERT_BAD_CERTIFICATE:
     case SSL_R_SSLV3_ALERT_CERTIFICATE_UNKNOWN:
     case SSL_R_SSLV3_ALERT_CERTIFICATE_EXPIRED:
     case SSL_R_SSLV3_ALERT_CERTIFICATE_REVOKED:
     case SSL_R_SSLV3_ALERT_UNSUPPORTED_CERTIFICATE:
-    case SSL_R_TLSV13_ALERT_CERTIFICATE_REQUIRED:
     case SSL_R_TLSV1_ALERT_ACCESS_DENIED:
     case SSL_R_TLSV1_ALERT_DECRYPT_ERROR:
         return say(texts::TlsClientRejected, {reasonText});
@@ -272,7 +276,8 @@ bool waitFor(int fd, int sslError, Clock::time_point deadline, const std::atomic
 }
 
 std::string seconds(Clock::time_point start, Clock::time_point deadline) {
-    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(deadline - start).count());
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - start).count();
+    return std::to_string((ms + 999) / 1000);
 }
 
 int newSession(SSL* ssl, SSL_SESSION*) {
@@ -380,7 +385,8 @@ Outcome handshake(SSL_CTX* context, int fd, const ConnectionSettings& s, Clock::
         chain();
         const unsigned long e = ERR_peek_last_error();
         if (record.error != X509_V_OK) out.error = verifyMessage(record, s);
-        else if (e != 0) out.error = handshakeFailure(e);
+        else if (BIO_number_read(SSL_get_rbio(ssl.get())) == 0) out.error = say(texts::TlsNotTls, {say(texts::TlsNoAnswer)});
+        else if (e != 0) out.error = handshakeFailure(e, s);
         else out.error = say(texts::TlsClosed);
         ERR_clear_error();
         return out;
@@ -407,7 +413,7 @@ Outcome handshake(SSL_CTX* context, int fd, const ConnectionSettings& s, Clock::
                 break; // no verdict: the broker waits for the client
             }
             const unsigned long e = ERR_peek_last_error();
-            out.error = e != 0 ? handshakeFailure(e) : say(texts::TlsClosed);
+            out.error = e != 0 ? handshakeFailure(e, s) : say(texts::TlsClosed);
             ERR_clear_error();
             return out;
         }
