@@ -246,6 +246,8 @@ struct FaultCase {
     const char* message; // part of the failed stage's line
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 class CliMqttFault : public CliMqttTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(CliMqttFault, NamesTheStageAndTheCause) {

@@ -246,8 +246,12 @@ private:
     // name ------------------------------------------------------------------
     bool name(StageReport& r) {
         if (s_.server.empty()) return fail(r, say(texts::NameEmpty));
+        // A name or an address alone: no scheme, path, user or port (an
+        // IPv6 address is the only text with a colon).
+        in6_addr v6{};
+        const bool ipv6 = ::inet_pton(AF_INET6, s_.server.c_str(), &v6) == 1;
         for (const char c : s_.server)
-            if (static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '@' || c == '?')
+            if (static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '@' || c == '?' || (c == ':' && !ipv6))
                 return fail(r, say(texts::NameNotAHost, {s_.server}));
         auto lookup = std::make_shared<Lookup>();
         std::thread([lookup, host = s_.server] {

@@ -22,7 +22,12 @@
 // run() blocks until the test ends; a window runs it on a worker thread
 // and may end it from any thread with cancel(). Each stage is reported to
 // the listener when it starts and when it ends, on the thread that runs
-// the test.
+// the test. A window testing the values it shows (not yet saved):
+//
+//   ConnectionSettings s = connectionSettings(valuesInTheWindow);
+//   addProjectTopics(projectDir, s);
+//   ConnectionTest test(s, params::certificatesFolder(projectDir), options);
+//   worker: test.run(postToUiThread);   Cancel button: test.cancel();
 #include "params/ParGen.hpp"
 
 #include <atomic>

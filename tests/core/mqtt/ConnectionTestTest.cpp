@@ -116,6 +116,8 @@ struct FilesCase {
     const char* expected;
 };
 
+void PrintTo(const FilesCase& c, std::ostream* os) { *os << c.name; }
+
 class ConnectionTestFiles : public ::testing::TestWithParam<FilesCase> {};
 
 TEST_P(ConnectionTestFiles, StopsAtTheFilesStage) {
@@ -199,7 +201,7 @@ TEST(ConnectionTest, CancelEndsAWaitingTestSoon) {
 }
 
 TEST(ConnectionTest, NameThatIsNotAHostIsRefusedBeforeAnyLookUp) {
-    for (const char* server : {"mqtt://broker.local", "broker local", "user@broker"}) {
+    for (const char* server : {"mqtt://broker.local", "broker local", "user@broker", "broker.local:1883"}) {
         ConnectionSettings s = loopback(1883);
         s.server = server;
         const TestResult r = ConnectionTest(s, "/nonexistent").run();
