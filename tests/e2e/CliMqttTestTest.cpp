@@ -299,6 +299,7 @@ const FaultCase kFaults[] = {
      "gone.pem is not in the Certificates folder"},
     {"NothingListens", {{"MQTT_Server_Port", "free"}}, {}, "tcp", "refuses the connection"},
     {"TlsAgainstPlainPort", {{"MQTT_Server_Port", "plain"}}, {}, "tls", "does not answer TLS on this port"},
+    {"PlainAgainstTlsPort", {{"TLS_Enable", "0"}}, {}, "mqtt", "does this port expect TLS?"},
     {"WrongPassword", {{"MQTT_Password", "pw-bad"}}, {}, "mqtt", "the broker does not authorise this client"},
     {"RoundTripDenied", {}, {"--round-trip", "ro/rt"}, "round-trip",
      "the message to ro/rt did not come back within 1 s"},
@@ -343,6 +344,23 @@ TEST_F(CliMqttTest, SubscribeDeniedByTheBrokerIsNamed) {
     EXPECT_EQ(stageLine(r.out, "subscribe"), "subscribe: failed: the broker refuses the subscription to secret/in")
         << r.out;
     EXPECT_TRUE(logShows(broker, "Received DISCONNECT from dev1-test"));
+}
+
+// A shared subscription would take the converter's messages: it is neither
+// tried nor published to.
+TEST_F(CliMqttTest, SharedSubscriptionIsLeftToTheConverter) {
+    const fs::path dir = project({}, "$share/grp/plant/dev1/shared");
+    const auto r = runProgram("tessivor-cli", {"mqtt-test", dir.string(), "--round-trip", "plant/dev1/shared"});
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_EQ(stageLine(r.out, "subscribe"), "subscribe: ok (2 topics accepted)") << r.out;
+    EXPECT_NE(r.out.find("\n    $share/grp/plant/dev1/shared not tried: a shared subscription would take messages "
+                         "meant for the converter\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(stageLine(r.out, "round-trip"),
+              "round-trip: failed: plant/dev1/shared is a topic of the project ($share/grp/plant/dev1/shared): "
+              "the test does not publish there");
+    EXPECT_FALSE(logShows(*pki->broker, "$share/grp"));
 }
 
 TEST_F(CliMqttTest, PlainConnectionSkipsTlsAndJsonListsTheStages) {

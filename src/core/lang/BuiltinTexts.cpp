@@ -395,6 +395,7 @@ static constexpr BuiltinRow kRows[] = {
     {2478, "The broker closed the connection without accepting it (%1)"},
     {2479, "The test must not use the converter's client ID %1: the broker would drop the converter's connection"},
     {2480, "The connection could not be started: %1"},
+    {2481, "The broker closed the connection without accepting it (%1): does this port expect TLS?"},
     // broker connection test: subscribe
     {2485, "No subscribe topics"},
     {2486, "%1 topics accepted"},
@@ -404,6 +405,7 @@ static constexpr BuiltinRow kRows[] = {
     {2490, "No answer to the subscription within %1 s"},
     {2491, "%1 topics accepted (only the first %1 of %2 are tried)"},
     {2492, "The broker closed the connection (%1)"},
+    {2493, "%1 not tried: a shared subscription would take messages meant for the converter"},
     // broker connection test: round trip
     {2495, "Not asked for"},
     {2496, "The message to %1 came back"},

@@ -110,6 +110,10 @@ std::string_view stageWord(Stage stage) {
     return "?";
 }
 
+std::string stageTitle(Stage stage) {
+    return lang::Msg(texts::StageFiles + static_cast<int>(stage));
+}
+
 std::string_view stateWord(StageState state) {
     switch (state) {
     case StageState::Running: return "running";
@@ -428,7 +432,8 @@ private:
         const Clock::time_point end = deadline();
         while (state_.connack < 0) {
             if (cancelled_) return cancelledNow(r);
-            if (!pump() && state_.connack < 0) return fail(r, say(texts::MqttClosed, {lostText()}));
+            if (!pump() && state_.connack < 0)
+                return fail(r, say(s_.tls ? texts::MqttClosed : texts::MqttClosedPlain, {lostText()}));
             if (state_.connack < 0 && Clock::now() >= end)
                 return fail(r, say(texts::MqttTimeout, {secondsText(o_.timeout)}));
         }
@@ -486,7 +491,13 @@ private:
     }
 
     bool subscribe(StageReport& r) {
-        const auto& all = s_.subscribeTopics;
+        // A shared subscription would take messages meant for the
+        // converter: those topics are not tried.
+        std::vector<SubscribeTopic> all;
+        for (const SubscribeTopic& t : s_.subscribeTopics) {
+            if (startsWith(t.filter, "$share/")) r.details.push_back(say(texts::SubShared, {t.filter}));
+            else all.push_back(t);
+        }
         if (all.empty()) {
             r.message = say(texts::SubNone);
             return true;
@@ -529,8 +540,14 @@ private:
         for (const std::string& p : s_.publishTopics)
             if (p == topic) return fail(r, say(texts::RtProjectTopic, {topic, p}));
         for (const SubscribeTopic& f : s_.subscribeTopics) {
+            // A shared subscription "$share/GROUP/FILTER" receives what FILTER matches.
+            std::string filter = f.filter;
+            if (startsWith(filter, "$share/")) {
+                const auto slash = filter.find('/', 7);
+                filter = slash == std::string::npos ? std::string() : filter.substr(slash + 1);
+            }
             bool match = false;
-            if (mosquitto_topic_matches_sub(f.filter.c_str(), topic.c_str(), &match) == MOSQ_ERR_SUCCESS && match)
+            if (mosquitto_topic_matches_sub(filter.c_str(), topic.c_str(), &match) == MOSQ_ERR_SUCCESS && match)
                 return fail(r, say(texts::RtProjectTopic, {topic, f.filter}));
         }
         std::string error;

@@ -98,6 +98,10 @@ inline constexpr Stage kStages[] = {Stage::Files, Stage::Name,      Stage::Tcp, 
 // "name", "tcp", "tls", "mqtt", "subscribe", "round-trip".
 std::string_view stageWord(Stage stage);
 
+// The stage's name for a window ("Certificate files", "Broker name", ...),
+// from the string table.
+std::string stageTitle(Stage stage);
+
 enum class StageState {
     Running,   // the stage has started
     Passed,

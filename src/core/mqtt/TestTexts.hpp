@@ -79,6 +79,7 @@ enum Row : int {
     MqttClosed = 2478,
     MqttDeviceId = 2479,
     MqttCannotStart = 2480,
+    MqttClosedPlain = 2481,
     // subscribe
     SubNone = 2485,
     SubAccepted = 2486,
@@ -88,6 +89,7 @@ enum Row : int {
     SubTimeout = 2490,
     SubAcceptedFirst = 2491,
     SubClosed = 2492,
+    SubShared = 2493,
     // round trip
     RtNotAsked = 2495,
     RtBack = 2496,

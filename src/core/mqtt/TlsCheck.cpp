@@ -1,5 +1,6 @@
 #include "mqtt/TlsCheck.hpp"
 
+#include "image/USaveBincc.hpp"
 #include "mqtt/TestTexts.hpp"
 
 #include <openssl/err.h>
@@ -15,8 +16,6 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 
 namespace tessivor::mqtt::tls {
 
@@ -122,15 +121,23 @@ std::string locate(const fs::path& dir, const std::string& name, fs::path& file)
     return {};
 }
 
-std::string readAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// The file's text as the image compiler puts it into the image: the
+// converter gets this text, not the file's bytes.
+std::string converterText(const fs::path& dir, const std::string& name, std::string& error) {
+    try {
+        return image::ImageCompiler(dir.parent_path()).Read_Certificate(name);
+    } catch (const std::exception& e) {
+        error = e.what();
+        return {};
+    }
 }
 
 std::string loadCertificates(const fs::path& dir, const std::string& name, std::vector<Cert>& certs) {
     fs::path file;
     if (std::string e = locate(dir, name, file); !e.empty()) return e;
-    const std::string bytes = readAll(file);
+    std::string error;
+    const std::string bytes = converterText(dir, name, error);
+    if (!error.empty()) return error;
     Bio bio(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
     while (X509* x = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) certs.emplace_back(x);
     ERR_clear_error();
@@ -155,7 +162,9 @@ int passwordCallback(char* buf, int size, int /*rwflag*/, void* user) {
 std::string loadKey(const fs::path& dir, const std::string& name, const std::string& password, Key& key) {
     fs::path file;
     if (std::string e = locate(dir, name, file); !e.empty()) return e;
-    const std::string bytes = readAll(file);
+    std::string error;
+    const std::string bytes = converterText(dir, name, error);
+    if (!error.empty()) return error;
     Bio bio(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
     PasswordState state{&password};
     key.reset(PEM_read_bio_PrivateKey(bio.get(), nullptr, passwordCallback, &state));

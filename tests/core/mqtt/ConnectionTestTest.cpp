@@ -67,6 +67,16 @@ TEST(ConnectionTestTexts, ValuesReplaceTheirPlaceholders) {
     EXPECT_EQ(texts::say(texts::NameEmpty), "No broker address is set");
 }
 
+TEST(ConnectionTestTexts, EveryStageHasItsWordAndTitle) {
+    const char* words[] = {"files", "name", "tcp", "tls", "mqtt", "subscribe", "round-trip"};
+    const char* titles[] = {"Certificate files", "Broker name",      "TCP connection", "TLS handshake",
+                            "MQTT connection",   "Subscribe topics", "Round trip"};
+    for (std::size_t i = 0; i < std::size(kStages); ++i) {
+        EXPECT_EQ(stageWord(kStages[i]), words[i]);
+        EXPECT_EQ(stageTitle(kStages[i]), titles[i]);
+    }
+}
+
 TEST(ConnectionTestSettings, ReadAsTheImageCompilerReadsThem) {
     ParGenValues v;
     v.setText("MQTT_Server_URL", "broker.local");
