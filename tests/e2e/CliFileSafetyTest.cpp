@@ -153,8 +153,8 @@ TEST(CliFileSafety, ResaveNeverWritesACharacterXmlCannotHold) {
     const auto r = runProgram("tessivor-cli", {"resave", project.path().string()});
     EXPECT_EQ(r.exitCode, 1);
     const std::string line = lineOf(r.out, "BACnet_Master_Access.xml");
-    EXPECT_NE(line.find("\"Mnemonic\""), std::string::npos) << r.out;
-    EXPECT_NE(line.find("/BACnet_Master_Access/BACnet_Read/row"), std::string::npos) << r.out;
+    // The editor's OK names the cell before anything is written.
+    EXPECT_NE(line.find("Row 1 of BACnet_Read, column Mnemonic"), std::string::npos) << r.out;
     EXPECT_NE(line.find("U+0001"), std::string::npos) << r.out;
     EXPECT_EQ(readFile(project / "BACnet_Master_Access.xml"), file);
     EXPECT_FALSE(fs::exists(project / "BACnet_Master_Access.xml.bak"));

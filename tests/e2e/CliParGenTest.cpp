@@ -118,3 +118,45 @@ TEST(CliParGen, ResaveLeavesRefusedAndMissingFilesAlone) {
     EXPECT_TRUE(hasLine(r.out, "ParGen.xml: missing")) << r.out;
     EXPECT_FALSE(fs::exists(missing / "ParGen.xml"));
 }
+
+// BACnet_Master_Type with a text the parameter window cannot show: the
+// compiler reads the number, the window would write "0". check and resave
+// say so and change nothing, instead of passing or rewriting the type.
+TEST(CliParGen, MasterTypeTheWindowCannotShowIsReported) {
+    struct Case {
+        const char* text;
+        int exitCode;
+        std::string line;
+    };
+    const Case cases[] = {
+        {" 12 ", 1,
+         "ParGen.xml: the element BACnet_Master_Type holds \" 12 \", which the window cannot show; saving from the "
+         "window would write \"0\""},
+        {"+5", 1,
+         "ParGen.xml: the element BACnet_Master_Type holds \"+5\", which the window cannot show; saving from the "
+         "window would write \"0\""},
+        {"x", 1,
+         "ParGen.xml: the element BACnet_Master_Type holds \"x\", which the window cannot show; saving from the "
+         "window would write \"0\""},
+        {"1", 0, "ParGen.xml: OK"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TempDir dir;
+        std::string xml = passingFile();
+        const std::string element = "<BACnet_Master_Type>0</BACnet_Master_Type>";
+        ASSERT_NE(xml.find(element), std::string::npos);
+        xml.replace(xml.find(element), element.size(),
+                    "<BACnet_Master_Type>" + std::string(c.text) + "</BACnet_Master_Type>");
+        writeFile(dir / "ParGen.xml", xml);
+        const auto check = runProgram("tessivor-cli", {"check", dir.path().string()});
+        EXPECT_EQ(check.exitCode, c.exitCode) << check.out;
+        EXPECT_TRUE(hasLine(check.out, c.line)) << check.out;
+        const auto resave = runProgram("tessivor-cli", {"resave", dir.path().string()});
+        EXPECT_EQ(resave.exitCode, c.exitCode) << resave.out;
+        if (c.exitCode != 0) {
+            EXPECT_TRUE(hasLine(resave.out, c.line)) << resave.out;
+            EXPECT_EQ(readFile(dir / "ParGen.xml"), xml);
+        }
+    }
+}

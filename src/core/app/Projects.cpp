@@ -1,5 +1,6 @@
 #include "app/Projects.hpp"
 
+#include "app/ProjectFiles.hpp"
 #include "common/Paths.hpp"
 #include "common/Text.hpp"
 
@@ -17,7 +18,7 @@ int createProject(const fs::path& projectsDir, const std::string& name) {
     if (fs::exists(fs::symlink_status(dir, ec))) return kMsgNameExists;
     // One level only: the projects folder exists since start-up.
     if (!fs::create_directory(dir, ec) || ec) return kMsgNameInvalid;
-    fs::create_directories(dir / "bin", ec);
+    fs::create_directories(ProjectFiles(dir).bin(), ec);
     return 0;
 }
 

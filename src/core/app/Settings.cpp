@@ -1,11 +1,12 @@
 #include "app/Settings.hpp"
 
+#include "app/ProjectFiles.hpp"
 #include "common/Paths.hpp"
-
 #include "common/AtomicFile.hpp"
 #include "common/Error.hpp"
 #include "common/Text.hpp"
 #include "common/Xml.hpp"
+#include "params/MasterType.hpp"
 
 namespace tessivor::app {
 
@@ -50,24 +51,24 @@ void ProgramFolders::createMissing() const {
 
 SettingsLoad loadSettings(const fs::path& file) {
     SettingsLoad result;
+    result.file = file;
     std::error_code ec;
     if (!fs::exists(file, ec)) return result;
 
     pugi::xml_document doc;
-    try {
-        loadXmlFile(doc, file);
-    } catch (const Error& e) {
-        std::string message = e.what();
+    const LoadResult parsed = parseXmlFile(doc, file);
+    if (!parsed) {
+        static_cast<LoadResult&>(result) = parsed;
         fs::path bad = file;
         bad += ".bad";
         fs::rename(file, bad, ec);
         if (ec)
-            message += "\nThe file could not be kept as \"" + bad.string() + "\": " + ec.message();
+            result.message += "\nThe file could not be kept as " + quoted(bad) + ": " + ec.message();
         else
-            message += "\nThe default settings are used; the file has been kept as \"" + bad.string() + "\".";
-        result.error = message;
+            result.message += "\nThe default settings are used; the file has been kept as " + quoted(bad) + ".";
         return result;
     }
+    result.status = LoadStatus::Loaded;
 
     const pugi::xml_node root = rootElement(doc);
     Settings& s = result.settings;
@@ -104,9 +105,10 @@ void ActiveProject::Set_Files() {
         File_BACnet_Master_Access.clear();
         return;
     }
-    File_ParGen = Project_Dir / "ParGen.xml";
-    File_MQTT_Set_Topic = Project_Dir / "MQTT_Set_Topic.xml";
-    File_BACnet_Master_Access = Project_Dir / "BACnet_Master_Access.xml";
+    const ProjectFiles files(Project_Dir);
+    File_ParGen = files.parGen();
+    File_MQTT_Set_Topic = files.topics();
+    File_BACnet_Master_Access = files.access();
 }
 
 void ActiveProject::open(const fs::path& projectsDir, const std::string& name) {
@@ -124,15 +126,9 @@ ActiveProject rememberedProject(const ProgramFolders& folders, const Settings& s
 }
 
 int Get_Type_BACnet(const fs::path& fileParGen) {
-    std::error_code ec;
-    if (fileParGen.empty() || !fs::exists(fileParGen, ec)) return 0;
-    pugi::xml_document doc;
-    try {
-        loadXmlFile(doc, fileParGen);
-    } catch (const Error&) {
-        return 0;
-    }
-    return readInt(childText(rootElement(doc), "BACnet_Master_Type").value_or(""), 0);
+    std::int32_t type = params::kDefaultMasterType;
+    params::readMasterType(fileParGen, type);
+    return type;
 }
 
 } // namespace tessivor::app

@@ -1,4 +1,6 @@
 #pragma once
+#include "common/Result.hpp"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -41,12 +43,13 @@ struct Settings {
     bool operator==(const Settings&) const = default;
 };
 
-struct SettingsLoad {
+// What reading the settings file gave: Missing (defaults), Loaded, or
+// Failed when the file exists but cannot be read or is not well-formed
+// XML; the message is then shown once. The broken file has been moved to
+// Tessivor.xml.bad so that the next save does not silently destroy it
+// (the message says where it went).
+struct SettingsLoad : LoadResult {
     Settings settings;
-    // Set when the file exists but is not well-formed XML: the message to
-    // show once. The broken file has then been moved to Tessivor.xml.bad so
-    // that the next save does not silently destroy it.
-    std::optional<std::string> error;
 };
 
 // Reads the settings file; a missing file or element gives its default,
@@ -81,8 +84,9 @@ struct ActiveProject {
 // otherwise no project (the name itself is kept in the settings).
 ActiveProject rememberedProject(const ProgramFolders& folders, const Settings& settings);
 
-// BACnet_Master_Type of a ParGen.xml: 0 when the file, the element or a
-// number in it is missing, or the file cannot be read. Never fails.
+// BACnet_Master_Type of a ParGen.xml as the main window takes it (see
+// params::readMasterType): 0 when the file, the element or a number in it
+// is missing, or the file cannot be read. Never fails, never tells.
 int Get_Type_BACnet(const std::filesystem::path& fileParGen);
 
 } // namespace tessivor::app

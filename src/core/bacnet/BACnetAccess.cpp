@@ -3,11 +3,14 @@
 #include "common/AtomicFile.hpp"
 #include "common/Dialogs.hpp"
 #include "common/Error.hpp"
+#include "common/FileGuard.hpp"
 #include "common/Identity.hpp"
+#include "common/Paths.hpp"
 #include "common/Text.hpp"
 #include "common/Xml.hpp"
 #include "grid/GridOps.hpp"
 #include "lang/StringTable.hpp"
+#include "params/MasterType.hpp"
 
 #include <pugixml.hpp>
 
@@ -76,44 +79,31 @@ const AccessColumns& columnsOf(Table table) {
 
 const std::vector<AttributeColumn>& attributesOf(Table table) {
     static const std::vector<AttributeColumn> readAttributes = {
-        {"Enable", readcol::Enable},
-        {"IP_Address_Slave_ID", readcol::Device},
-        {"Object_Type", readcol::ObjectType},
-        {"Instance", readcol::Instance},
-        {"Property", readcol::Property},
-        {"NumByte", readcol::NumByte},
-        {"Enable_Destination", readcol::EnDest},
-        {"Destination_Network", readcol::DNet},
-        {"Destination_Length", readcol::DLen},
-        {"Destination_Address", readcol::DAdd},
-        {"PollTime", readcol::PollTime},
-        {"MaxError", readcol::MaxErr},
-        {"Position", readcol::Position},
-        {"StartBit", readcol::StartBit},
-        {"Mnemonic", readcol::Mnemonic},
+        {attr::Enable, readcol::Enable},     {attr::Device, readcol::Device},     {attr::ObjectType, readcol::ObjectType},
+        {attr::Instance, readcol::Instance}, {attr::Property, readcol::Property}, {attr::NumByte, readcol::NumByte},
+        {attr::EnDest, readcol::EnDest},     {attr::DNet, readcol::DNet},         {attr::DLen, readcol::DLen},
+        {attr::DAdd, readcol::DAdd},         {attr::PollTime, readcol::PollTime}, {attr::MaxErr, readcol::MaxErr},
+        {attr::Position, readcol::Position}, {attr::StartBit, readcol::StartBit}, {attr::Mnemonic, readcol::Mnemonic},
     };
     static const std::vector<AttributeColumn> writeAttributes = {
-        {"Enable", writecol::Enable},
-        {"IP_Address_Slave_ID", writecol::Device},
-        {"Object_Type", writecol::ObjectType},
-        {"Data_Type", writecol::DataType},
-        {"Instance", writecol::Instance},
-        {"Property", writecol::Property},
-        {"Priority", writecol::Priority},
-        {"NumByte", writecol::NumByte},
-        {"Enable_Destination", writecol::EnDest},
-        {"Destination_Network", writecol::DNet},
-        {"Destination_Length", writecol::DLen},
-        {"Destination_Address", writecol::DAdd},
-        {"OnChange", writecol::Change},
-        {"OnTimer", writecol::Timer},
-        {"PollTime", writecol::PollTime},
-        {"MaxError", writecol::MaxErr},
-        {"Position", writecol::Position},
-        {"StartBit", writecol::StartBit},
-        {"Mnemonic", writecol::Mnemonic},
+        {attr::Enable, writecol::Enable},     {attr::Device, writecol::Device},
+        {attr::ObjectType, writecol::ObjectType}, {attr::DataType, writecol::DataType},
+        {attr::Instance, writecol::Instance}, {attr::Property, writecol::Property},
+        {attr::Priority, writecol::Priority}, {attr::NumByte, writecol::NumByte},
+        {attr::EnDest, writecol::EnDest},     {attr::DNet, writecol::DNet},
+        {attr::DLen, writecol::DLen},         {attr::DAdd, writecol::DAdd},
+        {attr::Change, writecol::Change},     {attr::Timer, writecol::Timer},
+        {attr::PollTime, writecol::PollTime}, {attr::MaxErr, writecol::MaxErr},
+        {attr::Position, writecol::Position}, {attr::StartBit, writecol::StartBit},
+        {attr::Mnemonic, writecol::Mnemonic},
     };
     return table == Table::Read ? readAttributes : writeAttributes;
+}
+
+const char* attributeOf(Table table, int col) {
+    for (const AttributeColumn& ac : attributesOf(table))
+        if (ac.column == col) return ac.attribute;
+    return nullptr;
 }
 
 int deviceHeaderRow(Table table, int masterType) {
@@ -139,56 +129,56 @@ Column gap() {
 }
 
 std::vector<Column> readColumns(int masterType) {
-    Column device = col("IP_Address_Slave_ID", ColumnKind::Text, deviceHeaderRow(Table::Read, masterType));
+    Column device = col(attr::Device, ColumnKind::Text, deviceHeaderRow(Table::Read, masterType));
     device.visible = deviceColumnShown(masterType);
     return {
         col("", ColumnKind::RowNumber, 4708),
-        col("Enable", ColumnKind::CheckBox, 4790),
+        col(attr::Enable, ColumnKind::CheckBox, 4790),
         device,
-        col("Object_Type", ColumnKind::EditableDropDown, 4711, kReadObjectTypes),
-        col("Instance", ColumnKind::Text, 4712),
-        col("Property", ColumnKind::EditableDropDown, 4713, kReadProperties),
-        col("NumByte", ColumnKind::Text, 4714),
-        col("Enable_Destination", ColumnKind::CheckBox, 4762),
-        col("Destination_Network", ColumnKind::Text, 4763),
-        col("Destination_Length", ColumnKind::DropDown, 4764, kDestLengths),
-        col("Destination_Address", ColumnKind::Text, 4765),
-        col("PollTime", ColumnKind::Text, 4715),
-        col("MaxError", ColumnKind::Text, 4716),
-        col("Position", ColumnKind::DropDown, 4717, positionItems()),
-        col("StartBit", ColumnKind::DropDown, 4718, startBitItems()),
+        col(attr::ObjectType, ColumnKind::EditableDropDown, 4711, kReadObjectTypes),
+        col(attr::Instance, ColumnKind::Text, 4712),
+        col(attr::Property, ColumnKind::EditableDropDown, 4713, kReadProperties),
+        col(attr::NumByte, ColumnKind::Text, 4714),
+        col(attr::EnDest, ColumnKind::CheckBox, 4762),
+        col(attr::DNet, ColumnKind::Text, 4763),
+        col(attr::DLen, ColumnKind::DropDown, 4764, kDestLengths),
+        col(attr::DAdd, ColumnKind::Text, 4765),
+        col(attr::PollTime, ColumnKind::Text, 4715),
+        col(attr::MaxErr, ColumnKind::Text, 4716),
+        col(attr::Position, ColumnKind::DropDown, 4717, positionItems()),
+        col(attr::StartBit, ColumnKind::DropDown, 4718, startBitItems()),
         gap(),
         gap(),
-        col("Mnemonic", ColumnKind::Text, 4719),
+        col(attr::Mnemonic, ColumnKind::Text, 4719),
     };
 }
 
 std::vector<Column> writeColumns(int masterType) {
-    Column device = col("IP_Address_Slave_ID", ColumnKind::Text, deviceHeaderRow(Table::Write, masterType));
+    Column device = col(attr::Device, ColumnKind::Text, deviceHeaderRow(Table::Write, masterType));
     device.visible = deviceColumnShown(masterType);
     return {
         col("", ColumnKind::RowNumber, 4720),
-        col("Enable", ColumnKind::CheckBox, 4791),
+        col(attr::Enable, ColumnKind::CheckBox, 4791),
         device,
-        col("Object_Type", ColumnKind::EditableDropDown, 4723, kWriteObjectTypes),
-        col("Data_Type", ColumnKind::DropDown, 4724, kDataTypes),
-        col("Instance", ColumnKind::Text, 4725),
-        col("Property", ColumnKind::EditableDropDown, 4726, kWriteProperties),
-        col("Priority", ColumnKind::Text, 4727),
-        col("NumByte", ColumnKind::Text, 4728),
-        col("Enable_Destination", ColumnKind::CheckBox, 4766),
-        col("Destination_Network", ColumnKind::Text, 4767),
-        col("Destination_Length", ColumnKind::DropDown, 4768, kDestLengths),
-        col("Destination_Address", ColumnKind::Text, 4769),
-        col("OnChange", ColumnKind::CheckBox, 4729),
-        col("OnTimer", ColumnKind::CheckBox, 4730),
-        col("PollTime", ColumnKind::Text, 4731),
-        col("MaxError", ColumnKind::Text, 4732),
-        col("Position", ColumnKind::DropDown, 4733, positionItems()),
-        col("StartBit", ColumnKind::DropDown, 4734, startBitItems()),
+        col(attr::ObjectType, ColumnKind::EditableDropDown, 4723, kWriteObjectTypes),
+        col(attr::DataType, ColumnKind::DropDown, 4724, kDataTypes),
+        col(attr::Instance, ColumnKind::Text, 4725),
+        col(attr::Property, ColumnKind::EditableDropDown, 4726, kWriteProperties),
+        col(attr::Priority, ColumnKind::Text, 4727),
+        col(attr::NumByte, ColumnKind::Text, 4728),
+        col(attr::EnDest, ColumnKind::CheckBox, 4766),
+        col(attr::DNet, ColumnKind::Text, 4767),
+        col(attr::DLen, ColumnKind::DropDown, 4768, kDestLengths),
+        col(attr::DAdd, ColumnKind::Text, 4769),
+        col(attr::Change, ColumnKind::CheckBox, 4729),
+        col(attr::Timer, ColumnKind::CheckBox, 4730),
+        col(attr::PollTime, ColumnKind::Text, 4731),
+        col(attr::MaxErr, ColumnKind::Text, 4732),
+        col(attr::Position, ColumnKind::DropDown, 4733, positionItems()),
+        col(attr::StartBit, ColumnKind::DropDown, 4734, startBitItems()),
         gap(),
         gap(),
-        col("Mnemonic", ColumnKind::Text, 4735),
+        col(attr::Mnemonic, ColumnKind::Text, 4735),
     };
 }
 
@@ -238,31 +228,14 @@ bool deleteAccessRow(grid::TextGrid& g, int row, Dialogs& dialogs) {
 
 // ---------------------------------------------------------------------
 
-MasterTypeRead readMasterType(const fs::path& fileParGen) {
-    MasterTypeRead result;
-    std::error_code ec;
-    if (fileParGen.empty() || !fs::exists(fileParGen, ec)) return result;
-    pugi::xml_document doc;
-    try {
-        loadXmlFile(doc, fileParGen);
-    } catch (const Error& e) {
-        result.error = e.what();
-        return result;
-    }
-    const std::optional<std::string> text = childText(rootElement(doc), "BACnet_Master_Type");
-    if (!text) return result;
-    result.found = true;
-    result.type = readInt(*text, kMasterIp);
-    return result;
-}
-
 int loadMasterType(const fs::path& fileParGen, Dialogs& dialogs) {
-    const MasterTypeRead read = readMasterType(fileParGen);
-    if (!read.error.empty())
-        dialogs.error(read.error);
-    else if (!read.found)
+    std::int32_t type = kMasterIp;
+    const LoadResult read = params::readMasterType(fileParGen, type);
+    if (read.status == LoadStatus::Failed)
+        dialogs.error(read.message);
+    else if (read.status == LoadStatus::Missing)
         dialogs.error(lang::Msg(kMsgSelectBacnetType));
-    return read.type;
+    return type;
 }
 
 // ---------------------------------------------------------------------
@@ -271,31 +244,27 @@ namespace {
 // Fallback of an attribute the row element does not carry.
 const char* fallbackOf(const char* attribute) {
     const std::string_view a = attribute;
-    if (a == "Enable") return "Y";
-    if (a == "Enable_Destination" || a == "OnChange" || a == "OnTimer") return "N";
+    if (a == attr::Enable) return "Y";
+    if (a == attr::EnDest || a == attr::Change || a == attr::Timer) return "N";
     return "";
 }
 
-const char* tableElement(Table t) { return t == Table::Read ? "BACnet_Read" : "BACnet_Write"; }
-
-// Fills one table from its list element; returns false (with the error
-// set) when the element is missing or holds more rows than the table.
-bool loadTable(const fs::path& file, pugi::xml_node root, Table t, AccessTables& tables, AccessLoad& load) {
+// Fills one table from its list element; throws tessivor::Error (with the
+// table and row noted in `load`) when the element is missing or holds more
+// rows than the table.
+void loadTable(const fs::path& file, pugi::xml_node root, Table t, AccessTables& tables, LoadResult& load) {
     const char* name = tableElement(t);
     const pugi::xml_node list = root.child(name);
-    int& filled = t == Table::Read ? load.readRows : load.writeRows;
-    if (!list) {
-        load.error = "\"" + file.string() + "\": the element \"" + name + "\" is missing.";
-        return false;
-    }
+    int& filled = load.rowsLoaded[t == Table::Read ? 0 : 1];
+    load.table = name;
+    if (!list) throw Error(quoted(file) + ": the element \"" + name + "\" is missing.");
     grid::TextGrid& g = tables.grid(t);
     for (pugi::xml_node row = list.first_child(); row; row = row.next_sibling()) {
         if (row.type() != pugi::node_element) continue;
         if (filled == kDataRows) {
-            load.error = "\"" + file.string() + "\": \"" + name + "\" holds more than " +
-                         std::to_string(kDataRows) + " rows; only the first " + std::to_string(kDataRows) +
-                         " were loaded.";
-            return false;
+            load.row = filled + 1;
+            throw Error(quoted(file) + ": \"" + name + "\" holds more than " + std::to_string(kDataRows) +
+                        " rows; only the first " + std::to_string(kDataRows) + " were loaded.");
         }
         ++filled;
         for (const AttributeColumn& ac : attributesOf(t)) {
@@ -303,40 +272,45 @@ bool loadTable(const fs::path& file, pugi::xml_node root, Table t, AccessTables&
             g.set(filled, ac.column, a ? a.value() : fallbackOf(ac.attribute));
         }
     }
-    return true;
+    load.table.clear();
 }
 } // namespace
 
-AccessLoad loadAccessFile(const fs::path& file, AccessTables& tables) {
-    AccessLoad load;
+LoadResult loadAccessFile(const fs::path& file, AccessTables& tables) {
+    LoadResult load;
+    load.file = file;
     tables.clear();
-    std::error_code ec;
-    if (!fs::exists(file, ec)) return load;
-    load.fileExists = true;
-    pugi::xml_document doc;
     try {
-        loadXmlFile(doc, file);
+        pugi::xml_document doc;
+        const LoadResult parsed = openXmlFile(doc, file);
+        if (parsed.status == LoadStatus::Missing) return load;
+        load.status = LoadStatus::Incomplete;
+        if (!parsed) {
+            load.line = parsed.line;
+            load.column = parsed.column;
+            throw Error(parsed.message);
+        }
+        const pugi::xml_node root = rootElement(doc);
+        loadTable(file, root, Table::Read, tables, load);
+        loadTable(file, root, Table::Write, tables, load);
+        load.status = LoadStatus::Loaded;
     } catch (const Error& e) {
-        load.complete = false;
-        load.error = e.what();
-        return load;
+        load.status = LoadStatus::Incomplete;
+        load.message = e.what();
     }
-    const pugi::xml_node root = rootElement(doc);
-    load.complete = loadTable(file, root, Table::Read, tables, load) &&
-                    loadTable(file, root, Table::Write, tables, load);
     return load;
 }
 
 std::string accessFileXml(const AccessTables& tables) {
     pugi::xml_document doc;
-    pugi::xml_node root = doc.append_child("BACnet_Master_Access");
+    pugi::xml_node root = doc.append_child(element::Root);
     doc.append_child(pugi::node_comment).set_value(std::string(SW_Version_Comment).c_str());
     for (Table t : {Table::Read, Table::Write}) {
         pugi::xml_node list = root.append_child(tableElement(t));
         const grid::TextGrid& g = tables.grid(t);
         const int rows = tables.tableLength(t);
         for (int r = 1; r <= rows; ++r) {
-            pugi::xml_node row = list.append_child("row");
+            pugi::xml_node row = list.append_child(element::Row);
             for (const AttributeColumn& ac : attributesOf(t))
                 row.append_attribute(ac.attribute).set_value(g.at(r, ac.column).c_str());
         }
@@ -344,24 +318,17 @@ std::string accessFileXml(const AccessTables& tables) {
     return xmlToString(doc);
 }
 
-AccessSave saveAccessFile(const fs::path& file, const AccessTables& tables, AccessLoad& load) {
-    AccessSave save;
-    std::error_code ec;
-    if (!load.complete && fs::exists(file, ec)) {
-        save.backupFile = file;
-        save.backupFile += ".bak";
-        copyFileAtomic(file, save.backupFile);
-        save.backupKept = true;
-    }
-    writeFileAtomic(file, accessFileXml(tables));
-    load.complete = true;
-    load.error.clear();
-    return save;
+std::optional<fs::path> saveAccessFile(const fs::path& file, const AccessTables& tables, bool keepOriginal) {
+    const std::string bytes = accessFileXml(tables);
+    std::optional<fs::path> backup;
+    if (keepOriginal) backup = keepBackup(file);
+    writeFileAtomic(file, bytes);
+    return backup;
 }
 
-std::string backupKeptMessage(const AccessSave& save) {
-    if (!save.backupKept) return {};
-    return lang::Msg(kMsgBackupKept) + "\"" + save.backupFile.string() + "\"";
+std::string backupKeptMessage(const std::optional<fs::path>& backup) {
+    if (!backup) return {};
+    return lang::Msg(kMsgBackupKept) + quoted(*backup);
 }
 
 } // namespace tessivor::bacnet

@@ -1,9 +1,11 @@
 #pragma once
 // The BACnet access rules of a project: the read table and the write table
 // of the access editor, and their file BACnet_Master_Access.xml.
+#include "common/Result.hpp"
 #include "grid/TextGrid.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +63,50 @@ const std::vector<std::string>& positionItems();
 // "0" to "7".
 const std::vector<std::string>& startBitItems();
 
+// Element names of BACnet_Master_Access.xml.
+namespace element {
+inline constexpr const char* Root = "BACnet_Master_Access";
+inline constexpr const char* Read = "BACnet_Read";
+inline constexpr const char* Write = "BACnet_Write";
+inline constexpr const char* Row = "row";
+} // namespace element
+
+// The list element of a table: BACnet_Read or BACnet_Write.
+inline const char* tableElement(Table table) { return table == Table::Read ? element::Read : element::Write; }
+
+// Attribute names of a rule's row element; each column of an access grid
+// is stored under one.
+namespace attr {
+inline constexpr const char* Enable = "Enable";
+inline constexpr const char* Device = "IP_Address_Slave_ID";
+inline constexpr const char* ObjectType = "Object_Type";
+inline constexpr const char* DataType = "Data_Type";
+inline constexpr const char* Instance = "Instance";
+inline constexpr const char* Property = "Property";
+inline constexpr const char* Priority = "Priority";
+inline constexpr const char* NumByte = "NumByte";
+inline constexpr const char* EnDest = "Enable_Destination";
+inline constexpr const char* DNet = "Destination_Network";
+inline constexpr const char* DLen = "Destination_Length";
+inline constexpr const char* DAdd = "Destination_Address";
+inline constexpr const char* Change = "OnChange";
+inline constexpr const char* Timer = "OnTimer";
+inline constexpr const char* PollTime = "PollTime";
+inline constexpr const char* MaxErr = "MaxError";
+inline constexpr const char* Position = "Position";
+inline constexpr const char* StartBit = "StartBit";
+inline constexpr const char* Mnemonic = "Mnemonic";
+} // namespace attr
+
+// The attributes of a write rule's row element, in the order the editor
+// writes them; a read rule carries the same ones less Data_Type,
+// Priority, OnChange and OnTimer. The image compiler reads rows of both
+// tables through this list.
+inline constexpr const char* kRuleAttributes[] = {
+    attr::Enable,  attr::Device, attr::ObjectType, attr::DataType, attr::Instance, attr::Property, attr::Priority,
+    attr::NumByte, attr::EnDest, attr::DNet,       attr::DLen,     attr::DAdd,     attr::Change,   attr::Timer,
+    attr::PollTime, attr::MaxErr, attr::Position,  attr::StartBit, attr::Mnemonic};
+
 // Attribute names of the file, in the order a row element carries them;
 // each entry names its grid column.
 struct AttributeColumn {
@@ -68,6 +114,9 @@ struct AttributeColumn {
     int column;
 };
 const std::vector<AttributeColumn>& attributesOf(Table table);
+// The attribute name of column `col` of a table; nullptr for the row
+// number and the hidden gaps.
+const char* attributeOf(Table table, int col);
 
 // String-table row of the device column's header for a master type, or -1
 // when the column is hidden (master types other than 0 and 1).
@@ -128,67 +177,44 @@ bool deleteAccessRow(grid::TextGrid& grid, int row, Dialogs& dialogs);
 
 inline constexpr int kMsgSelectBacnetType = 4757;
 
-struct MasterTypeRead {
-    int type = kMasterIp;
-    // False when ParGen.xml is missing or has no BACnet_Master_Type: the
-    // editor then tells the user (message 4757) and works as BACnet/IP.
-    bool found = false;
-    // Set when ParGen.xml exists but is not well-formed XML.
-    std::string error;
-};
-// Reads BACnet_Master_Type from a ParGen.xml: the integer text of the
-// root's child of that name, 0 when it is not a number.
-MasterTypeRead readMasterType(const std::filesystem::path& fileParGen);
-// The master type as the editor takes it at opening: reports a missing
-// file or element with message 4757, and a file that cannot be read with
-// its load error, then goes on as BACnet/IP.
+// The master type as the editor takes it at opening (readMasterType of
+// ParGen.xml): reports a missing file or element with message 4757, and a
+// file that cannot be read with its load error, then goes on as BACnet/IP.
 int loadMasterType(const std::filesystem::path& fileParGen, Dialogs& dialogs);
 
 // ---------------------------------------------------------------------
 // BACnet_Master_Access.xml
 
-inline constexpr const char* kAccessFileName = "BACnet_Master_Access.xml";
 inline constexpr int kMsgBackupKept = 4828;
 
-struct AccessLoad {
-    bool fileExists = false;
-    // False when the file exists but could not be read in full (not
-    // well-formed, an element missing, more rows than a table holds); the
-    // next save then keeps the original as BACnet_Master_Access.xml.bak.
-    bool complete = true;
-    // What stopped the loading, naming the file; empty when complete.
-    std::string error;
-    // Rows filled from the file.
-    int readRows = 0;
-    int writeRows = 0;
-};
-
-// Clears both tables and fills them from the file (a missing file leaves
-// them empty and is not an error). Attributes that are absent give their
-// fallbacks: Enable "Y", Enable_Destination "N", OnChange and OnTimer "N",
-// every other cell empty. Loading stops at the first error, keeping the
-// rows filled so far.
-AccessLoad loadAccessFile(const std::filesystem::path& file, AccessTables& tables);
+// Clears both tables and fills them from the file. Attributes that are
+// absent give their fallbacks: Enable "Y", Enable_Destination "N",
+// OnChange and OnTimer "N", every other cell empty. Never throws for a bad
+// or unreadable file:
+//   Missing     no file: empty tables, no failure
+//   Loaded      both tables in full
+//   Incomplete  the file is there but could not be read in full (cannot be
+//               looked at or read, not well-formed, a list missing, more
+//               rows than a table holds): the rows filled so far stay, the
+//               message names the file and what stopped the loading, and
+//               the next save keeps the original (see saveAccessFile).
+// rowsLoaded counts the read and write rows filled from the file.
+LoadResult loadAccessFile(const std::filesystem::path& file, AccessTables& tables);
 
 // The file's content as the editor writes it: both tables up to their
 // first row not in use, every attribute verbatim, no declaration, the
 // comment "SW_VERSION = 1.010" after the root.
 std::string accessFileXml(const AccessTables& tables);
 
-struct AccessSave {
-    // Set when the original file was kept as a .bak copy before it was
-    // replaced (the caller tells the user, message 4828).
-    bool backupKept = false;
-    std::filesystem::path backupFile;
-};
+// Writes the file atomically. With `keepOriginal` (the last load was not
+// complete) the file on disk is first kept as BACnet_Master_Access.xml.bak
+// (see keepBackup; a failing copy throws and nothing is written). Returns
+// where the original was kept, if it was.
+std::optional<std::filesystem::path> saveAccessFile(const std::filesystem::path& file, const AccessTables& tables,
+                                                    bool keepOriginal);
 
-// Writes the file atomically. When `load` says the file was not read in
-// full, the file on disk is first copied to BACnet_Master_Access.xml.bak
-// (a failing copy throws and nothing is written); after the save the file
-// holds what the tables hold, so `load` is marked complete.
-AccessSave saveAccessFile(const std::filesystem::path& file, const AccessTables& tables, AccessLoad& load);
-
-// The text telling the user where the original file was kept.
-std::string backupKeptMessage(const AccessSave& save);
+// The text telling the user where the original file was kept (message
+// 4828 and the path); empty without a backup.
+std::string backupKeptMessage(const std::optional<std::filesystem::path>& backup);
 
 } // namespace tessivor::bacnet

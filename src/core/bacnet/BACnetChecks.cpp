@@ -99,27 +99,33 @@ constexpr Messages kWriteMessages{4746, 4747, 4748, 4749, 4750, 4751, 4752, 4758
 
 const Messages& messagesOf(Table t) { return t == Table::Read ? kReadMessages : kWriteMessages; }
 
-CheckRefusal refuse(Table t, int row, int message, const std::string& suffix = {}) {
-    return {t, row, message, lang::Msg(messagesOf(t).prefix) + std::to_string(row) + lang::Msg(message) + suffix};
+Refusal refuse(Table t, int row, int col, int message, const std::string& suffix = {}) {
+    const char* attribute = attributeOf(t, col);
+    return {message, tableElement(t), row, attribute ? attribute : "",
+            lang::Msg(messagesOf(t).prefix) + std::to_string(row) + lang::Msg(message) + suffix};
 }
 
-// The destination of a row whose En Dest is on; the message row of the
-// refusal, or nothing.
-std::optional<int> checkDestination(const grid::TextGrid& g, const AccessColumns& c, int row, Table t) {
+// The destination of a row whose En Dest is on: the refusal, or nothing.
+std::optional<Refusal> checkDestination(const grid::TextGrid& g, const AccessColumns& c, int row, Table t) {
     const Messages& m = messagesOf(t);
-    if (!inRange(g.at(row, c.dNet), 1, 65535)) return m.destNetwork;
+    if (!inRange(g.at(row, c.dNet), 1, 65535)) return refuse(t, row, c.dNet, m.destNetwork);
     const std::string& address = g.at(row, c.dAdd);
+    const auto refuseAddress = [&](bool ok, int message) -> std::optional<Refusal> {
+        if (ok) return std::nullopt;
+        return refuse(t, row, c.dAdd, message);
+    };
     if (const std::optional<std::int32_t> length = parseInt32(g.at(row, c.dLen))) {
         switch (*length) {
-        case 1: return inRange(address, 0, 255) ? std::nullopt : std::optional<int>(m.destAddr1);
-        case 2: return inRange(address, 1, 65535) ? std::nullopt : std::optional<int>(m.destAddr2);
-        case 6: return isAddressWithPort(address) ? std::nullopt : std::optional<int>(m.destAddr6);
-        default: return m.destLength;
+        case 1: return refuseAddress(inRange(address, 0, 255), m.destAddr1);
+        case 2: return refuseAddress(inRange(address, 1, 65535), m.destAddr2);
+        case 6: return refuseAddress(isAddressWithPort(address), m.destAddr6);
+        default: return refuse(t, row, c.dLen, m.destLength);
         }
     }
     const std::string length = normalized(g.at(row, c.dLen));
-    if (length.size() != 2 || length[0] != 'M' || length[1] < '1' || length[1] > '8') return m.destLengthList;
-    return Check_Dest_Add(address, length[1] - '0', t);
+    if (length.size() != 2 || length[0] != 'M' || length[1] < '1' || length[1] > '8')
+        return refuse(t, row, c.dLen, m.destLengthList);
+    return Check_Dest_Add(address, length[1] - '0', t, row);
 }
 
 } // namespace
@@ -197,79 +203,80 @@ bool isAddressWithPort(std::string_view text) {
     return inRange(hostPort[1], 0, 65535);
 }
 
-std::optional<int> Check_Dest_Add(std::string_view address, int byteCount, Table table) {
+std::optional<Refusal> Check_Dest_Add(std::string_view address, int byteCount, Table table, int row) {
     const Messages& m = messagesOf(table);
+    const int column = columnsOf(table).dAdd;
     const std::string_view list = trimView(address);
     // An empty address has no bytes at all: too few of them.
-    if (list.empty()) return m.destTooFew;
+    if (list.empty()) return refuse(table, row, column, m.destTooFew);
     int count = 0;
     for (std::string_view value : split(list, ',')) {
-        if (!inRange(value, 0, 255)) return m.destBytes;
-        if (++count > byteCount) return m.destTooMany;
+        if (!inRange(value, 0, 255)) return refuse(table, row, column, m.destBytes);
+        if (++count > byteCount) return refuse(table, row, column, m.destTooMany);
     }
-    if (count < byteCount) return m.destTooFew;
+    if (count < byteCount) return refuse(table, row, column, m.destTooFew);
     return std::nullopt;
 }
 
-std::optional<CheckRefusal> checkAccessRow(const AccessTables& tables, Table t, int row) {
+std::optional<Refusal> checkAccessRow(const AccessTables& tables, Table t, int row) {
     const grid::TextGrid& g = tables.grid(t);
     const AccessColumns& c = columnsOf(t);
     const Messages& m = messagesOf(t);
     auto cell = [&](int col) -> const std::string& { return g.at(row, col); };
 
-    if (tables.masterType() == kMasterIp && !isIpv4Address(cell(c.device))) return refuse(t, row, m.ipAddress);
-    if (tables.masterType() == kMasterMstp && !inRange(cell(c.device), 0, 254)) return refuse(t, row, m.slaveId);
+    if (tables.masterType() == kMasterIp && !isIpv4Address(cell(c.device))) return refuse(t, row, c.device, m.ipAddress);
+    if (tables.masterType() == kMasterMstp && !inRange(cell(c.device), 0, 254)) return refuse(t, row, c.device, m.slaveId);
 
     const std::optional<int> objectType = Check_Object_Type(cell(c.objectType), t);
-    if (!objectType) return refuse(t, row, m.objectType);
-    if (!inRange(cell(c.instance), 0, 4294967295LL)) return refuse(t, row, m.instance);
+    if (!objectType) return refuse(t, row, c.objectType, m.objectType);
+    if (!inRange(cell(c.instance), 0, 4294967295LL)) return refuse(t, row, c.instance, m.instance);
     const PropertyResult property = Check_Property(cell(c.property), t, *objectType);
-    if (property == PropertyResult::Refused) return refuse(t, row, m.property);
+    if (property == PropertyResult::Refused) return refuse(t, row, c.property, m.property);
 
     int maxNumByte = 255;
     if (t == Table::Write) {
         if (!Check_Data_Type(cell(c.dataType), *objectType, property)) {
             if (const std::optional<std::string> expected = Aspected_Data_Type_Value(*objectType, property))
-                return refuse(t, row, m.dataTypeExpected, *expected);
-            return refuse(t, row, m.dataType);
+                return refuse(t, row, c.dataType, m.dataTypeExpected, *expected);
+            return refuse(t, row, c.dataType, m.dataType);
         }
-        if (!inRange(cell(c.priority), 0, 16)) return refuse(t, row, m.priority);
+        if (!inRange(cell(c.priority), 0, 16)) return refuse(t, row, c.priority, m.priority);
         maxNumByte = Check_Num_Byte_Max(cell(c.dataType));
     }
     if (!inRange(cell(c.numByte), 0, maxNumByte))
-        return refuse(t, row, m.numByte, t == Table::Write ? std::to_string(maxNumByte) : std::string());
+        return refuse(t, row, c.numByte, m.numByte, t == Table::Write ? std::to_string(maxNumByte) : std::string());
 
     if (normalized(cell(c.enDest)) == "Y")
-        if (const std::optional<int> message = checkDestination(g, c, row, t)) return refuse(t, row, *message);
+        if (std::optional<Refusal> refusal = checkDestination(g, c, row, t)) return refusal;
 
     const bool pollTimeUsed = t == Table::Read || normalized(cell(c.timer)) == "Y";
-    if (pollTimeUsed && !inRange(cell(c.pollTime), 0, 100000000)) return refuse(t, row, m.pollTime);
-    if (!inRange(cell(c.maxErr), 0, 65535)) return refuse(t, row, m.maxErr);
+    if (pollTimeUsed && !inRange(cell(c.pollTime), 0, 100000000)) return refuse(t, row, c.pollTime, m.pollTime);
+    if (!inRange(cell(c.maxErr), 0, 65535)) return refuse(t, row, c.maxErr, m.maxErr);
 
     // The value must lie inside the 1440-byte data area: the converter
     // reads and writes Position .. Position + NByte - 1 without bounds. An
     // empty Position or Start Bit stands for 0, as the image compiler takes it.
     const std::string_view position = trimView(cell(c.position));
-    if (!position.empty() && !inRange(position, 0, kDataAreaSize - 1)) return refuse(t, row, m.position);
+    if (!position.empty() && !inRange(position, 0, kDataAreaSize - 1)) return refuse(t, row, c.position, m.position);
     const std::string_view startBit = trimView(cell(c.startBit));
-    if (!startBit.empty() && !inRange(startBit, 0, 7)) return refuse(t, row, m.startBit);
-    if (readInt(position, 0) + readInt(cell(c.numByte), 0) > kDataAreaSize) return refuse(t, row, m.areaOverflow);
+    if (!startBit.empty() && !inRange(startBit, 0, 7)) return refuse(t, row, c.startBit, m.startBit);
+    if (readInt(position, 0) + readInt(cell(c.numByte), 0) > kDataAreaSize) return refuse(t, row, c.position, m.areaOverflow);
     return std::nullopt;
 }
 
-std::optional<CheckRefusal> checkAccessTables(const AccessTables& tables) {
+std::optional<Refusal> checkAccessTables(const AccessTables& tables) {
     for (Table t : {Table::Read, Table::Write}) {
         const AccessColumns& c = columnsOf(t);
         for (int row = 1; row <= kDataRows && tables.rowInUse(t, row); ++row) {
             if (!isRuleEnabled(tables.grid(t).at(row, c.enable))) continue;
-            if (std::optional<CheckRefusal> refusal = checkAccessRow(tables, t, row)) return refusal;
+            if (std::optional<Refusal> refusal = checkAccessRow(tables, t, row)) return refusal;
         }
     }
     return std::nullopt;
 }
 
 bool Controllo_dati(const AccessTables& tables, Dialogs& dialogs) {
-    const std::optional<CheckRefusal> refusal = checkAccessTables(tables);
+    const std::optional<Refusal> refusal = checkAccessTables(tables);
     if (!refusal) return true;
     dialogs.error(refusal->text);
     return false;

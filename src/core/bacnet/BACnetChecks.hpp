@@ -64,29 +64,25 @@ bool isIpv4Address(std::string_view text);
 // each part ignored.
 bool isAddressWithPort(std::string_view text);
 
-// The destination address of an "M1" .. "M8" length: exactly `byteCount`
-// values 0 to 255 separated by commas. Returns the message row of the
-// refusal, or nothing when the list is right. An empty list has too few
-// bytes.
-std::optional<int> Check_Dest_Add(std::string_view address, int byteCount, Table table);
+// The destination address of row `row` for an "M1" .. "M8" length:
+// exactly `byteCount` values 0 to 255 separated by commas. Returns the
+// refusal of its Destination_Address cell, or nothing when the list is
+// right. An empty list has too few bytes.
+std::optional<Refusal> Check_Dest_Add(std::string_view address, int byteCount, Table table, int row);
 
-// A refused cell: the message row and the text shown, "Error in Read, row "
-// or "Error in Write, row " + row + message text (+ the expected type or
-// the NByte limit where the message names one).
-struct CheckRefusal {
-    Table table;
-    int row;
-    int message;
-    std::string text;
-};
+// A refused cell is a Refusal: the message row, the table's list element
+// (BACnet_Read, BACnet_Write), the row, the attribute of the refused cell
+// and the text shown, "Error in Read, row " or "Error in Write, row " + row
+// + message text (+ the expected type or the NByte limit where the message
+// names one).
 
 // Checks one row of a table (in use or not; whether it is enabled is the
 // caller's business).
-std::optional<CheckRefusal> checkAccessRow(const AccessTables& tables, Table table, int row);
+std::optional<Refusal> checkAccessRow(const AccessTables& tables, Table table, int row);
 
 // The read table then the write table, row by row up to each table's first
 // row not in use, skipping disabled rows; the first refusal, or nothing.
-std::optional<CheckRefusal> checkAccessTables(const AccessTables& tables);
+std::optional<Refusal> checkAccessTables(const AccessTables& tables);
 
 // The OK check of the editor: shows the first refusal as an error and
 // returns false, or returns true when every enabled row passes.

@@ -2,6 +2,7 @@
 
 #include "common/AtomicFile.hpp"
 #include "common/Encoding.hpp"
+#include "common/Paths.hpp"
 #include "common/Text.hpp"
 #include "common/XmlText.hpp"
 #include "lang/StringTable.hpp"
@@ -143,16 +144,17 @@ std::optional<int> findEdeDataStart(const std::vector<std::string_view>& lines) 
 
 EdeLoad parseEdeText(std::string_view text) {
     EdeLoad load;
+    const auto refuse = [&](int row) {
+        load.status = LoadStatus::Failed;
+        load.messageRow = row;
+        load.message = lang::Msg(row);
+        return load;
+    };
     const std::vector<std::string_view> lines = lang::splitLines(text);
-    if (lines.size() <= kMandatoryLine) {
-        load.status = EdeStatus::TooShort;
-        return load;
-    }
+    if (lines.size() <= kMandatoryLine) return refuse(kMsgEdeTooShort);
     const std::optional<int> start = findEdeDataStart(lines);
-    if (!start) {
-        load.status = EdeStatus::NoData;
-        return load;
-    }
+    if (!start) return refuse(kMsgEdeNoData);
+    load.status = LoadStatus::Loaded;
     load.dataStart = *start;
     for (std::size_t i = static_cast<std::size_t>(*start); i < lines.size(); ++i) {
         const std::string_view line = trimView(lines[i]);
@@ -162,10 +164,11 @@ EdeLoad parseEdeText(std::string_view text) {
         for (const auto& [field, text] : {std::pair{"object name", &entry.objectName},
                                           std::pair{"description", &entry.description}}) {
             if (const std::optional<std::size_t> at = invalidXmlCharAt(*text)) {
-                load.status = EdeStatus::InvalidText;
+                load.status = LoadStatus::Failed;
                 load.entries.clear();
-                load.invalidText = "line " + std::to_string(i + 1) + ": the " + field + " holds " +
-                                   describeInvalidXmlChar(*text, *at);
+                load.line = static_cast<int>(i) + 1;
+                load.message = "line " + std::to_string(i + 1) + ": the " + field + " holds " +
+                               describeInvalidXmlChar(*text, *at);
                 return load;
             }
         }
@@ -174,16 +177,27 @@ EdeLoad parseEdeText(std::string_view text) {
     return load;
 }
 
-EdeLoad Load_EDE_File(const std::filesystem::path& file) { return parseEdeText(decodeEdeText(readFileBytes(file))); }
+EdeLoad Load_EDE_File(const std::filesystem::path& file) {
+    std::string bytes;
+    try {
+        bytes = readFileBytes(file);
+    } catch (const std::exception& e) {
+        EdeLoad failed;
+        failed.status = LoadStatus::Failed;
+        failed.file = file;
+        failed.message = e.what();
+        return failed;
+    }
+    EdeLoad load = parseEdeText(decodeEdeText(bytes));
+    load.file = file;
+    // A refused line names the file too; the string-table messages stand alone.
+    if (!load && load.messageRow < 0) load.message = quoted(file) + ": " + load.message;
+    return load;
+}
 
 std::string edeLoadMessage(const EdeLoad& load) {
-    switch (load.status) {
-    case EdeStatus::TooShort: return lang::Msg(kMsgEdeTooShort);
-    case EdeStatus::NoData: return lang::Msg(kMsgEdeNoData);
-    case EdeStatus::InvalidText: return load.invalidText;
-    case EdeStatus::Ok: break;
-    }
-    return {};
+    if (load.messageRow >= 0) return lang::Msg(load.messageRow);
+    return load ? std::string() : load.message;
 }
 
 } // namespace tessivor::bacnet

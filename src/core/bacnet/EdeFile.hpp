@@ -1,6 +1,8 @@
 #pragma once
 // Reading EDE files (BACnet Engineering Data Exchange): semicolon-separated
 // text, one line per object of a BACnet device.
+#include "common/Result.hpp"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -47,21 +49,15 @@ std::string Get_ObjType_EDE(int number);
 std::string Get_DataType_EDE(int number);
 int Get_NumByte_EDE(int number);
 
-enum class EdeStatus {
-    Ok,       // entries read (possibly none)
-    TooShort, // fewer than seven lines
-    NoData,   // neither a "#mandatory" line nor the column-title line
-    InvalidText, // an object's name or description holds a character a
-                 // project file cannot hold (see `invalidText`)
-};
-
-struct EdeLoad {
-    EdeStatus status = EdeStatus::Ok;
+// What reading an EDE file gave: the load result (Loaded, possibly
+// without entries; Failed with message 4825 for a file of fewer than seven
+// lines, 4824 for one with neither a "#mandatory" line nor the column-title
+// line, the line of an object whose name or description a project file
+// cannot hold, or the read error naming the file) and the accepted entries.
+struct EdeLoad : LoadResult {
     // First data line (lines counted from 0); -1 when there is none.
     int dataStart = -1;
     std::vector<TBACnet_Var> entries;
-    // For InvalidText: the line and field refused and what they hold.
-    std::string invalidText;
 };
 
 // Decodes an EDE file's bytes to UTF-8: UTF-8 when they are valid UTF-8
@@ -84,17 +80,19 @@ std::optional<int> findEdeDataStart(const std::vector<std::string_view>& lines);
 // Reads EDE text that is already UTF-8. The name and the description of an
 // accepted object go into the rules' mnemonics, so an object whose name or
 // description holds a character XML 1.0 does not allow (a control
-// character, invalid UTF-8) refuses the whole file (InvalidText, no
+// character, invalid UTF-8) refuses the whole file (Failed, no
 // entries) rather than have a project file written that strict XML readers
 // refuse.
 EdeLoad parseEdeText(std::string_view text);
 // Reads an EDE file (Load_EDE_File): the accepted object lines in file
-// order. Throws tessivor::Error when the file cannot be read.
+// order. Never throws for a bad file: one that cannot be read is Failed
+// with a message naming the file and the reason.
 EdeLoad Load_EDE_File(const std::filesystem::path& file);
 
 inline constexpr int kMsgEdeNoData = 4824;
 inline constexpr int kMsgEdeTooShort = 4825;
-// The text telling the user why a file gave no list (empty for Ok).
+// The text telling the user why a file gave no list (the message row's
+// current text; the read error as it stands; empty when loaded).
 std::string edeLoadMessage(const EdeLoad& load);
 
 } // namespace tessivor::bacnet

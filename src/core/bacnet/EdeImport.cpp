@@ -99,28 +99,26 @@ void setAllImportMarks(std::vector<TBACnet_Var>& entries, bool mark) {
     for (TBACnet_Var& v : entries) v.importMark = mark;
 }
 
-std::optional<int> checkImportDeviceAddress(std::string_view text, int masterType) {
-    if (masterType == kMasterIp && !isIpv4Address(text)) return kMsgImportIpAddress;
+std::optional<Refusal> checkImportDeviceText(std::string_view text) {
+    const std::optional<std::size_t> at = invalidXmlCharAt(text);
+    if (!at) return std::nullopt;
+    return Refusal{-1, {}, 0, "E_ID_IP", "The device address holds " + describeInvalidXmlChar(text, *at)};
+}
+
+std::optional<Refusal> checkImportDeviceAddress(std::string_view text, int masterType) {
+    if (std::optional<Refusal> refusal = checkImportDeviceText(text)) return refusal;
+    const auto refuse = [](int row) { return Refusal{row, {}, 0, "E_ID_IP", lang::Msg(row)}; };
+    if (masterType == kMasterIp && !isIpv4Address(text)) return refuse(kMsgImportIpAddress);
     if (masterType == kMasterMstp) {
         const std::optional<std::int32_t> id = parseInt32(text);
-        if (!id || *id < 0 || *id > 254) return kMsgImportSlaveId;
+        if (!id || *id < 0 || *id > 254) return refuse(kMsgImportSlaveId);
     }
     return std::nullopt;
 }
 
-std::optional<std::string> checkImportDeviceText(std::string_view text) {
-    const std::optional<std::size_t> at = invalidXmlCharAt(text);
-    if (!at) return std::nullopt;
-    return "The device address holds " + describeInvalidXmlChar(text, *at);
-}
-
 bool importWindowOk(std::string_view deviceAddress, int masterType, Dialogs& dialogs) {
-    if (const std::optional<std::string> refusal = checkImportDeviceText(deviceAddress)) {
-        dialogs.error(*refusal);
-        return false;
-    }
-    if (const std::optional<int> message = checkImportDeviceAddress(deviceAddress, masterType)) {
-        dialogs.error(lang::Msg(*message));
+    if (const std::optional<Refusal> refusal = checkImportDeviceAddress(deviceAddress, masterType)) {
+        dialogs.error(refusal->text);
         return false;
     }
     return true;

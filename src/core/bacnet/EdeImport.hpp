@@ -47,16 +47,14 @@ void setAllImportMarks(std::vector<TBACnet_Var>& entries, bool mark);
 
 // The device address of the import window's OK: an IPv4 address for
 // BACnet/IP (else message 4816), an integer 0 to 254 for MS/TP (else
-// 4817), anything for other master types. The message row of the refusal,
-// or nothing.
-std::optional<int> checkImportDeviceAddress(std::string_view text, int masterType);
+// 4817), anything for other master types, after the text check below. The
+// refusal (message row and text), or nothing.
+std::optional<Refusal> checkImportDeviceAddress(std::string_view text, int masterType);
 // The device address goes into every imported rule, whatever the master
 // type: one holding a character a project file cannot hold (a control
-// character, invalid UTF-8) is refused with the returned text; nothing
-// when it can be stored.
-std::optional<std::string> checkImportDeviceText(std::string_view text);
-// The OK of the import window: shows the refusal (the text check first)
-// and returns false, or true.
+// character, invalid UTF-8) is refused; nothing when it can be stored.
+std::optional<Refusal> checkImportDeviceText(std::string_view text);
+// The OK of the import window: shows the refusal and returns false, or true.
 bool importWindowOk(std::string_view deviceAddress, int masterType, Dialogs& dialogs);
 
 // Where the next imported rule of a table goes.

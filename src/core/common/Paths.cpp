@@ -32,4 +32,11 @@ std::optional<fs::path> resolvedOutside(const fs::path& entry, const fs::path& f
     return real;
 }
 
+std::string quoted(const std::filesystem::path& file) {
+    std::string out(1, '"');
+    out += file.string();
+    out += '"';
+    return out;
+}
+
 } // namespace tessivor

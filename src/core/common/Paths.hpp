@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tessivor {
@@ -18,5 +19,8 @@ bool isPlainName(std::string_view name);
 // is there yet. Nothing when `entry` stays inside `folder`.
 std::optional<std::filesystem::path> resolvedOutside(const std::filesystem::path& entry,
                                                      const std::filesystem::path& folder);
+
+// A file's path in double quotes, as every message names a file.
+std::string quoted(const std::filesystem::path& file);
 
 } // namespace tessivor

@@ -2,7 +2,11 @@
 
 #include "common/AtomicFile.hpp"
 #include "common/Error.hpp"
+#include "common/FileGuard.hpp"
+#include "common/Paths.hpp"
 #include "common/XmlText.hpp"
+
+#include <tuple>
 
 #include <sstream>
 
@@ -31,23 +35,53 @@ struct StringWriter : pugi::xml_writer {
 };
 } // namespace
 
-void loadXmlFile(pugi::xml_document& doc, const fs::path& file) {
-    // Read whole first: a FIFO or a device is refused at once instead of
-    // being waited on. A blank-only element text (a password of spaces) is
-    // a value and is kept.
-    const std::string bytes = readRegularFileBytes(file);
-    const pugi::xml_parse_result result = doc.load_buffer(
-        bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
-    if (result.status == pugi::status_out_of_memory)
-        throw Error("Cannot read \"" + file.string() + "\": " + result.description());
-    if (!result) {
+LoadResult parseXmlFile(pugi::xml_document& doc, const fs::path& file) {
+    LoadResult result;
+    result.file = file;
+    result.status = LoadStatus::Failed;
+    try {
+        // Read whole first: a FIFO or a device is refused at once instead of
+        // being waited on. A blank-only element text (a password of spaces)
+        // is a value and is kept.
+        const std::string bytes = readRegularFileBytes(file);
+        const pugi::xml_parse_result parsed = doc.load_buffer(
+            bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
+        if (parsed) {
+            result.status = LoadStatus::Loaded;
+            return result;
+        }
+        if (parsed.status == pugi::status_out_of_memory) {
+            result.message = "Cannot read " + quoted(file) + ": " + parsed.description();
+            return result;
+        }
         // The line and column of the offset, counted in the file as it is.
-        const auto [line, column] = lineColumn(bytes, result.offset);
+        std::tie(result.line, result.column) = lineColumn(bytes, parsed.offset);
         std::ostringstream msg;
-        msg << "\"" << file.string() << "\" is not well-formed XML: " << result.description() << " at line " << line
-            << ", column " << column;
-        throw Error(msg.str());
+        msg << quoted(file) << " is not well-formed XML: " << parsed.description() << " at line " << result.line
+            << ", column " << result.column;
+        result.message = msg.str();
+    } catch (const Error& e) {
+        result.message = e.what();
     }
+    return result;
+}
+
+LoadResult openXmlFile(pugi::xml_document& doc, const fs::path& file) {
+    LoadResult result;
+    result.file = file;
+    try {
+        if (!fileExists(file)) return result;
+    } catch (const std::exception& e) {
+        result.status = LoadStatus::Failed;
+        result.message = e.what();
+        return result;
+    }
+    return parseXmlFile(doc, file);
+}
+
+void loadXmlFile(pugi::xml_document& doc, const fs::path& file) {
+    const LoadResult result = parseXmlFile(doc, file);
+    if (!result) throw Error(result.message);
 }
 
 pugi::xml_node rootElement(const pugi::xml_document& doc) {

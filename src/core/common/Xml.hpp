@@ -1,4 +1,6 @@
 #pragma once
+#include "common/Result.hpp"
+
 #include <filesystem>
 #include <optional>
 #include <pugixml.hpp>
@@ -6,9 +8,19 @@
 
 namespace tessivor {
 
-// Parses an XML file. A file that cannot be read, is not a regular file
-// (a FIFO, a device) or is not well-formed raises tessivor::Error naming
-// the file, the parser's reason and the line and column where it stopped.
+// Parses an XML file: Loaded, or Failed when the file cannot be read, is not
+// a regular file (a FIFO, a device) or is not well-formed, with a message
+// naming the file, the reason and (for XML that is not well-formed) the line
+// and column where the parser stopped. Never throws for a bad file.
+LoadResult parseXmlFile(pugi::xml_document& doc, const std::filesystem::path& file);
+
+// A project file as every reader opens it: Missing when there is no file
+// (fileExists: a file that cannot be looked at is Failed, never Missing),
+// else parseXmlFile. Never throws for a bad file.
+LoadResult openXmlFile(pugi::xml_document& doc, const std::filesystem::path& file);
+
+// parseXmlFile for callers that stop at a bad file: raises tessivor::Error
+// with the same message.
 void loadXmlFile(pugi::xml_document& doc, const std::filesystem::path& file);
 
 // The root of a project file: its first element. A declaration, comments or

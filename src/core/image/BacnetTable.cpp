@@ -2,12 +2,15 @@
 
 #include "bacnet/BACnetAccess.hpp"
 #include "common/Error.hpp"
+#include "common/FileGuard.hpp"
+#include "common/Paths.hpp"
 #include "common/Text.hpp"
 #include "common/Xml.hpp"
 #include "image/LittleEndian.hpp"
 #include "image/USaveBincc.hpp"
 #include "image/XmlRow.hpp"
 
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -99,7 +102,7 @@ std::uint32_t Parse_Slave_Address(std::string_view text, std::int32_t bacnetType
     return static_cast<std::uint32_t>(parts[0] * 0x1000000 + parts[1] * 0x10000 + parts[2] * 0x100 + parts[3]);
 }
 
-std::array<std::uint8_t, 8> Slave_Address_Bytes(std::uint32_t address, std::int32_t bacnetType) {
+std::array<std::uint8_t, 8> slaveAddressBytes(std::uint32_t address, std::int32_t bacnetType) {
     std::array<std::uint8_t, 8> bytes{};
     if (bacnetType == 0) {
         // Least significant first: the reverse of the dotted order.
@@ -130,7 +133,7 @@ std::optional<IpPort> Parse_IP_Port(std::string_view text) {
                   static_cast<std::uint8_t>(octets[2]), static_cast<std::uint8_t>(*d), static_cast<std::uint16_t>(*port)};
 }
 
-void Fill_Destination(BacnetRecord& r, std::string_view lengthText, std::string_view addressText) {
+void fillDestination(BacnetRecord& r, std::string_view lengthText, std::string_view addressText) {
     const std::string length = toUpperAscii(trimView(lengthText));
     r.Destination_Address.fill(0);
     if (const std::size_t m = length.find('M'); m != std::string::npos) {
@@ -199,24 +202,24 @@ std::size_t writeBacnetRecord(const BacnetRecord& r, std::span<std::uint8_t> buf
 void ImageCompiler::Clear_BACnet_Table() { records_.clear(); }
 
 namespace {
-// The attributes of a rule, in the order the editor writes a write rule (a
-// read rule has the same ones less Data_Type, Priority, OnChange, OnTimer).
-enum RuleAttr : std::size_t {
-    Enable, IP_Address_Slave_ID, Object_Type, Data_Type, Instance, Property, Priority, NumByte,
-    Enable_Destination, Destination_Network, Destination_Length, Destination_Address, OnChange, OnTimer,
-    PollTime, MaxError, Position, StartBit, Mnemonic, kRuleAttrCount
-};
-constexpr const char* kRuleAttrNames[kRuleAttrCount] = {
-    "Enable", "IP_Address_Slave_ID", "Object_Type", "Data_Type", "Instance", "Property", "Priority", "NumByte",
-    "Enable_Destination", "Destination_Network", "Destination_Length", "Destination_Address", "OnChange", "OnTimer",
-    "PollTime", "MaxError", "Position", "StartBit", "Mnemonic"};
+// The attributes of a rule, as the access table defines them.
+namespace attr = bacnet::attr;
+constexpr std::size_t at(const char* name) { return attributeIndex(bacnet::kRuleAttributes, name); }
+constexpr std::size_t Enable = at(attr::Enable), IP_Address_Slave_ID = at(attr::Device),
+                      Object_Type = at(attr::ObjectType), Data_Type = at(attr::DataType), Instance = at(attr::Instance),
+                      Property = at(attr::Property), Priority = at(attr::Priority), NumByte = at(attr::NumByte),
+                      Enable_Destination = at(attr::EnDest), Destination_Network = at(attr::DNet),
+                      Destination_Length = at(attr::DLen), Destination_Address = at(attr::DAdd),
+                      OnChange = at(attr::Change), OnTimer = at(attr::Timer), PollTime = at(attr::PollTime),
+                      MaxError = at(attr::MaxErr), Position = at(attr::Position), StartBit = at(attr::StartBit);
+constexpr std::size_t kRuleAttrCount = std::size(bacnet::kRuleAttributes);
 using Rule = RowValues<kRuleAttrCount>;
 
 // The fields a read rule and a write rule fill the same way; `service`
 // tells which kind the record is.
 BacnetRecord ruleRecord(const Rule& a, std::int32_t bacnetType, std::uint8_t service) {
     BacnetRecord r;
-    r.Slave_Address = Slave_Address_Bytes(Parse_Slave_Address(a.text(IP_Address_Slave_ID), bacnetType), bacnetType);
+    r.Slave_Address = slaveAddressBytes(Parse_Slave_Address(a.text(IP_Address_Slave_ID), bacnetType), bacnetType);
     r.Service = service;
     r.NumByte = static_cast<std::uint8_t>(readInt(a.text(NumByte), 0));
     r.Record_Flags = typeFlag(bacnetType);
@@ -228,7 +231,7 @@ BacnetRecord ruleRecord(const Rule& a, std::int32_t bacnetType, std::uint8_t ser
     r.Instance = static_cast<std::uint32_t>(readInt(a.text(Instance), 0));
     r.Dest_Flags = isYes(a.text(Enable_Destination)) ? 0x02 : 0;
     r.Destination_Network = static_cast<std::uint16_t>(readInt(a.text(Destination_Network), 1));
-    Fill_Destination(r, a.text(Destination_Length), a.text(Destination_Address));
+    fillDestination(r, a.text(Destination_Length), a.text(Destination_Address));
     return r;
 }
 
@@ -252,35 +255,29 @@ BacnetRecord writeRule(const Rule& a, std::int32_t bacnetType) {
     return r;
 }
 
-std::string quoted(const std::filesystem::path& file) {
-    std::string out(1, '"');
-    out += file.string();
-    out += '"';
-    return out;
-}
 } // namespace
 
 void ImageCompiler::Read_BACnet_Access() {
     block_.setU32(pb::BACnet_Table_Address, kBACnet_Table_Address);
     records_.clear();
     const std::filesystem::path file = bacnetFile();
-    if (projectFileExists(file)) {
+    if (fileExists(file)) {
         pugi::xml_document doc;
         loadXmlFile(doc, file);
         const pugi::xml_node root = rootElement(doc);
-        const pugi::xml_node reads = root.child("BACnet_Read");
-        if (!reads) throw Error(quoted(file) + ": the element \"BACnet_Read\" is missing");
-        const pugi::xml_node writes = root.child("BACnet_Write");
-        if (!writes) throw Error(quoted(file) + ": the element \"BACnet_Write\" is missing");
+        const pugi::xml_node reads = root.child(bacnet::element::Read);
+        if (!reads) throw Error(quoted(file) + ": the element \"" + bacnet::element::Read + "\" is missing");
+        const pugi::xml_node writes = root.child(bacnet::element::Write);
+        if (!writes) throw Error(quoted(file) + ": the element \"" + bacnet::element::Write + "\" is missing");
         // Disabled rules ("N") take no record, in either table.
         for (pugi::xml_node row = reads.first_child(); row; row = row.next_sibling()) {
             if (row.type() != pugi::node_element) continue;
-            const Rule rule(row, kRuleAttrNames);
+            const Rule rule(row, bacnet::kRuleAttributes);
             if (bacnet::isRuleEnabled(rule.text(Enable))) records_.push_back(readRule(rule, bacnetType_));
         }
         for (pugi::xml_node row = writes.first_child(); row; row = row.next_sibling()) {
             if (row.type() != pugi::node_element) continue;
-            const Rule rule(row, kRuleAttrNames);
+            const Rule rule(row, bacnet::kRuleAttributes);
             if (bacnet::isRuleEnabled(rule.text(Enable))) records_.push_back(writeRule(rule, bacnetType_));
         }
         if (records_.size() > kBacnetRecordCount) {

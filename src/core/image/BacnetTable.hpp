@@ -54,7 +54,7 @@ std::uint8_t Data_Type_Code(std::string_view text);
 // MS/TP (1) the text as an integer (1 when it is not one); other types 0.
 std::uint32_t Parse_Slave_Address(std::string_view text, std::int32_t bacnetType);
 // The eight Slave_Address bytes for that number and type.
-std::array<std::uint8_t, 8> Slave_Address_Bytes(std::uint32_t address, std::int32_t bacnetType);
+std::array<std::uint8_t, 8> slaveAddressBytes(std::uint32_t address, std::int32_t bacnetType);
 
 // "a.b.c.d:port" with octets 0..255 and port 0..65535, blanks around parts allowed.
 struct IpPort {
@@ -66,6 +66,6 @@ std::optional<IpPort> Parse_IP_Port(std::string_view text);
 // Destination_Length and Destination_Address of a rule from its
 // "Destination_Length" and "Destination_Address" attributes. An "M" list
 // longer than 8 items keeps its first 8.
-void Fill_Destination(BacnetRecord& r, std::string_view lengthText, std::string_view addressText);
+void fillDestination(BacnetRecord& r, std::string_view lengthText, std::string_view addressText);
 
 } // namespace tessivor::image

@@ -3,14 +3,17 @@
 #include "common/AtomicFile.hpp"
 #include "common/Encoding.hpp"
 #include "common/Error.hpp"
+#include "common/FileGuard.hpp"
 #include "common/Paths.hpp"
 #include "common/Text.hpp"
 #include "common/Xml.hpp"
 #include "image/USaveBincc.hpp"
 #include "image/XmlRow.hpp"
+#include "mqtt/TopicTables.hpp"
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace tessivor::image {
 
@@ -113,9 +116,9 @@ std::string ImageCompiler::Read_Certificate(const std::string& name) const {
     // project folder received from someone else must not carry the user's
     // own files into the device.
     const auto refuseOutside = [&](const fs::path& entry) {
-        if (const auto outside = resolvedOutside(entry, projectDir_))
-            throw Error("Cannot read \"" + entry.string() + "\": it is a symbolic link to \"" + outside->string() +
-                        "\", outside the project folder; only files of the project go into the image");
+        if (const auto outside = resolvedOutside(entry, projectDir()))
+            throw Error("Cannot read " + quoted(entry) + ": it is a symbolic link to " + quoted(*outside) +
+                        ", outside the project folder; only files of the project go into the image");
     };
     refuseOutside(certificatesDir());
     const fs::path file = certificatesDir() / name;
@@ -125,27 +128,26 @@ std::string ImageCompiler::Read_Certificate(const std::string& name) const {
     // A file that may be there but cannot be looked at is an error, not a
     // missing certificate.
     if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
-        throw Error("Cannot read \"" + file.string() + "\": " + ec.message());
+        throw Error("Cannot read " + quoted(file) + ": " + ec.message());
     if (!fs::is_regular_file(status)) return name;
     return withCrLfLines(decodeTextWithBom(readRegularFileBytes(file)));
 }
 
 namespace {
-// The attributes of topic rows, in the order the editor writes them.
-enum PubAttr : std::size_t {
-    P_Topic, P_Retained, P_QoS, P_DataType, P_Dimension, P_Position, P_IPAddress, P_FormatHex, P_InputTemplate,
-    P_Template, P_OnChange, P_OnCMD, P_OnTimer, P_Time, P_Mnemonic, kPubAttrCount
-};
-constexpr const char* kPubAttrNames[kPubAttrCount] = {
-    "Topic", "Retained", "QoS", "DataType", "Dimension", "Position", "IPAddress", "FormatHex", "InputTemplate",
-    "Template", "OnChange", "OnCMD", "OnTimer", "Time", "Mnemonic"};
-enum SubAttr : std::size_t {
-    S_Topic, S_Retained, S_QoS, S_DataType, S_Dimension, S_Position, S_IPAddress, S_Port, S_EthType,
-    S_InputTemplate, S_FormatHex, S_Template, S_Mnemonic, kSubAttrCount
-};
-constexpr const char* kSubAttrNames[kSubAttrCount] = {
-    "Topic", "Retained", "QoS", "DataType", "Dimension", "Position", "IPAddress", "Port", "EthType",
-    "InputTemplate", "FormatHex", "Template", "Mnemonic"};
+// The attributes of topic rows, as the topic tables define them.
+namespace attr = mqtt::attr;
+constexpr std::size_t pub(const char* name) { return attributeIndex(mqtt::kPublishAttributes, name); }
+constexpr std::size_t sub(const char* name) { return attributeIndex(mqtt::kSubscribeAttributes, name); }
+constexpr std::size_t P_Topic = pub(attr::Topic), P_Retained = pub(attr::Retained), P_QoS = pub(attr::QoS),
+                      P_DataType = pub(attr::DataType), P_Dimension = pub(attr::Dimension),
+                      P_Position = pub(attr::Position), P_Template = pub(attr::Template),
+                      P_OnChange = pub(attr::OnChange), P_OnCMD = pub(attr::OnCMD), P_OnTimer = pub(attr::OnTimer),
+                      P_Time = pub(attr::Time), P_Mnemonic = pub(attr::Mnemonic);
+constexpr std::size_t S_Topic = sub(attr::Topic), S_QoS = sub(attr::QoS), S_DataType = sub(attr::DataType),
+                      S_Dimension = sub(attr::Dimension), S_Position = sub(attr::Position),
+                      S_Template = sub(attr::Template);
+constexpr std::size_t kPubAttrCount = std::size(mqtt::kPublishAttributes);
+constexpr std::size_t kSubAttrCount = std::size(mqtt::kSubscribeAttributes);
 
 // A topic row where the compiler reads it, for error messages.
 struct RowPlace {
@@ -154,7 +156,7 @@ struct RowPlace {
     int row;
 
     Error error(const std::string& what) const {
-        return Error("\"" + file.string() + "\": " + table + " topic " + std::to_string(row) + ": " + what);
+        return Error(quoted(file) + ": " + table + " topic " + std::to_string(row) + ": " + what);
     }
     // A value every topic row must have.
     const char* strict(const char* value, const char* name) const {
@@ -162,7 +164,7 @@ struct RowPlace {
         return value;
     }
     std::int32_t strictQoS(const char* value) const {
-        const auto qos = parseInt32(strict(value, "QoS"));
+        const auto qos = parseInt32(strict(value, mqtt::attr::QoS));
         if (!qos) throw error("the QoS \"" + std::string(value) + "\" is not an integer");
         return *qos;
     }
@@ -182,28 +184,28 @@ std::uint32_t dataTypeCode(std::string_view text) {
 
 void ImageCompiler::Read_MQTT_Topics() {
     const fs::path file = mqttFile();
-    if (projectFileExists(file)) {
+    if (fileExists(file)) {
         pugi::xml_document doc;
         loadXmlFile(doc, file);
         const pugi::xml_node root = rootElement(doc);
         // Line breaks stay in publish templates only when the option is exactly "Y".
         const bool allowCrLf =
-            std::strcmp(root.child("MQTT_Options").child("Option_Allow_CR_LF").text().get(), "Y") == 0;
+            std::strcmp(root.child(mqtt::element::Options).child(mqtt::element::AllowCrLf).text().get(), "Y") == 0;
         // Without ParGen.xml the converter runs in its plain mode: one
         // subscription and no data-area placement.
         const bool mode2 = (mqtt_.Mode & 0xFF) == 2;
 
-        const pugi::xml_node pub = root.child("MQTT_Publish");
-        if (!pub) throw Error("\"" + file.string() + "\": the element \"MQTT_Publish\" is missing");
+        const pugi::xml_node pub = root.child(mqtt::element::Publish);
+        if (!pub) throw Error(quoted(file) + ": the element \"" + mqtt::element::Publish + "\" is missing");
         mqtt_.Publish_Data.reserve(elementCount(pub));
         int row = 0;
         for (pugi::xml_node n = pub.first_child(); n; n = n.next_sibling()) {
             if (n.type() != pugi::node_element) continue;
             const RowPlace at{file, "publish", ++row};
-            const RowValues<kPubAttrCount> a(n, kPubAttrNames);
+            const RowValues<kPubAttrCount> a(n, mqtt::kPublishAttributes);
             TMQTT_Publish_Data d;
-            d.Publish_Topic.CString = Strip_CR_LF(at.strict(a.find(P_Topic), "Topic"), false);
-            d.Retained = isYesUpper(at.strict(a.find(P_Retained), "Retained")) ? 1 : 0;
+            d.Publish_Topic.CString = Strip_CR_LF(at.strict(a.find(P_Topic), attr::Topic), false);
+            d.Retained = isYesUpper(at.strict(a.find(P_Retained), attr::Retained)) ? 1 : 0;
             d.QoS = at.strictQoS(a.find(P_QoS));
             if (isYesUpper(a.find(P_OnChange))) d.Options |= 0x01;
             if (isYesUpper(a.find(P_OnCMD))) d.Options |= 0x02;
@@ -217,13 +219,13 @@ void ImageCompiler::Read_MQTT_Topics() {
                 d.Length = static_cast<std::uint16_t>(dim ? readInt(dim, 4) : 4);
                 d.Position = static_cast<std::uint32_t>(readInt(a.text(P_Position), 0));
             }
-            d.Description = at.strict(a.find(P_Mnemonic), "Mnemonic");
+            d.Description = at.strict(a.find(P_Mnemonic), attr::Mnemonic);
             mqtt_.Publish_Data.push_back(std::move(d));
         }
         mqtt_.Publish_Topic_Count = static_cast<std::int32_t>(mqtt_.Publish_Data.size());
 
-        const pugi::xml_node sub = root.child("MQTT_Subscribe");
-        if (!sub) throw Error("\"" + file.string() + "\": the element \"MQTT_Subscribe\" is missing");
+        const pugi::xml_node sub = root.child(mqtt::element::Subscribe);
+        if (!sub) throw Error(quoted(file) + ": the element \"" + mqtt::element::Subscribe + "\" is missing");
         const std::size_t subscriptions = mode2 ? elementCount(sub) : 1;
         mqtt_.Topic_Filters.reserve(subscriptions);
         mqtt_.Topic_Filter_QoS.reserve(subscriptions);
@@ -233,9 +235,9 @@ void ImageCompiler::Read_MQTT_Topics() {
             if (n.type() != pugi::node_element) continue;
             if (!mode2 && row == 1) break;
             const RowPlace at{file, "subscribe", ++row};
-            const RowValues<kSubAttrCount> a(n, kSubAttrNames);
+            const RowValues<kSubAttrCount> a(n, mqtt::kSubscribeAttributes);
             TMQTTString topic;
-            topic.CString = Strip_CR_LF(at.strict(a.find(S_Topic), "Topic"), false);
+            topic.CString = Strip_CR_LF(at.strict(a.find(S_Topic), attr::Topic), false);
             const std::int32_t qos = at.strictQoS(a.find(S_QoS));
             TMQTT_Subscribe_Data d;
             const char* tmpl = a.find(S_Template);

@@ -1,9 +1,11 @@
 // The ParGen.xml pass: fills the parameter block, the BACnet type and the
 // connection part of the MQTT record. Every element is read on its own with
 // its own fallback, which is not always the parameter window's default.
+#include "common/FileGuard.hpp"
 #include "common/Text.hpp"
 #include "common/Xml.hpp"
 #include "image/USaveBincc.hpp"
+#include "params/MasterType.hpp"
 #include "params/ModemText.hpp"
 
 #include <cstring>
@@ -78,10 +80,11 @@ std::string gsmConfigText(const Elements& e) {
 
 void ImageCompiler::Read_ParGen() {
     const std::filesystem::path file = parGenFile();
-    if (!projectFileExists(file)) return;
+    if (!fileExists(file)) return;
     pugi::xml_document doc;
     loadXmlFile(doc, file);
-    const Elements e(rootElement(doc));
+    const pugi::xml_node root = rootElement(doc);
+    const Elements e(root);
     ParameterBlock& b = block_;
     TMQTT& m = mqtt_;
 
@@ -101,7 +104,7 @@ void ImageCompiler::Read_ParGen() {
     }
 
     // 5. BACnet type and protocol flags.
-    bacnetType_ = e.integer("BACnet_Master_Type", 0);
+    bacnetType_ = params::masterTypeIn(root).value_or(params::kDefaultMasterType);
     const std::int32_t type = bacnetType_;
     if (type == 0) b.setU8(pb::Protocol_Flags1, b.u8(pb::Protocol_Flags1) | 0x04);
     else if (type == 1) b.setU8(pb::Protocol_Flags2, b.u8(pb::Protocol_Flags2) | 0x20);

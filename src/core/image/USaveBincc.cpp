@@ -2,6 +2,8 @@
 
 #include "common/AtomicFile.hpp"
 #include "common/Error.hpp"
+#include "common/Paths.hpp"
+#include "params/MasterType.hpp"
 
 #include <stdexcept>
 
@@ -9,15 +11,8 @@ namespace tessivor::image {
 
 namespace fs = std::filesystem;
 
-bool projectFileExists(const fs::path& file) {
-    std::error_code ec;
-    const bool exists = fs::exists(file, ec);
-    if (ec) throw Error("Cannot read \"" + file.string() + "\": " + ec.message());
-    return exists;
-}
-
 ImageCompiler::ImageCompiler(fs::path projectDir)
-    : projectDir_(std::move(projectDir)), bank1_(kParameterBlockSize), bank2_(kBank2BufferSize) {}
+    : files_(std::move(projectDir)), bank1_(kParameterBlockSize), bank2_(kBank2BufferSize) {}
 
 void ImageCompiler::Init_Parameter_Block() { block_.Init_Parameter_Block(); }
 
@@ -30,7 +25,7 @@ void ImageCompiler::Build_Image() {
     bank1Length_ = 0;
     bank2Length_ = 0;
     // Only ParGen.xml sets the BACnet type; without it the build is BACnet/IP.
-    bacnetType_ = 0;
+    bacnetType_ = params::kDefaultMasterType;
 
     Init_Parameter_Block();
     Clear_BACnet_Table();
@@ -40,7 +35,7 @@ void ImageCompiler::Build_Image() {
     Read_MQTT_Topics();
 
     if (mqttSectionLength_ > kMaxMqttSectionSize)
-        throw Error("\"" + projectDir_.string() + "\": the MQTT section of the image (topics, templates, "
+        throw Error(quoted(projectDir()) + ": the MQTT section of the image (topics, templates, "
                     "connection texts and certificates) would take " + std::to_string(mqttSectionLength_) +
                     " bytes, but bank2.bin has room for at most " + std::to_string(kMaxMqttSectionSize) +
                     " bytes of it");

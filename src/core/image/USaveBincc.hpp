@@ -3,6 +3,7 @@
 // BACnet_Master_Access.xml and MQTT_Set_Topic.xml (and its Certificates
 // folder) into bin/bank1.bin (the parameter block) and bin/bank2.bin (the
 // BACnet table followed by the MQTT section).
+#include "app/ProjectFiles.hpp"
 #include "image/BacnetTable.hpp"
 #include "image/MqttRecord.hpp"
 #include "image/ParameterBlock.hpp"
@@ -31,13 +32,14 @@ class ImageCompiler {
 public:
     explicit ImageCompiler(std::filesystem::path projectDir);
 
-    const std::filesystem::path& projectDir() const { return projectDir_; }
-    std::filesystem::path parGenFile() const { return projectDir_ / "ParGen.xml"; }
-    std::filesystem::path mqttFile() const { return projectDir_ / "MQTT_Set_Topic.xml"; }
-    std::filesystem::path bacnetFile() const { return projectDir_ / "BACnet_Master_Access.xml"; }
-    std::filesystem::path certificatesDir() const { return projectDir_ / "Certificates"; }
-    std::filesystem::path bank1File() const { return projectDir_ / "bin" / "bank1.bin"; }
-    std::filesystem::path bank2File() const { return projectDir_ / "bin" / "bank2.bin"; }
+    const std::filesystem::path& projectDir() const { return files_.dir; }
+    const app::ProjectFiles& files() const { return files_; }
+    std::filesystem::path parGenFile() const { return files_.parGen(); }
+    std::filesystem::path mqttFile() const { return files_.topics(); }
+    std::filesystem::path bacnetFile() const { return files_.access(); }
+    std::filesystem::path certificatesDir() const { return files_.certificates(); }
+    std::filesystem::path bank1File() const { return files_.bank1(); }
+    std::filesystem::path bank2File() const { return files_.bank2(); }
 
     // Builds both images in memory. Throws tessivor::Error, naming the file
     // and what is wrong, when a project file cannot be read or compiled, or
@@ -84,7 +86,7 @@ public:
     std::size_t mqttSectionLength() const { return mqttSectionLength_; }
 
 private:
-    std::filesystem::path projectDir_;
+    app::ProjectFiles files_;
     ParameterBlock block_;
     std::int32_t bacnetType_ = 0;
     std::vector<BacnetRecord> records_;
@@ -95,9 +97,5 @@ private:
     std::size_t bank1Length_ = 0;
     std::size_t bank2Length_ = 0;
 };
-
-// Whether a file exists; a file whose presence cannot be determined (no
-// permission to look) raises tessivor::Error rather than counting as absent.
-bool projectFileExists(const std::filesystem::path& file);
 
 } // namespace tessivor::image

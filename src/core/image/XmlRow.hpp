@@ -42,4 +42,14 @@ private:
     const char* values_[N] = {};
 };
 
+// Position of `name` in `names`, so that the values of a RowValues are
+// addressed by the attribute names of the table's own definition. Used in
+// constant expressions: a name that is not in the list does not compile.
+template <std::size_t N>
+constexpr std::size_t attributeIndex(const char* const (&names)[N], std::string_view name) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (std::string_view(names[i]) == name) return i;
+    throw "no such attribute";
+}
+
 } // namespace tessivor::image

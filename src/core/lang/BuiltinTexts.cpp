@@ -279,6 +279,8 @@ static constexpr BuiltinRow kRows[] = {
     {787, "Enable/Disabel the Possibility to Publish the Data at Timer"},
     {788, "Insert then Timer in milliseconds between two Publish"},
     {789, "!! [MQTT Publish] Time(ms) must be between 1 and 1000000000"},
+    // MQTT topics: a save after a load that stopped at an error
+    {790, "The topic file could not be read in full. Before it was replaced, the original was kept as "},
 
     // MQTT topics: template line-break option
     {799, "Allow CR and LF in Template"},

@@ -1,5 +1,6 @@
 #include "mqtt/ConnectionTest.hpp"
 
+#include "app/ProjectFiles.hpp"
 #include "common/Text.hpp"
 #include "image/USaveBincc.hpp"
 #include "lang/StringTable.hpp"
@@ -90,7 +91,7 @@ void addProjectTopics(const fs::path& projectDir, ConnectionSettings& settings) 
 }
 
 ConnectionSettings loadConnectionSettings(const fs::path& projectDir) {
-    ConnectionSettings s = connectionSettings(params::loadParGen(projectDir / "ParGen.xml"));
+    ConnectionSettings s = connectionSettings(params::loadParGen(app::ProjectFiles(projectDir).parGen()));
     addProjectTopics(projectDir, s);
     return s;
 }

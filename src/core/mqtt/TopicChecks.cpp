@@ -25,8 +25,8 @@ struct Messages {
 constexpr Messages kPublish{752, 753, 754, 755, 756, 778, 789, Byte_IN};
 constexpr Messages kSubscribe{757, 758, 759, 760, 761, 780, -1, Byte_OUT};
 
-TopicRefusal refuse(TopicTable table, int row, const char* column, int message, std::string_view tail = {}) {
-    return {table, row, column, message,
+Refusal refuse(TopicTable table, int row, const char* column, int message, std::string_view tail = {}) {
+    return {message, tableElement(table), row, column,
             lang::Msg(kMsgErrorRow) + std::to_string(row) + lang::Msg(message) + std::string(tail)};
 }
 
@@ -42,7 +42,7 @@ int dimensionMessage(const Messages& m, const std::string& dataType) {
     return m.dimensionPositive;
 }
 
-std::optional<TopicRefusal> checkTable(TopicTable table, const grid::TextGrid& g) {
+std::optional<Refusal> checkTable(TopicTable table, const grid::TextGrid& g) {
     const Messages& m = table == TopicTable::Publish ? kPublish : kSubscribe;
     const int count = topicCount(g);
     for (int row = 1; row <= count; ++row) {
@@ -73,12 +73,12 @@ bool Error_In_Topic_Template(std::string_view text) {
     return std::count(text.begin(), text.end(), '$') % 2 != 0;
 }
 
-std::optional<TopicRefusal> Controllo_dati(const grid::TextGrid& pub, const grid::TextGrid& sub) {
+std::optional<Refusal> Controllo_dati(const grid::TextGrid& pub, const grid::TextGrid& sub) {
     if (auto refusal = checkTable(TopicTable::Publish, pub)) return refusal;
     return checkTable(TopicTable::Subscribe, sub);
 }
 
-std::optional<TopicRefusal> Controllo_dati(const TopicTables& tables) {
+std::optional<Refusal> Controllo_dati(const TopicTables& tables) {
     return Controllo_dati(tables.ACG_Pub, tables.ACG_Sub);
 }
 

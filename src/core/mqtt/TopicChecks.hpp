@@ -1,4 +1,5 @@
 #pragma once
+#include "common/Result.hpp"
 #include "mqtt/TopicTables.hpp"
 
 #include <optional>
@@ -11,23 +12,15 @@ struct TopicTables;
 
 inline constexpr int kMsgErrorRow = 751; // "Error row ", in front of every message
 
-// The first refusal of the topic checks.
-struct TopicRefusal {
-    TopicTable table;
-    int row;            // data row, 1 to 1024
-    const char* column; // attribute name of the refused cell
-    int messageRow;     // string-table row of the message (after row 751)
-    // What the error box shows: "Error row " + row + the message text
-    // (+ the last position for the position messages).
-    std::string text;
-};
-
 // Checks the publish table, then the subscribe table, each down to its
 // first row without a Topic, and returns the first refusal, or nothing when
-// both pass. Numbers go through the one integer reader; a cell that holds
+// both pass. The refusal names the table by its list element
+// (MQTT_Publish, MQTT_Subscribe), the data row and the attribute of the
+// refused cell; its text is "Error row " + row + the message text (+ the
+// last position for the position messages). Numbers go through the one integer reader; a cell that holds
 // no number counts as -1.
-std::optional<TopicRefusal> Controllo_dati(const grid::TextGrid& pub, const grid::TextGrid& sub);
-std::optional<TopicRefusal> Controllo_dati(const TopicTables& tables);
+std::optional<Refusal> Controllo_dati(const grid::TextGrid& pub, const grid::TextGrid& sub);
+std::optional<Refusal> Controllo_dati(const TopicTables& tables);
 
 // True (an error) when the template holds an odd number of "$": keywords
 // stand between two of them.

@@ -13,8 +13,25 @@ constexpr int kMsgDeleteRow = 723;
 
 std::string deleteRowQuestion(int row) { return lang::Msg(kMsgDeleteRow) + std::to_string(row); }
 
-TopicLoad TopicEditor::show(const fs::path& file) {
-    TopicLoad load = Load_MQTT_Set_Topic(file, tables);
+std::optional<Refusal> checkStorable(const TopicTables& tables) {
+    for (TopicTable table : {TopicTable::Publish, TopicTable::Subscribe}) {
+        const grid::TextGrid& g = tables.table(table);
+        const int count = topicCount(g);
+        for (int row = 1; row <= count; ++row)
+            for (const char* name : fileAttributeOrder(table))
+                if (auto refusal = refuseUnstorableText(g.at(row, name), tableElement(table), row, name))
+                    return refusal;
+    }
+    return std::nullopt;
+}
+
+std::optional<Refusal> TopicEditor::check() const {
+    if (auto refusal = checkStorable(tables)) return refusal;
+    return Controllo_dati(tables);
+}
+
+LoadResult TopicEditor::show(const fs::path& file) {
+    LoadResult load = loadTopicFile(file, tables);
     keepOriginal_ = load.status == LoadStatus::Incomplete;
     Do_Copy_Pub = false;
     Do_Copy_Sub = false;
@@ -44,12 +61,12 @@ grid::PasteResult TopicEditor::pasteRow(TopicTable table, int row, Dialogs& dial
 
 TopicEditor::OkResult TopicEditor::ok(const fs::path& file, Dialogs& dialogs) {
     OkResult result;
-    result.refusal = Controllo_dati(tables);
+    result.refusal = check();
     if (result.refusal) {
         dialogs.error(result.refusal->text);
         return result;
     }
-    result.backup = Save_MQTT_Set_Topic(file, tables, keepOriginal_).backup;
+    result.backup = saveTopicFile(file, tables, keepOriginal_);
     // The original is kept; the file now holds what the user saw.
     keepOriginal_ = false;
     result.saved = true;

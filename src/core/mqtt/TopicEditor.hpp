@@ -16,6 +16,8 @@ namespace tessivor::mqtt {
 // The topic editor's state and the decisions of its buttons, without the
 // window: the window shows `tables`, passes the selected row and the table
 // of the active page, and puts the questions and messages through Dialogs.
+// Cancel needs nothing from here: only ok() writes. The command line's
+// check and resave of MQTT_Set_Topic.xml go through the same class.
 class TopicEditor {
 public:
     TopicTables tables;
@@ -24,10 +26,10 @@ public:
     bool Do_Copy_Pub = false;
     bool Do_Copy_Sub = false;
 
-    // Opening the window: reloads both tables from `file` and clears the
-    // copy flags. After an Incomplete load the next save keeps the
-    // original file first (see ok()).
-    TopicLoad show(const std::filesystem::path& file);
+    // Opening the window: reloads both tables from `file` (see
+    // loadTopicFile) and clears the copy flags. After an Incomplete load
+    // the next save keeps the original file first (see ok()).
+    LoadResult show(const std::filesystem::path& file);
     // Whether the last load stopped at an error and no save has happened
     // since.
     bool loadIncomplete() const { return keepOriginal_; }
@@ -44,14 +46,16 @@ public:
     // this same table (message 1102 otherwise).
     grid::PasteResult pasteRow(TopicTable table, int row, Dialogs& dialogs);
 
-    struct OkResult {
-        bool saved = false;                        // the window closes
-        std::optional<TopicRefusal> refusal;        // shown as an error box
-        std::optional<std::filesystem::path> backup; // original kept there
-    };
-    // OK: runs Controllo_dati; on a refusal shows its text in an error box
-    // and saves nothing; otherwise writes `file`. Throws tessivor::Error
-    // when the file cannot be written.
+    // What OK checks: the first saved cell a project file cannot hold, then
+    // Controllo_dati.
+    std::optional<Refusal> check() const;
+
+    using OkResult = tessivor::OkResult;
+    // OK: runs check(); a refusal is shown in an error box and
+    // nothing is saved. Otherwise writes `file` (after an Incomplete load
+    // the original is kept as MQTT_Set_Topic.xml.bak first). Throws
+    // tessivor::Error when a file cannot be read or written; nothing is
+    // written then.
     OkResult ok(const std::filesystem::path& file, Dialogs& dialogs);
 
 private:
@@ -60,5 +64,9 @@ private:
 
 // The text of the Delete Row question for `row`.
 std::string deleteRowQuestion(int row);
+
+// The first saved cell (rows of the leading run with a Topic, every
+// attribute written) that a project file cannot hold, or nothing.
+std::optional<Refusal> checkStorable(const TopicTables& tables);
 
 } // namespace tessivor::mqtt

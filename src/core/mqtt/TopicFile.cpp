@@ -2,7 +2,9 @@
 
 #include "common/AtomicFile.hpp"
 #include "common/Error.hpp"
+#include "common/FileGuard.hpp"
 #include "common/Identity.hpp"
+#include "common/Paths.hpp"
 #include "common/Xml.hpp"
 
 #include <pugixml.hpp>
@@ -15,12 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kRoot = "MQTT_Set_Topic";
-constexpr const char* kPublish = "MQTT_Publish";
-constexpr const char* kSubscribe = "MQTT_Subscribe";
-constexpr const char* kOptions = "MQTT_Options";
-constexpr const char* kAllowCrLf = "Option_Allow_CR_LF";
-
 // Attributes a row element must carry; a row without one cannot be loaded.
 constexpr const char* kStrict[] = {attr::Topic, attr::Retained, attr::QoS, attr::Mnemonic};
 
@@ -32,15 +28,17 @@ std::string fallback(TopicTable table, std::string_view name) {
     return {};
 }
 
-std::string quoted(const fs::path& file) { return "\"" + file.string() + "\""; }
-
 // Fills the table from the row elements of `list`; counts the rows filled.
-// Throws tessivor::Error at the first row it cannot take.
-void readRows(const fs::path& file, pugi::xml_node list, TopicTable table, grid::TextGrid& grid, int& filled) {
+// Throws tessivor::Error at the first row it cannot take, with the table
+// and row noted in `result`.
+void readRows(const fs::path& file, pugi::xml_node list, TopicTable table, grid::TextGrid& grid, LoadResult& result) {
     const auto& order = fileAttributeOrder(table);
+    int& filled = result.rowsLoaded[table == TopicTable::Publish ? 0 : 1];
     for (pugi::xml_node node = list.first_child(); node; node = node.next_sibling()) {
         if (node.type() != pugi::node_element) continue;
         const int row = filled + 1;
+        result.table = list.name();
+        result.row = row;
         if (row >= grid.rowCount())
             throw Error(quoted(file) + ": " + list.name() + " holds more than " + std::to_string(grid.rowCount() - 1) +
                         " rows, more than the table can take");
@@ -60,86 +58,82 @@ void readRows(const fs::path& file, pugi::xml_node list, TopicTable table, grid:
         }
         ++filled;
     }
+    result.table.clear();
+    result.row = 0;
 }
 
 std::string rowsLoadedNote(int pub, int sub) {
     if (pub == 0 && sub == 0) return "; no rows were loaded";
     auto rows = [](int n) { return std::to_string(n) + (n == 1 ? " row" : " rows"); };
-    return "; loading stopped after " + rows(pub) + " of MQTT_Publish and " + rows(sub) + " of MQTT_Subscribe";
+    return "; loading stopped after " + rows(pub) + " of " + element::Publish + " and " + rows(sub) + " of " +
+           element::Subscribe;
 }
 
 void addRows(pugi::xml_node list, TopicTable table, const grid::TextGrid& grid) {
     const auto& order = fileAttributeOrder(table);
     const int count = topicCount(grid);
     for (int row = 1; row <= count; ++row) {
-        pugi::xml_node node = list.append_child("row");
+        pugi::xml_node node = list.append_child(element::Row);
         for (const char* name : order) node.append_attribute(name).set_value(grid.at(row, name).c_str());
     }
 }
 
 } // namespace
 
-TopicLoad Load_MQTT_Set_Topic(const fs::path& file, TopicTables& tables) {
+LoadResult loadTopicFile(const fs::path& file, TopicTables& tables) {
     tables.ACG_Pub.clearData();
     tables.ACG_Sub.clearData();
-    TopicLoad result;
-    std::error_code ec;
-    if (!fs::exists(file, ec) && !ec) return result;
-
+    LoadResult result;
+    result.file = file;
     try {
         pugi::xml_document doc;
-        loadXmlFile(doc, file);
+        const LoadResult parsed = openXmlFile(doc, file);
+        if (parsed.status == LoadStatus::Missing) return result;
+        result.status = LoadStatus::Incomplete;
+        if (!parsed) {
+            result.line = parsed.line;
+            result.column = parsed.column;
+            throw Error(parsed.message);
+        }
         const pugi::xml_node root = rootElement(doc);
         if (!root) throw Error(quoted(file) + " has no root element");
 
         // The check box is read before the rows, so that a row error does
         // not leave it as the previous project had it: a save after such a
         // load then keeps the file's option.
-        const pugi::xml_node options = root.child(kOptions);
-        tables.CB_Allow_CR_LF = options && childText(options, kAllowCrLf).value_or("") == "Y";
+        const pugi::xml_node options = root.child(element::Options);
+        tables.CB_Allow_CR_LF = options && childText(options, element::AllowCrLf).value_or("") == "Y";
 
-        const pugi::xml_node publish = root.child(kPublish);
-        if (!publish) throw Error(quoted(file) + ": the element " + kPublish + " is missing");
-        readRows(file, publish, TopicTable::Publish, tables.ACG_Pub, result.publishRows);
-        const pugi::xml_node subscribe = root.child(kSubscribe);
-        if (!subscribe) throw Error(quoted(file) + ": the element " + kSubscribe + " is missing");
-        readRows(file, subscribe, TopicTable::Subscribe, tables.ACG_Sub, result.subscribeRows);
+        const pugi::xml_node publish = root.child(element::Publish);
+        if (!publish) throw Error(quoted(file) + ": the element " + element::Publish + " is missing");
+        readRows(file, publish, TopicTable::Publish, tables.ACG_Pub, result);
+        const pugi::xml_node subscribe = root.child(element::Subscribe);
+        if (!subscribe) throw Error(quoted(file) + ": the element " + element::Subscribe + " is missing");
+        readRows(file, subscribe, TopicTable::Subscribe, tables.ACG_Sub, result);
         result.status = LoadStatus::Loaded;
     } catch (const std::exception& e) {
         result.status = LoadStatus::Incomplete;
-        result.error = e.what() + rowsLoadedNote(result.publishRows, result.subscribeRows);
+        result.message = e.what() + rowsLoadedNote(result.rowsLoaded[0], result.rowsLoaded[1]);
     }
     return result;
 }
 
 std::string topicFileXml(const TopicTables& tables) {
     pugi::xml_document doc;
-    pugi::xml_node root = doc.append_child(kRoot);
+    pugi::xml_node root = doc.append_child(element::Root);
     doc.append_child(pugi::node_comment).set_value(std::string(SW_Version_Comment).c_str());
-    addRows(root.append_child(kPublish), TopicTable::Publish, tables.ACG_Pub);
-    addRows(root.append_child(kSubscribe), TopicTable::Subscribe, tables.ACG_Sub);
-    root.append_child(kOptions).append_child(kAllowCrLf).text().set(tables.CB_Allow_CR_LF ? "Y" : "N");
+    addRows(root.append_child(element::Publish), TopicTable::Publish, tables.ACG_Pub);
+    addRows(root.append_child(element::Subscribe), TopicTable::Subscribe, tables.ACG_Sub);
+    root.append_child(element::Options).append_child(element::AllowCrLf).text().set(tables.CB_Allow_CR_LF ? "Y" : "N");
     return xmlToString(doc);
 }
 
-fs::path backupPath(const fs::path& file) {
-    fs::path bak = file;
-    bak += ".bak";
-    return bak;
-}
-
-TopicSave Save_MQTT_Set_Topic(const fs::path& file, const TopicTables& tables, bool keepOriginal) {
-    TopicSave result;
+std::optional<fs::path> saveTopicFile(const fs::path& file, const TopicTables& tables, bool keepOriginal) {
     const std::string bytes = topicFileXml(tables);
-    std::error_code ec;
-    // When the file's existence cannot even be told, try the copy anyway: it
-    // fails loudly and nothing is overwritten.
-    if (keepOriginal && (fs::exists(file, ec) || ec)) {
-        copyFileAtomic(file, backupPath(file));
-        result.backup = backupPath(file);
-    }
+    std::optional<fs::path> backup;
+    if (keepOriginal) backup = keepBackup(file);
     writeFileAtomic(file, bytes);
-    return result;
+    return backup;
 }
 
 } // namespace tessivor::mqtt

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/Result.hpp"
 #include "mqtt/TopicTables.hpp"
 
 #include <filesystem>
@@ -6,8 +7,6 @@
 #include <string>
 
 namespace tessivor::mqtt {
-
-inline constexpr const char* kTopicFileName = "MQTT_Set_Topic.xml";
 
 // What the topic editor holds between one opening and the next: the two
 // tables and the "Allow CR and LF in Template" check box.
@@ -20,31 +19,24 @@ struct TopicTables {
     const grid::TextGrid& table(TopicTable t) const { return t == TopicTable::Publish ? ACG_Pub : ACG_Sub; }
 };
 
-enum class LoadStatus {
-    Missing,    // no file: both tables empty, the check box as it was
-    Loaded,     // every row of the file is in the tables
-    Incomplete, // loading stopped at an error; the rows before it are in the tables
-};
-
-struct TopicLoad {
-    LoadStatus status = LoadStatus::Missing;
-    // Incomplete: what went wrong, naming the file, the row and what is
-    // missing, and how many rows were loaded before it.
-    std::string error;
-    int publishRows = 0;   // rows filled in the publish table
-    int subscribeRows = 0; // rows filled in the subscribe table
-};
-
 // Rebuilds both tables from `file`: every data cell is emptied, then the
 // rows of MQTT_Publish and MQTT_Subscribe fill the tables from row 1 and
 // Option_Allow_CR_LF sets the check box ("Y" exactly checks it). Never
 // throws for a bad or unreadable file: the result says how far it got.
+//   Missing     no file: both tables empty, the check box as it was
+//   Loaded      every row of the file is in the tables
+//   Incomplete  loading stopped at an error (a file that cannot be read or
+//               looked at, XML that is not well-formed, a list or an
+//               attribute missing, too many rows); the rows before it are
+//               in the tables. The message names the file, the row and
+//               what is missing, and how many rows were loaded before it;
+//               rowsLoaded counts the publish and subscribe rows filled.
 //
 // A row element must carry Topic, Retained, QoS and Mnemonic; the other
 // attributes fall back to "N" (FormatHex, and OnChange, OnCMD, OnTimer of a
 // publish row) or to an empty cell. A table with more row elements than
 // the grid has rows stops the loading after the last grid row.
-TopicLoad Load_MQTT_Set_Topic(const std::filesystem::path& file, TopicTables& tables);
+LoadResult loadTopicFile(const std::filesystem::path& file, TopicTables& tables);
 
 // The file's content as the editor writes it: root MQTT_Set_Topic, the
 // comment "SW_VERSION = 1.010" after it, then MQTT_Publish, MQTT_Subscribe
@@ -53,19 +45,13 @@ TopicLoad Load_MQTT_Set_Topic(const std::filesystem::path& file, TopicTables& ta
 // values are written as character references.
 std::string topicFileXml(const TopicTables& tables);
 
-struct TopicSave {
-    // Set when the original file was kept before it was replaced.
-    std::optional<std::filesystem::path> backup;
-};
-
-// The name the original file is kept under: MQTT_Set_Topic.xml.bak.
-std::filesystem::path backupPath(const std::filesystem::path& file);
-
 // Replaces `file` atomically with topicFileXml(tables). With
 // `keepOriginal` (the last load was Incomplete, so the file may hold rows
-// the tables never received) an existing file is first copied to
-// backupPath(file); if that copy fails, nothing is written. Throws
-// tessivor::Error when a file cannot be written.
-TopicSave Save_MQTT_Set_Topic(const std::filesystem::path& file, const TopicTables& tables, bool keepOriginal);
+// the tables never received) the file is first kept as MQTT_Set_Topic.xml.bak
+// (see keepBackup); if that fails, nothing is written. Returns where the
+// original was kept, if it was. Throws tessivor::Error when a file cannot
+// be written.
+std::optional<std::filesystem::path> saveTopicFile(const std::filesystem::path& file, const TopicTables& tables,
+                                                   bool keepOriginal);
 
 } // namespace tessivor::mqtt

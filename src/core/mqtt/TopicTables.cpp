@@ -87,16 +87,6 @@ grid::TextGrid newTopicGrid(TopicTable table) {
     return grid::TextGrid(Topic_Rows + 1, std::move(columns));
 }
 
-const std::vector<const char*>& fileAttributeOrder(TopicTable table) {
-    using namespace attr;
-    static const std::vector<const char*> pub{Topic,     Retained,      QoS,      DataType, Dimension,
-                                              Position,  IPAddress,     FormatHex, InputTemplate, Template,
-                                              OnChange,  OnCMD,         OnTimer,  Time,     Mnemonic};
-    static const std::vector<const char*> sub{Topic,    Retained,  QoS,  DataType, Dimension,     Position, IPAddress,
-                                              Port,     EthType,   InputTemplate,  FormatHex,     Template, Mnemonic};
-    return table == TopicTable::Publish ? pub : sub;
-}
-
 int topicCount(const grid::TextGrid& grid) {
     const int topic = grid.columnOf(attr::Topic);
     int n = 0;

@@ -1,6 +1,7 @@
 #pragma once
 #include "grid/TextGrid.hpp"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,21 @@ inline constexpr int Byte_IN = 1440;
 inline constexpr int Byte_OUT = 1440;
 
 enum class TopicTable { Publish, Subscribe };
+
+// Element names of MQTT_Set_Topic.xml.
+namespace element {
+inline constexpr const char* Root = "MQTT_Set_Topic";
+inline constexpr const char* Publish = "MQTT_Publish";
+inline constexpr const char* Subscribe = "MQTT_Subscribe";
+inline constexpr const char* Row = "row";
+inline constexpr const char* Options = "MQTT_Options";
+inline constexpr const char* AllowCrLf = "Option_Allow_CR_LF";
+} // namespace element
+
+// The list element of a table: MQTT_Publish or MQTT_Subscribe.
+inline const char* tableElement(TopicTable table) {
+    return table == TopicTable::Publish ? element::Publish : element::Subscribe;
+}
 
 // Attribute names; each column of a topic grid is stored under one.
 namespace attr {
@@ -52,8 +68,19 @@ const std::vector<TopicColumn>& topicColumns(TopicTable table);
 // every data cell empty.
 grid::TextGrid newTopicGrid(TopicTable table);
 
-// The attribute order of a row element in MQTT_Set_Topic.xml.
-const std::vector<const char*>& fileAttributeOrder(TopicTable table);
+// The attributes of a row element in MQTT_Set_Topic.xml, in the order the
+// editor writes them. The image compiler reads rows through these lists.
+inline constexpr const char* kPublishAttributes[] = {
+    attr::Topic,     attr::Retained,      attr::QoS,      attr::DataType, attr::Dimension,
+    attr::Position,  attr::IPAddress,     attr::FormatHex, attr::InputTemplate, attr::Template,
+    attr::OnChange,  attr::OnCMD,         attr::OnTimer,  attr::Time,     attr::Mnemonic};
+inline constexpr const char* kSubscribeAttributes[] = {
+    attr::Topic,    attr::Retained,  attr::QoS,  attr::DataType, attr::Dimension,     attr::Position, attr::IPAddress,
+    attr::Port,     attr::EthType,   attr::InputTemplate,  attr::FormatHex,     attr::Template, attr::Mnemonic};
+inline std::span<const char* const> fileAttributeOrder(TopicTable table) {
+    if (table == TopicTable::Publish) return kPublishAttributes;
+    return kSubscribeAttributes;
+}
 
 // Number of topics in a table: the leading run of rows whose Topic,
 // trimmed, is not empty. Rows after the first empty Topic are not part of

@@ -1,14 +1,16 @@
 #include "params/Certificates.hpp"
 
+#include "app/ProjectFiles.hpp"
 #include "common/AtomicFile.hpp"
 #include "common/Error.hpp"
+#include "common/FileGuard.hpp"
 #include "common/Paths.hpp"
 
 namespace tessivor::params {
 
 namespace fs = std::filesystem;
 
-fs::path certificatesFolder(const fs::path& projectDir) { return projectDir / "Certificates"; }
+fs::path certificatesFolder(const fs::path& projectDir) { return app::ProjectFiles(projectDir).certificates(); }
 
 void ensureCertificatesFolder(const fs::path& projectDir) {
     const fs::path folder = certificatesFolder(projectDir);
@@ -16,7 +18,7 @@ void ensureCertificatesFolder(const fs::path& projectDir) {
     if (fs::is_directory(folder, ec)) return;
     fs::create_directories(folder, ec);
     if (ec || !fs::is_directory(folder))
-        throw Error("Cannot create the folder \"" + folder.string() + "\": " + ec.message());
+        throw Error("Cannot create the folder " + quoted(folder) + ": " + ec.message());
 }
 
 std::optional<std::string> importCertificate(const fs::path& projectDir, const fs::path& chosen, Dialogs& dialogs) {
@@ -36,7 +38,8 @@ std::optional<std::string> importCertificate(const fs::path& projectDir, const f
     // Already in the folder: the target is the very file that was picked
     // (the file system decides, so letter case, links and "..": whatever
     // the system itself treats as the same file).
-    const bool targetExists = fs::exists(target, ec);
+    // A target that cannot be looked at is reported, never replaced unasked.
+    const bool targetExists = fileExists(target);
     if (targetExists && fs::equivalent(chosen, target, ec)) return name.string();
 
     if (targetExists && dialogs.askYesNoCancel(std::string(kCertificateOverwriteQuestion)) != Answer::Yes)

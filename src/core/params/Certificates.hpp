@@ -41,9 +41,10 @@ void ensureCertificatesFolder(const std::filesystem::path& projectDir);
 // Yes to the overwrite question. A file picked from the folder itself is
 // not copied and nothing is asked. The copy replaces the old file
 // atomically and is readable by its owner only (the folder holds private
-// keys); a failed copy raises tessivor::Error. So does a Certificates
-// folder, or an entry of it, that is a symbolic link leading out of the
-// project: the copy would replace a file elsewhere.
+// keys); a failed copy, or a file of that name whose presence cannot be
+// told, raises tessivor::Error. So does a Certificates folder, or an entry
+// of it, that is a symbolic link leading out of the project: the copy would
+// replace a file elsewhere.
 std::optional<std::string> importCertificate(const std::filesystem::path& projectDir,
                                              const std::filesystem::path& chosen, Dialogs& dialogs);
 

@@ -1,6 +1,8 @@
 #include "params/ParGen.hpp"
 
 #include "common/AtomicFile.hpp"
+#include "common/Error.hpp"
+#include "common/FileGuard.hpp"
 #include "common/Identity.hpp"
 #include "common/Text.hpp"
 #include "common/Xml.hpp"
@@ -64,6 +66,7 @@ const std::vector<Element>& table() {
         // 1. Select Device
         b.index("Select_Device", "CB_Select_Device_Device",
                 {"Only Ethernet Cable ", "Ethernet Cable + Wi-Fi", "Ethernet Cable + Mobile Connection"}, 0);
+        b.elements.back().inImage = false;
 
         // 2. Ethernet Connection
         b.text("Eth_Conn_Device_Name", "E_EthConn_Device_Name", "");
@@ -192,7 +195,9 @@ const std::unordered_map<std::string_view, std::size_t>& nameIndex() {
 int itemCount(const Element& e) { return static_cast<int>(e.items.size()); }
 
 // The value an element's text decodes to, or the element's Missing value.
-Value decode(const Element& e, const std::optional<std::string>& stored) {
+// `shown` turns false when a list's text names no item of the list.
+Value decode(const Element& e, const std::optional<std::string>& stored, bool& shown) {
+    shown = true;
     if (!stored) return e.missingValue;
     const std::string& s = *stored;
     switch (e.encoding) {
@@ -206,12 +211,16 @@ Value decode(const Element& e, const std::optional<std::string>& stored) {
         // A number outside the list selects the element's default item, so
         // that the list always shows a valid choice and is saved as one.
         const std::optional<std::int32_t> n = parseInt32(s);
-        if (!n || *n < 0 || *n >= itemCount(e)) return e.missingValue;
+        if (!n || *n < 0 || *n >= itemCount(e)) {
+            shown = false;
+            return e.missingValue;
+        }
         return static_cast<int>(*n);
     }
     case Encoding::ItemText:
         for (int i = 0; i < itemCount(e); ++i)
             if (equalsIgnoreCaseAscii(e.items[static_cast<std::size_t>(i)], s)) return i;
+        shown = false;
         return 0; // no match: the first item
     }
     return e.missingValue;
@@ -319,21 +328,34 @@ ParGenValues missingParGenValues() {
     return values;
 }
 
-ParGenValues decodeParGen(pugi::xml_node root) {
+ParGenValues decodeParGen(pugi::xml_node root, std::vector<ReplacedValue>* replaced) {
     ParGenValues values;
     const auto& t = table();
-    for (std::size_t i = 0; i < t.size(); ++i) values.set(i, decode(t[i], childText(root, t[i].name.c_str())));
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const std::optional<std::string> stored = childText(root, t[i].name.c_str());
+        bool shown = true;
+        values.set(i, decode(t[i], stored, shown));
+        if (!shown && replaced) replaced->push_back({t[i].name, *stored, encode(t[i], values.at(i))});
+    }
     return values;
 }
 
-ParGenValues loadParGen(const fs::path& file, const ParGenValues& shownBefore) {
-    std::error_code ec;
-    if (!fs::exists(file, ec)) return newParGenValues(shownBefore);
+LoadResult loadParGenFile(const fs::path& file, ParGenValues& values, const ParGenValues& shownBefore) {
     pugi::xml_document doc;
-    loadXmlFile(doc, file);
+    LoadResult result = openXmlFile(doc, file);
+    if (result.status == LoadStatus::Missing) values = newParGenValues(shownBefore);
+    if (result.status != LoadStatus::Loaded) return result;
     // The first element is the root; a declaration or comment in front of
     // it (files edited by hand or by other tools) is looked past.
-    return decodeParGen(rootElement(doc));
+    values = decodeParGen(rootElement(doc), &result.replaced);
+    return result;
+}
+
+ParGenValues loadParGen(const fs::path& file, const ParGenValues& shownBefore) {
+    ParGenValues values;
+    const LoadResult result = loadParGenFile(file, values, shownBefore);
+    if (!result) throw Error(result.message);
+    return values;
 }
 
 std::string parGenXml(const ParGenValues& values) {

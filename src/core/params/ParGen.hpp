@@ -12,6 +12,8 @@
 
 #include <pugixml.hpp>
 
+#include "common/Result.hpp"
+
 namespace tessivor::params {
 
 // How a value is stored as the text of its element.
@@ -42,6 +44,9 @@ struct Element {
     Value missingValue; // the file exists but lacks the element
     // A new project leaves the control as it was (the reprogramming values).
     bool keptForNewProject = false;
+    // The image compiler reads the element into the converter's image
+    // (all but Select_Device, which only chooses the window's panels).
+    bool inImage = true;
 };
 
 // The 137 elements, in file order.
@@ -89,13 +94,25 @@ ParGenValues newParGenValues(const ParGenValues& shownBefore = {});
 ParGenValues missingParGenValues();
 
 // Decodes the elements found under `root` (each on its own: a missing or
-// undecodable element takes its Missing value).
-ParGenValues decodeParGen(pugi::xml_node root);
+// undecodable element takes its Missing value). With `replaced`, notes
+// every list element whose stored text names no item of its list (an
+// Index that is not a position in the list, blanks and a sign allowed; an
+// ItemText that matches no item): the window cannot show that value and
+// writes its own choice on save.
+ParGenValues decodeParGen(pugi::xml_node root, std::vector<ReplacedValue>* replaced = nullptr);
 
-// Load as the window does when it is shown: the New values (keeping the
-// reprogramming values of `shownBefore`) when `file` does not exist, else
-// the file's values. A file that is not well-formed XML raises
-// tessivor::Error naming the file, the reason and the position.
+// Load as the window does when it is shown, into `values`: the New values
+// (keeping the reprogramming values of `shownBefore`) when `file` does not
+// exist (Missing), else the file's values (Loaded, with the list values the
+// window replaces in `replaced`). Failed, with `values` left as they were,
+// when the file cannot be looked at or read or is not well-formed XML; the
+// message names the file, the reason and the position. Never throws for a
+// bad file.
+LoadResult loadParGenFile(const std::filesystem::path& file, ParGenValues& values,
+                          const ParGenValues& shownBefore = {});
+
+// loadParGenFile for callers that stop at a bad file: returns the values,
+// or raises tessivor::Error with the load's message.
 ParGenValues loadParGen(const std::filesystem::path& file, const ParGenValues& shownBefore = {});
 
 // The file's content: root "Par_Gen" with the 137 elements in order, then

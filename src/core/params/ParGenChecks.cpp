@@ -26,7 +26,7 @@ public:
     void range(const std::string& control, std::int64_t lo, std::int64_t hi, int row) {
         if (refusal) return;
         const std::int64_t n = number(v_, control);
-        if (n < lo || n > hi) refuse(row);
+        if (n < lo || n > hi) refuse(row, control);
     }
     // Four octet boxes named prefix1..prefix4, each 0..255, with its own
     // message row from `firstRow` on.
@@ -34,16 +34,16 @@ public:
         for (int i = 0; i < 4; ++i) range(prefix + std::to_string(i + 1), 0, 255, firstRow + i);
     }
     void deviceName(const std::string& control) {
-        if (!refusal && Check_Device_Name(v_.text(control))) refuse(4210);
+        if (!refusal && Check_Device_Name(v_.text(control))) refuse(4210, control);
     }
-    void refuseWhen(bool condition, int row) {
-        if (!refusal && condition) refuse(row);
+    void refuseWhen(bool condition, int row, const std::string& control) {
+        if (!refusal && condition) refuse(row, control);
     }
 
     std::optional<Refusal> refusal;
 
 private:
-    void refuse(int row) { refusal = Refusal{row, lang::Msg(row)}; }
+    void refuse(int row, const std::string& control) { refusal = Refusal{row, {}, 0, control, lang::Msg(row)}; }
     const ParGenValues& v_;
 };
 
@@ -133,13 +133,13 @@ std::optional<Refusal> Controllo_Dati(const ParGenValues& v) {
         r.octets("E_BACnet_IP_Master_SM", 4201);
         if (v.checked("CB_BACnet_IP_Master_GAT")) r.octets("E_BACnet_IP_Master_GAT", 4205);
         r.range("E_BACnet_IP_Master_Port", 0, 65535, 4209);
-        r.refuseWhen(number(v, "E_BACnet_IP_Master_Port") == 10000, 4209);
+        r.refuseWhen(number(v, "E_BACnet_IP_Master_Port") == 10000, 4209, "E_BACnet_IP_Master_Port");
         r.deviceName("E_BACnet_IP_Master_Device_Name");
         r.range("E_BACnet_IP_Master_Device_Identifier", 0, 4194303, 4215);
         r.range("E_BACnet_IP_Master_TimeOut_Polling", 0, 1000000000, 4211);
     }
     // 24. The modem text must fit its field, always
-    r.refuseWhen(textLength(modemText(v)) > kModemTextMax, 4155);
+    r.refuseWhen(textLength(modemText(v)) > kModemTextMax, 4155, "E_GSM_GPRS_PIN");
     return r.refusal;
 }
 

@@ -2,6 +2,7 @@
 // The check the "Set Communication" window runs before it saves
 // (Controllo_Dati): ranges of the numbers, BACnet device names and the size
 // of the text the converter's modem receives.
+#include "common/Result.hpp"
 #include "params/ModemText.hpp"
 #include "params/ParGen.hpp"
 
@@ -11,15 +12,10 @@
 
 namespace tessivor::params {
 
-// The first value refused: its string-table row and the message text.
-struct Refusal {
-    int row;
-    std::string text;
-    bool operator==(const Refusal&) const = default;
-};
-
 // Runs the rules in their fixed order and returns the first refusal, or
-// nothing when every rule passes.
+// nothing when every rule passes. The refusal carries the message row, the
+// control of the refused box (the first box of a refused address; the
+// first GSM box for the modem text) and the message text.
 std::optional<Refusal> Controllo_Dati(const ParGenValues& values);
 
 // True when the text holds a character that is not an ASCII letter or

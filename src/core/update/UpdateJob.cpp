@@ -33,11 +33,11 @@ void addOperation(pugi::xml_node operations, const UpdateJob& job, Step step) {
         start = "0x8000";
         break;
     case Transfer::Bank1:
-        file = job.projectDir / "bin" / "bank1.bin";
+        file = app::ProjectFiles(job.projectDir).bank1();
         start = "0x07000";
         break;
     case Transfer::Bank2:
-        file = job.projectDir / "bin" / "bank2.bin";
+        file = app::ProjectFiles(job.projectDir).bank2();
         start = "0x80000";
         break;
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/ProjectFiles.hpp"
 #include <array>
 #include <filesystem>
 #include <string>
@@ -44,7 +45,7 @@ inline constexpr ProtectionSet kProtectionsBacnetMstp = {"0x4B1", "0x4B2", "0x4B
 // other value BACnet/IP.
 const ProtectionSet& protectionsFor(int bacnetType);
 
-inline constexpr const char* kJobFileName = "Ethernet_Update.xml";
+inline constexpr const char* kJobFileName = app::kUpdateJobFileName;
 // The firmware image named in every firmware operation, in the MASTER folder.
 inline constexpr const char* kFirmwareImageName = "Sim48260.sim";
 

@@ -1,43 +1,31 @@
-// check / resave of BACnet_Master_Access.xml: load the file as the access
-// editor would, run its OK checks and, for resave, write it as OK would.
+// check / resave of BACnet_Master_Access.xml: the access editor opened,
+// checked and, for resave, confirmed with OK.
 #include "Cli.hpp"
+#include "CliDialogs.hpp"
+#include "EditorRun.hpp"
 
-#include "bacnet/BACnetAccess.hpp"
-#include "bacnet/BACnetChecks.hpp"
+#include "app/ProjectFiles.hpp"
+#include "bacnet/AccessEditor.hpp"
 
 namespace tessivor::cli {
 
 namespace fs = std::filesystem;
 
 namespace {
-// Loads and checks the file; on success `tables` and `load` hold it.
-FileOutcome loadAndCheck(const fs::path& projectDir, bacnet::AccessTables& tables, bacnet::AccessLoad& load) {
-    load = bacnet::loadAccessFile(projectDir / bacnet::kAccessFileName, tables);
-    if (!load.fileExists) return {true, "missing"};
-    if (!load.complete) return {false, load.error};
-    if (const auto refusal = bacnet::checkAccessTables(tables)) return {false, refusal->text};
-    return {true, "OK"};
+FileOutcome runAccessFile(const fs::path& projectDir, bool save) {
+    const app::ProjectFiles files(projectDir);
+    bacnet::AccessEditor editor;
+    CliDialogs quiet; // the master type's messages are the build's business
+    const LoadResult load = editor.show(files.access(), files.parGen(), quiet);
+    return checkOrResave(editor, load, files.access(), save);
 }
-
-int masterTypeOf(const fs::path& projectDir) { return bacnet::readMasterType(projectDir / "ParGen.xml").type; }
 } // namespace
 
 ProjectFileTool bacnetAccessFileTool() {
     return {
-        bacnet::kAccessFileName,
-        [](const fs::path& dir) {
-            bacnet::AccessTables tables(masterTypeOf(dir));
-            bacnet::AccessLoad load;
-            return loadAndCheck(dir, tables, load);
-        },
-        [](const fs::path& dir) {
-            bacnet::AccessTables tables(masterTypeOf(dir));
-            bacnet::AccessLoad load;
-            const FileOutcome outcome = loadAndCheck(dir, tables, load);
-            if (!outcome.ok || !load.fileExists) return outcome;
-            bacnet::saveAccessFile(dir / bacnet::kAccessFileName, tables, load);
-            return FileOutcome{true, "saved"};
-        },
+        app::kAccessFileName,
+        [](const fs::path& dir) { return runAccessFile(dir, false); },
+        [](const fs::path& dir) { return runAccessFile(dir, true); },
     };
 }
 

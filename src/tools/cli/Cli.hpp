@@ -33,6 +33,8 @@ int cmdCheck(const Args& args);
 int cmdResave(const Args& args);
 int cmdBuild(const Args& args);
 int cmdImportEde(const Args& args);
+int cmdInspect(const Args& args);
+int cmdDiff(const Args& args);
 int cmdMqttTest(const Args& args);
 
 // Prints the usage to stderr and returns kExitUsage.

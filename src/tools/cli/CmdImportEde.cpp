@@ -1,12 +1,11 @@
 // import-ede: the EDE import of the access editor followed by its OK,
 // without the windows. Every accepted object keeps its default marks.
 #include "Cli.hpp"
+#include "CliDialogs.hpp"
 
-#include "bacnet/BACnetAccess.hpp"
-#include "bacnet/BACnetChecks.hpp"
-#include "bacnet/EdeFile.hpp"
-#include "bacnet/EdeImport.hpp"
-#include "lang/StringTable.hpp"
+#include "app/ProjectFiles.hpp"
+#include "bacnet/AccessEditor.hpp"
+#include "common/Paths.hpp"
 
 #include <iostream>
 #include <optional>
@@ -38,49 +37,51 @@ int cmdImportEde(const Args& args) {
         return kExitFailed;
     }
 
-    // The master type as the editor reads it at opening.
-    const bacnet::MasterTypeRead master = bacnet::readMasterType(projectDir / "ParGen.xml");
-    if (!master.error.empty())
-        std::cerr << "warning: " << master.error << "\n";
-    else if (!master.found)
-        std::cerr << "warning: " << lang::Msg(bacnet::kMsgSelectBacnetType) << "\n";
+    // The access editor opened: the master type's messages are warnings
+    // here. A load error of the access file is reported after the import
+    // window's checks, as the import itself comes first.
+    const app::ProjectFiles files(projectDir);
+    bacnet::AccessEditor editor;
+    CliDialogs warnings("warning: ");
+    const LoadResult load = editor.show(files.access(), files.parGen(), warnings);
 
     // The import window's OK.
-    if (const std::optional<std::string> refusal = bacnet::checkImportDeviceText(*device)) {
-        std::cerr << "error: " << *refusal << "\n";
-        return kExitFailed;
-    }
-    if (const std::optional<int> refusal = bacnet::checkImportDeviceAddress(*device, master.type)) {
-        std::cerr << "error: " << lang::Msg(*refusal) << "\n";
+    CliDialogs errors("error: ");
+    if (const auto refusal = bacnet::checkImportDeviceAddress(*device, editor.masterType())) {
+        errors.error(refusal->text);
         return kExitFailed;
     }
 
     const bacnet::EdeLoad ede = bacnet::Load_EDE_File(edeFile);
-    if (ede.status != bacnet::EdeStatus::Ok) {
-        std::cerr << "error: \"" << edeFile.string() << "\": " << bacnet::edeLoadMessage(ede) << "\n";
+    if (!ede) {
+        if (ede.messageRow >= 0)
+            std::cerr << "error: " << quoted(edeFile) << ": " << bacnet::edeLoadMessage(ede) << "\n";
+        else
+            errors.error(ede.message);
         return kExitFailed;
     }
 
-    const fs::path accessFile = projectDir / bacnet::kAccessFileName;
-    bacnet::AccessTables tables(master.type);
-    bacnet::AccessLoad load = bacnet::loadAccessFile(accessFile, tables);
-    if (!load.complete) {
+    if (!load) {
         // Rules the file holds but could not be loaded would be lost.
-        std::cerr << "error: " << load.error << "\n";
+        errors.error(load.message);
         return kExitFailed;
     }
 
-    const bacnet::EdeImportResult result = bacnet::importEdeEntries(tables, ede.entries, *device);
+    const auto imported = editor.importEde(ede.entries, *device, errors);
+    if (imported.refusal) return kExitFailed;
+    const bacnet::EdeImportResult& result = imported.added;
     std::cout << "Read rules added: " << result.readAdded << "\n"
               << "Write rules added: " << result.writeAdded << "\n";
     if (const std::string leftOut = bacnet::leftOutMessage(result); !leftOut.empty()) std::cout << leftOut << "\n";
 
-    if (const auto refusal = bacnet::checkAccessTables(tables)) {
-        std::cout << bacnet::kAccessFileName << ": " << refusal->text << "\n";
+    // The editor's OK.
+    CliDialogs quiet;
+    const auto ok = editor.ok(files.access(), quiet);
+    if (ok.refusal) {
+        std::cout << app::kAccessFileName << ": " << ok.refusal->text << "\n";
         return kExitFailed;
     }
-    bacnet::saveAccessFile(accessFile, tables, load);
-    std::cout << bacnet::kAccessFileName << ": saved\n";
+    std::cout << app::kAccessFileName << ": saved\n";
     return kExitOk;
 }
 

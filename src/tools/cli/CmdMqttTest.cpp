@@ -1,8 +1,8 @@
 #include "Cli.hpp"
 
+#include "app/ProjectFiles.hpp"
 #include "common/Text.hpp"
 #include "mqtt/ConnectionTest.hpp"
-#include "params/Certificates.hpp"
 
 #include <atomic>
 #include <csignal>
@@ -106,7 +106,7 @@ int cmdMqttTest(const Args& args) {
         return kExitFailed;
     }
     const mqtt::ConnectionSettings settings = mqtt::loadConnectionSettings(*projectDir);
-    mqtt::ConnectionTest test(settings, params::certificatesFolder(*projectDir), options);
+    mqtt::ConnectionTest test(settings, app::ProjectFiles(*projectDir).certificates(), options);
 
     runningTest = &test;
     const auto previous = std::signal(SIGINT, onInterrupt);

@@ -1,37 +1,33 @@
 #include "ParGenTool.hpp"
 
-#include "params/ParGen.hpp"
-#include "params/ParGenChecks.hpp"
+#include "EditorRun.hpp"
+
+#include "app/ProjectFiles.hpp"
+#include "params/ParGenEditor.hpp"
 
 namespace tessivor::cli {
 
 namespace fs = std::filesystem;
 
 namespace {
-// Missing is no failure: the image compiler then uses its own defaults.
-const FileOutcome kMissing{true, "missing"};
-
-bool present(const fs::path& file) {
-    std::error_code ec;
-    return fs::exists(file, ec);
+// The parameter editor opened on ParGen.xml, checked, and for `save` its
+// OK. A list value the window would replace by another one fails: with
+// nobody looking, the file is not changed under the image it builds.
+FileOutcome runParGen(const fs::path& projectDir, bool save) {
+    const fs::path file = app::ProjectFiles(projectDir).parGen();
+    params::ParGenEditor editor;
+    const LoadResult load = editor.show(file);
+    if (load) {
+        if (const auto replaced = params::firstReplacedInImage(load))
+            return {false, params::replacedValueText(*replaced)};
+    }
+    return checkOrResave(editor, load, file, save);
 }
+
 } // namespace
 
-FileOutcome checkParGen(const fs::path& projectDir) {
-    const fs::path file = projectDir / "ParGen.xml";
-    if (!present(file)) return kMissing;
-    const params::ParGenValues values = params::loadParGen(file);
-    if (const auto refusal = params::Controllo_Dati(values)) return {false, refusal->text};
-    return {true, "OK"};
-}
+FileOutcome checkParGen(const fs::path& projectDir) { return runParGen(projectDir, false); }
 
-FileOutcome resaveParGen(const fs::path& projectDir) {
-    const fs::path file = projectDir / "ParGen.xml";
-    if (!present(file)) return kMissing;
-    const params::ParGenValues values = params::loadParGen(file);
-    if (const auto refusal = params::Controllo_Dati(values)) return {false, refusal->text};
-    params::saveParGen(values, file);
-    return {true, "saved"};
-}
+FileOutcome resaveParGen(const fs::path& projectDir) { return runParGen(projectDir, true); }
 
 } // namespace tessivor::cli

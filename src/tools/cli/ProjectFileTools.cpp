@@ -2,6 +2,8 @@
 #include "ParGenTool.hpp"
 #include "TopicFileTool.hpp"
 
+#include "app/ProjectFiles.hpp"
+
 namespace tessivor::cli {
 
 ProjectFileTool bacnetAccessFileTool();
@@ -9,7 +11,7 @@ ProjectFileTool bacnetAccessFileTool();
 // The project files `check` and `resave` go through, in this order.
 const std::vector<ProjectFileTool>& projectFileTools() {
     static const std::vector<ProjectFileTool> tools = {
-        {"ParGen.xml", checkParGen, resaveParGen},
+        {app::kParGenFileName, checkParGen, resaveParGen},
         topicFileTool(),
         bacnetAccessFileTool(),
     };

@@ -1,7 +1,9 @@
 #include "TopicFileTool.hpp"
 
-#include "mqtt/TopicChecks.hpp"
-#include "mqtt/TopicFile.hpp"
+#include "EditorRun.hpp"
+
+#include "app/ProjectFiles.hpp"
+#include "mqtt/TopicEditor.hpp"
 
 namespace tessivor::cli {
 
@@ -9,26 +11,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Loads the topic file as the editor's window does and checks it as its OK
-// button does; with `save`, writes it back as OK would. A file that cannot
-// be loaded in full is reported and left untouched: unlike the window, there
-// is nobody here to look at the rows that did load.
+// The topic editor opened on the file, checked, and for `save` its OK.
 FileOutcome runTopicFile(const fs::path& projectDir, bool save) {
-    const fs::path file = projectDir / mqtt::kTopicFileName;
-    mqtt::TopicTables tables;
-    const mqtt::TopicLoad load = mqtt::Load_MQTT_Set_Topic(file, tables);
-    if (load.status == mqtt::LoadStatus::Missing) return {true, "missing"};
-    if (load.status == mqtt::LoadStatus::Incomplete) return {false, load.error};
-    if (const auto refusal = mqtt::Controllo_dati(tables)) return {false, refusal->text};
-    if (!save) return {true, "OK"};
-    mqtt::Save_MQTT_Set_Topic(file, tables, false);
-    return {true, "saved"};
+    const fs::path file = app::ProjectFiles(projectDir).topics();
+    mqtt::TopicEditor editor;
+    const LoadResult load = editor.show(file);
+    return checkOrResave(editor, load, file, save);
 }
 
 } // namespace
 
 ProjectFileTool topicFileTool() {
-    return {mqtt::kTopicFileName, [](const fs::path& dir) { return runTopicFile(dir, false); },
+    return {app::kTopicFileName, [](const fs::path& dir) { return runTopicFile(dir, false); },
             [](const fs::path& dir) { return runTopicFile(dir, true); }};
 }
 

@@ -30,6 +30,15 @@ constexpr const char* kUsage =
     "      Add a read rule for every object of the EDE file, and a write rule for every\n"
     "      settable one, to BACnet_Master_Access.xml; ADDRESS is the device's IP address\n"
     "      (BACnet/IP) or MS/TP address. The file is saved only when its checks pass.\n"
+    "  inspect PROJECT_DIR|BANK_DIR [--json] [--show-secrets]\n"
+    "      Decode bin/bank1.bin and bin/bank2.bin of a project (or bank1.bin and bank2.bin of\n"
+    "      a folder) field by field and check the checksum and every internal address.\n"
+    "      Passwords, PINs and keys are shown as *** unless --show-secrets is given.\n"
+    "      Fails (exit 1) when the image is not well-formed; its problems go to stderr.\n"
+    "  diff A B [--json] [--show-secrets]\n"
+    "      Field-by-field differences between two images (project or bank folders):\n"
+    "      \"~ NAME: OLD -> NEW\", \"+ NAME: VALUE\", \"- NAME: VALUE\", then \"N differences\"\n"
+    "      or \"no differences\". Fails (exit 1) when either image is not well-formed.\n"
     "  mqtt-test PROJECT_DIR [--round-trip TOPIC] [--client-id ID] [--timeout S] [--json]\n"
     "      Try the project's MQTT settings against its broker, stage by stage, and print one\n"
     "      line per stage: files, name, tcp, tls, mqtt, subscribe, round-trip, each \"ok\",\n"
@@ -70,6 +79,8 @@ int main(int argc, char** argv) {
         {"resave", cmdResave},
         {"build", cmdBuild},
         {"import-ede", cmdImportEde},
+        {"inspect", cmdInspect},
+        {"diff", cmdDiff},
         {"mqtt-test", cmdMqttTest},
     };
     const auto it = commands.find(command);

@@ -176,7 +176,7 @@ TFTessivoreFirmWare::TFTessivoreFirmWare(const std::filesystem::path& dataDir) :
     grid::Row_Clipboard().clear();
 
     // A broken settings file is reported over this window once it is up.
-    startupError_ = load.error;
+    if (!load) startupError_ = load.message;
 }
 
 QLabel* TFTessivoreFirmWare::makeLabel(const char* name, int left, int top) {
@@ -303,7 +303,7 @@ void TFTessivoreFirmWare::Btn_Click(QPushButton* sender) {
     }
     if (!windows_) return;
     if (sender == Btn_Prm_Gen) windows_->parGen->exec();
-    else if (sender == Btn_MQTT_Set_Topic) windows_->mqttSetTopic->exec();
+    else if (sender == Btn_MQTT_Set_Topic) windows_->topicEditor().exec();
     else if (sender == Btn_BACnet_SetAccess) windows_->bacnetAccess->exec();
     else if (sender == Btn_CreateBin) Update_Device();
 }

@@ -34,6 +34,16 @@ Windows::~Windows() {
     main.reset();
 }
 
+TFMQTT_Set_Topic& Windows::topicEditor() {
+    if (!mqttSetTopic) {
+        topicTemplate = std::make_unique<TFTopicTemplate>(main.get());
+        mqttSetTopic = std::make_unique<TFMQTT_Set_Topic>(main->context(), *topicTemplate, main.get());
+        // The template window opens over the editor.
+        topicTemplate->setParent(mqttSetTopic.get(), topicTemplate->windowFlags());
+    }
+    return *mqttSetTopic;
+}
+
 std::unique_ptr<Windows> createWindows(const std::filesystem::path& dataDir) {
     auto w = std::make_unique<Windows>();
     w->main = std::make_unique<TFTessivoreFirmWare>(dataDir);
@@ -44,8 +54,6 @@ std::unique_ptr<Windows> createWindows(const std::filesystem::path& dataDir) {
     w->openConf = std::make_unique<TFOpenConf>(ctx, owner);
     w->about = std::make_unique<TFAbout>(owner);
     w->softOptions = std::make_unique<TFSoftOptions>(ctx, owner);
-    w->mqttSetTopic = std::make_unique<TFMQTT_Set_Topic>(ctx, owner);
-    w->topicTemplate = std::make_unique<TFTopicTemplate>(ctx, owner);
     w->bacnetAccess = std::make_unique<TFBACnetAccess>(ctx, owner);
     w->importEde = std::make_unique<TFImportEDEFile>(ctx, owner);
     w->main->attachWindows(w.get());

@@ -16,8 +16,9 @@ class TFTopicTemplate;
 class TFBACnetAccess;
 class TFImportEDEFile;
 
-// Every window of the program, created once and kept to the end. The update
-// dialog is created on its first use.
+// Every window of the program, created once and kept to the end: the light
+// ones at start, the topic editor with its template window and the update
+// dialog on first use.
 struct Windows {
     std::unique_ptr<TFTessivoreFirmWare> main;
     std::unique_ptr<TFParGen> parGen;
@@ -30,6 +31,9 @@ struct Windows {
     std::unique_ptr<TFTopicTemplate> topicTemplate;
     std::unique_ptr<TFBACnetAccess> bacnetAccess;
     std::unique_ptr<TFImportEDEFile> importEde;
+
+    // The topic editor (with its template window), created on first use.
+    TFMQTT_Set_Topic& topicEditor();
 
     ~Windows();
 };

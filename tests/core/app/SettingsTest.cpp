@@ -25,7 +25,7 @@ TEST(ProgramFolders, CreatedWhenMissing) {
 TEST(SettingsFile, FirstStartWritesTheDefaults) {
     TempDir dir;
     const SettingsLoad load = loadSettings(dir / "Tessivor.xml");
-    EXPECT_FALSE(load.error);
+    EXPECT_TRUE(load);
     EXPECT_EQ(load.settings, Settings{});
     saveSettings(load.settings, dir / "Tessivor.xml");
     EXPECT_EQ(readFile(dir / "Tessivor.xml"),
@@ -106,7 +106,7 @@ TEST(SettingsFile, EachValueIsReadOnItsOwn) {
         TempDir dir;
         writeFile(dir / "Tessivor.xml", c.xml);
         const SettingsLoad load = loadSettings(dir / "Tessivor.xml");
-        EXPECT_FALSE(load.error) << c.name;
+        EXPECT_TRUE(load) << c.name;
         EXPECT_EQ(load.settings, c.expected) << c.name;
     }
 }
@@ -115,14 +115,14 @@ TEST(SettingsFile, BrokenFileIsReportedAndKept) {
     TempDir dir;
     writeFile(dir / "Tessivor.xml", "<Conf_Settings><lastproj>");
     const SettingsLoad load = loadSettings(dir / "Tessivor.xml");
-    ASSERT_TRUE(load.error);
-    EXPECT_NE(load.error->find("Tessivor.xml"), std::string::npos);
-    EXPECT_NE(load.error->find("line 1"), std::string::npos);
+    ASSERT_FALSE(load);
+    EXPECT_NE(load.message.find("Tessivor.xml"), std::string::npos);
+    EXPECT_NE(load.message.find("line 1"), std::string::npos);
     EXPECT_EQ(load.settings, Settings{});
     EXPECT_FALSE(fs::exists(dir / "Tessivor.xml"));
     EXPECT_EQ(readFile(dir / "Tessivor.xml.bad"), "<Conf_Settings><lastproj>");
     // The next start no longer complains.
-    EXPECT_FALSE(loadSettings(dir / "Tessivor.xml").error);
+    EXPECT_TRUE(loadSettings(dir / "Tessivor.xml"));
 }
 
 // A settings file that is a FIFO would block the start: it is reported at
@@ -131,8 +131,8 @@ TEST(SettingsFile, FifoIsReportedAtOnce) {
     TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "Tessivor.xml").c_str(), 0600), 0);
     const SettingsLoad load = loadSettings(dir / "Tessivor.xml");
-    ASSERT_TRUE(load.error);
-    EXPECT_NE(load.error->find("FIFO"), std::string::npos) << *load.error;
+    ASSERT_FALSE(load);
+    EXPECT_NE(load.message.find("FIFO"), std::string::npos) << load.message;
     EXPECT_EQ(load.settings, Settings{});
     saveSettings(load.settings, dir / "Tessivor.xml");
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "Tessivor.xml"));

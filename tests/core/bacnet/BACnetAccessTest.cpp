@@ -9,6 +9,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace tessivor::bacnet;
+using tessivor::LoadResult;
+using tessivor::LoadStatus;
 using tessivor::test::readFile;
 using tessivor::test::RecordingDialogs;
 using tessivor::test::TempDir;
@@ -185,24 +187,22 @@ TEST(AccessFile, RoundTripOfFullTablesIsExactAndStable) {
     }
     t.read().set(7, 15, "gap"); // hidden gap cells are never stored
     t.write().set(3, writecol::Mnemonic, "two\r\nlines\tand a tab, \xC3\xA4");
-    AccessLoad none;
-    EXPECT_FALSE(saveAccessFile(file, t, none).backupKept);
+    EXPECT_FALSE(saveAccessFile(file, t, false));
     const std::string first = readFile(file);
 
     AccessTables back(kMasterIp);
-    const AccessLoad load = loadAccessFile(file, back);
-    EXPECT_TRUE(load.fileExists);
-    EXPECT_TRUE(load.complete) << load.error;
-    EXPECT_EQ(load.readRows, 512);
-    EXPECT_EQ(load.writeRows, 512);
+    const LoadResult load = loadAccessFile(file, back);
+    EXPECT_TRUE(load.exists());
+    EXPECT_EQ(load.status, LoadStatus::Loaded) << load.message;
+    EXPECT_EQ(load.rowsLoaded[0], 512);
+    EXPECT_EQ(load.rowsLoaded[1], 512);
     for (int r = 1; r <= kDataRows; ++r)
         for (Table table : {Table::Read, Table::Write})
             for (const AttributeColumn& ac : attributesOf(table))
                 ASSERT_EQ(back.grid(table).at(r, ac.column), t.grid(table).at(r, ac.column)) << r << ac.attribute;
     EXPECT_EQ(back.read().at(7, 15), "");
 
-    AccessLoad again = load;
-    saveAccessFile(file, back, again);
+    saveAccessFile(file, back, false);
     EXPECT_EQ(readFile(file), first);
 }
 
@@ -236,8 +236,7 @@ TEST(AccessFile, TableEndsAtFirstRowNotInUse) {
     t.read().set(2, readcol::Enable, "N");                // disabled rows are saved
     AccessTables back(kMasterIp);
     TempDir dir;
-    AccessLoad load;
-    saveAccessFile(dir / "f.xml", t, load);
+    saveAccessFile(dir / "f.xml", t, false);
     loadAccessFile(dir / "f.xml", back);
     EXPECT_EQ(back.tableLength(Table::Read), 3);
     EXPECT_EQ(back.read().at(2, readcol::Enable), "N");
@@ -263,10 +262,10 @@ TEST(AccessFile, FallbacksOfOldFiles) {
               "  </BACnet_Write>\n</Whatever>\n");
     AccessTables t(kMasterIp);
     t.read().set(9, readcol::Device, "stale"); // loading starts from empty tables
-    const AccessLoad load = loadAccessFile(dir / "BACnet_Master_Access.xml", t);
-    EXPECT_TRUE(load.complete) << load.error;
-    EXPECT_EQ(load.readRows, 2);
-    EXPECT_EQ(load.writeRows, 1);
+    const LoadResult load = loadAccessFile(dir / "BACnet_Master_Access.xml", t);
+    EXPECT_EQ(load.status, LoadStatus::Loaded) << load.message;
+    EXPECT_EQ(load.rowsLoaded[0], 2);
+    EXPECT_EQ(load.rowsLoaded[1], 1);
     EXPECT_EQ(t.read().at(1, readcol::Enable), "Y");
     EXPECT_EQ(t.read().at(1, readcol::EnDest), "N");
     EXPECT_EQ(t.read().at(1, readcol::Mnemonic), "");
@@ -285,10 +284,10 @@ TEST(AccessFile, MissingFileGivesEmptyTablesSilently) {
     TempDir dir;
     AccessTables t(kMasterIp);
     t.read().set(1, readcol::Device, "x");
-    const AccessLoad load = loadAccessFile(dir / "BACnet_Master_Access.xml", t);
-    EXPECT_FALSE(load.fileExists);
-    EXPECT_TRUE(load.complete);
-    EXPECT_TRUE(load.error.empty());
+    const LoadResult load = loadAccessFile(dir / "BACnet_Master_Access.xml", t);
+    EXPECT_FALSE(load.exists());
+    EXPECT_TRUE(load);
+    EXPECT_TRUE(load.message.empty());
     EXPECT_EQ(t.read().at(1, readcol::Device), "");
     EXPECT_EQ(t.read().at(1, readcol::Enable), "Y");
 }
@@ -317,25 +316,25 @@ TEST(AccessFile, IncompleteLoadsAndTheBackupBeforeTheNextSave) {
         const fs::path file = dir / "BACnet_Master_Access.xml";
         writeFile(file, c.content);
         AccessTables t(kMasterIp);
-        AccessLoad load = loadAccessFile(file, t);
-        EXPECT_TRUE(load.fileExists) << c.name;
-        EXPECT_FALSE(load.complete) << c.name;
-        EXPECT_NE(load.error.find("BACnet_Master_Access.xml"), std::string::npos) << c.name << ": " << load.error;
-        EXPECT_NE(load.error.find(c.errorPart), std::string::npos) << c.name << ": " << load.error;
-        EXPECT_EQ(load.readRows, c.readRows) << c.name;
-        EXPECT_EQ(load.writeRows, c.writeRows) << c.name;
+        const LoadResult load = loadAccessFile(file, t);
+        EXPECT_TRUE(load.exists()) << c.name;
+        EXPECT_EQ(load.status, LoadStatus::Incomplete) << c.name;
+        EXPECT_NE(load.message.find("BACnet_Master_Access.xml"), std::string::npos) << c.name << ": " << load.message;
+        EXPECT_NE(load.message.find(c.errorPart), std::string::npos) << c.name << ": " << load.message;
+        EXPECT_EQ(load.rowsLoaded[0], c.readRows) << c.name;
+        EXPECT_EQ(load.rowsLoaded[1], c.writeRows) << c.name;
 
         // The next save keeps the file as it was before replacing it...
         t.read().set(1, readcol::Device, "192.168.0.1");
-        const AccessSave save = saveAccessFile(file, t, load);
-        EXPECT_TRUE(save.backupKept) << c.name;
-        EXPECT_EQ(save.backupFile, dir / "BACnet_Master_Access.xml.bak");
+        const auto backup = saveAccessFile(file, t, load.status == LoadStatus::Incomplete);
+        ASSERT_TRUE(backup) << c.name;
+        EXPECT_EQ(*backup, dir / "BACnet_Master_Access.xml.bak");
         EXPECT_EQ(readFile(dir / "BACnet_Master_Access.xml.bak"), c.content) << c.name;
         EXPECT_NE(readFile(file).find("192.168.0.1"), std::string::npos);
-        EXPECT_NE(backupKeptMessage(save).find("BACnet_Master_Access.xml.bak"), std::string::npos);
-        // ... once: a later save of the same tables leaves the copy alone.
-        EXPECT_TRUE(load.complete);
-        EXPECT_FALSE(saveAccessFile(file, t, load).backupKept);
+        EXPECT_NE(backupKeptMessage(backup).find("BACnet_Master_Access.xml.bak"), std::string::npos);
+        // ... once: a later save of the same tables (which the editor makes
+        // without keeping the original) leaves the copy alone.
+        EXPECT_FALSE(saveAccessFile(file, t, false));
         EXPECT_EQ(readFile(dir / "BACnet_Master_Access.xml.bak"), c.content) << c.name;
     }
 }
@@ -345,10 +344,10 @@ TEST(AccessFile, CompleteLoadMakesNoBackup) {
     const fs::path file = dir / "BACnet_Master_Access.xml";
     writeFile(file, "<BACnet_Master_Access><BACnet_Read/><BACnet_Write/></BACnet_Master_Access>");
     AccessTables t(kMasterIp);
-    AccessLoad load = loadAccessFile(file, t);
-    EXPECT_FALSE(saveAccessFile(file, t, load).backupKept);
+    const LoadResult load = loadAccessFile(file, t);
+    EXPECT_FALSE(saveAccessFile(file, t, load.status == LoadStatus::Incomplete));
     EXPECT_FALSE(fs::exists(dir / "BACnet_Master_Access.xml.bak"));
-    EXPECT_EQ(backupKeptMessage(AccessSave{}), "");
+    EXPECT_EQ(backupKeptMessage(std::nullopt), "");
 }
 
 } // namespace

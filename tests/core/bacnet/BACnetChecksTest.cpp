@@ -60,7 +60,7 @@ int messageOf(const Case& c, int masterType = kMasterIp) {
     fillValidWrite(t, 1);
     for (const auto& [attribute, text] : c.edits) t.grid(c.table).set(1, attribute, text);
     const auto refusal = checkAccessTables(t);
-    return refusal ? refusal->message : 0;
+    return refusal ? refusal->messageRow : 0;
 }
 
 constexpr Table R = Table::Read;
@@ -238,7 +238,8 @@ TEST(AccessChecks, MessagesNameTableAndRowAndStopAtTheFirst) {
     t.read().set(3, "Instance", "7");
     auto refusal = checkAccessTables(t);
     ASSERT_TRUE(refusal);
-    EXPECT_EQ(refusal->table, Table::Write);
+    EXPECT_EQ(refusal->table, "BACnet_Write");
+    EXPECT_EQ(refusal->field, "Data_Type");
     EXPECT_EQ(refusal->row, 1);
     EXPECT_EQ(refusal->text, "Error in Write, row 1!! Data Type is not correct. Aspected Data Type is Unsigned Int");
 
@@ -346,4 +347,40 @@ TEST(AccessChecks, ReadByteCountHint) {
     EXPECT_EQ(Str_Hint_Write(t.write(), 4), "");
 }
 
+} // namespace
+
+namespace {
+// A refusal points at the cell to correct: its table, row and attribute.
+TEST(AccessChecks, RefusalNamesTheRefusedCell) {
+    struct Where {
+        const char* name;
+        Table table;
+        Edits edits;
+        const char* field;
+    };
+    const Where cases[] = {
+        {"device", R, {{"IP_Address_Slave_ID", "x"}}, "IP_Address_Slave_ID"},
+        {"destination network", W, {{"Enable_Destination", "Y"}, {"Destination_Network", "0"}}, "Destination_Network"},
+        {"destination length", R,
+         {{"Enable_Destination", "Y"}, {"Destination_Network", "1"}, {"Destination_Length", "M9"}},
+         "Destination_Length"},
+        {"destination bytes", W,
+         {{"Enable_Destination", "Y"}, {"Destination_Network", "1"}, {"Destination_Length", "M2"},
+          {"Destination_Address", "1,2,3"}},
+         "Destination_Address"},
+        {"area overflow", R, {{"Position", "1439"}}, "Position"},
+    };
+    for (const Where& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccessTables t(kMasterIp);
+        fillValidRead(t, 1);
+        fillValidWrite(t, 1);
+        for (const auto& [attribute, text] : c.edits) t.grid(c.table).set(1, attribute, text);
+        const auto refusal = checkAccessTables(t);
+        ASSERT_TRUE(refusal);
+        EXPECT_EQ(refusal->table, tableElement(c.table));
+        EXPECT_EQ(refusal->row, 1);
+        EXPECT_EQ(refusal->field, c.field);
+    }
+}
 } // namespace

@@ -11,6 +11,7 @@
 namespace {
 
 using namespace tessivor::bacnet;
+using tessivor::LoadStatus;
 
 const std::string kHeader =
     "#Engineering-Data-Exchange - B.I.G.-EU\n"
@@ -43,7 +44,7 @@ std::vector<std::string> namesOf(const EdeLoad& load) {
 
 TEST(EdeFile, StandardFile) {
     const EdeLoad load = parseEdeText(kHeader + kObjects);
-    EXPECT_EQ(load.status, EdeStatus::Ok);
+    EXPECT_EQ(load.status, LoadStatus::Loaded);
     EXPECT_EQ(load.dataStart, 8);
     // The Device (8) and the line without an object type are dropped.
     ASSERT_EQ(namesOf(load), (std::vector<std::string>{"TEMP", "Damper", "Name", "Big"}));
@@ -96,28 +97,29 @@ TEST(EdeFile, WhereTheObjectLinesBegin) {
     struct Case {
         const char* name;
         std::string text;
-        EdeStatus status;
+        int messageRow; // -1: loaded
         int dataStart;
         std::size_t entries;
     };
     const Case cases[] = {
-        {"one more header line", extra + kObjects, EdeStatus::Ok, 9, 4},
-        {"one header line fewer", fewer + kObjects, EdeStatus::Ok, 7, 4},
+        {"one more header line", extra + kObjects, -1, 9, 4},
+        {"one header line fewer", fewer + kObjects, -1, 7, 4},
         // Line 6 wins over any later "#mandatory" line...
-        {"line 6 first", late, EdeStatus::Ok, 8, 5},
+        {"line 6 first", late, -1, 8, 5},
         // ... otherwise the last such line counts.
-        {"last mandatory line", extra + kObjects + "# mandatory\ntitles\nK9;1;Late;1;9\n", EdeStatus::Ok, 19, 1},
-        {"column titles only", titlesOnly + kObjects, EdeStatus::Ok, 8, 4},
-        {"search is case-sensitive, titles found", capital + kObjects, EdeStatus::Ok, 8, 4},
-        {"bare keyname titles", bareTitles, EdeStatus::Ok, 6, 1},
-        {"no EDE data", "a\nb\nc\nd\ne\nf\ng;1;x;0;1\n", EdeStatus::NoData, -1, 0},
-        {"six lines", "a\nb\nc\nd\ne\n#mandatory\n", EdeStatus::TooShort, -1, 0},
-        {"seven lines, nothing after", "a\nb\nc\nd\ne\nf\n#mandatory", EdeStatus::Ok, 8, 0},
-        {"empty", "", EdeStatus::TooShort, -1, 0},
+        {"last mandatory line", extra + kObjects + "# mandatory\ntitles\nK9;1;Late;1;9\n", -1, 19, 1},
+        {"column titles only", titlesOnly + kObjects, -1, 8, 4},
+        {"search is case-sensitive, titles found", capital + kObjects, -1, 8, 4},
+        {"bare keyname titles", bareTitles, -1, 6, 1},
+        {"no EDE data", "a\nb\nc\nd\ne\nf\ng;1;x;0;1\n", kMsgEdeNoData, -1, 0},
+        {"six lines", "a\nb\nc\nd\ne\n#mandatory\n", kMsgEdeTooShort, -1, 0},
+        {"seven lines, nothing after", "a\nb\nc\nd\ne\nf\n#mandatory", -1, 8, 0},
+        {"empty", "", kMsgEdeTooShort, -1, 0},
     };
     for (const Case& c : cases) {
         const EdeLoad load = parseEdeText(c.text);
-        EXPECT_EQ(load.status, c.status) << c.name;
+        EXPECT_EQ(load.messageRow, c.messageRow) << c.name;
+        EXPECT_EQ(load.status, c.messageRow < 0 ? LoadStatus::Loaded : LoadStatus::Failed) << c.name;
         EXPECT_EQ(load.dataStart, c.dataStart) << c.name;
         EXPECT_EQ(load.entries.size(), c.entries) << c.name;
     }
@@ -216,7 +218,7 @@ TEST(EdeFile, FieldFiles) {
     };
     for (const Case& c : cases) {
         const EdeLoad load = Load_EDE_File(std::filesystem::path(TESSIVOR_TEST_DATA) / "ede" / c.file);
-        ASSERT_EQ(load.status, EdeStatus::Ok) << c.file;
+        ASSERT_EQ(load.status, LoadStatus::Loaded) << c.file;
         EXPECT_EQ(load.dataStart, c.dataStart) << c.file;
         ASSERT_EQ(load.entries.size(), c.entries) << c.file;
         int settable = 0;
@@ -254,7 +256,10 @@ TEST(EdeFile, FieldFileDetails) {
 
 TEST(EdeFile, UnreadableFileIsAnError) {
     tessivor::test::TempDir dir;
-    EXPECT_THROW(Load_EDE_File(dir / "none.csv"), tessivor::Error);
+    const EdeLoad load = Load_EDE_File(dir / "none.csv");
+    EXPECT_EQ(load.status, LoadStatus::Failed);
+    EXPECT_NE(load.message.find((dir / "none.csv").string()), std::string::npos) << load.message;
+    EXPECT_EQ(edeLoadMessage(load), load.message);
 }
 
 } // namespace
@@ -280,17 +285,17 @@ TEST(EdeFile, TextAProjectFileCannotHoldIsRefused) {
         SCOPED_TRACE(c.name);
         const EdeLoad load = parseEdeText(decodeEdeText(c.bytes));
         if (*c.message == '\0') {
-            EXPECT_NE(load.status, EdeStatus::InvalidText) << edeLoadMessage(load);
+            EXPECT_EQ(load.status, LoadStatus::Loaded) << edeLoadMessage(load);
             continue;
         }
-        EXPECT_EQ(load.status, EdeStatus::InvalidText);
+        EXPECT_EQ(load.status, LoadStatus::Failed);
         EXPECT_TRUE(load.entries.empty());
         EXPECT_EQ(edeLoadMessage(load).rfind(c.message, 0), 0u) << edeLoadMessage(load);
     }
     // A byte that is not UTF-8 makes the file Windows-1252, where every byte
     // is a character: 0xFF is "ÿ".
     const EdeLoad latin = parseEdeText(decodeEdeText(head + "K2;10;Temp\xFF;0;2;Room\n"));
-    ASSERT_EQ(latin.status, EdeStatus::Ok);
+    ASSERT_EQ(latin.status, LoadStatus::Loaded);
     EXPECT_EQ(latin.entries.back().objectName, "Temp\xC3\xBF");
 }
 } // namespace

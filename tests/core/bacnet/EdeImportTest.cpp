@@ -86,7 +86,10 @@ TEST(EdeImportWindow, DeviceAddressOfOk) {
         {kMasterMstp, "-1", 4817},      {kMasterMstp, "1.2.3.4", 4817},    {5, "", 0},
         {5, "anything", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(checkImportDeviceAddress(c.text, c.masterType).value_or(0), c.message) << c.text;
+    for (const Case& c : cases) {
+        const auto refusal = checkImportDeviceAddress(c.text, c.masterType);
+        EXPECT_EQ(refusal ? refusal->messageRow : 0, c.message) << c.text;
+    }
 
     RecordingDialogs dialogs;
     EXPECT_FALSE(importWindowOk("255", kMasterMstp, dialogs));
@@ -110,17 +113,17 @@ TEST(EdeImportWindow, DeviceAddressAProjectFileCannotHold) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const std::optional<std::string> refusal = checkImportDeviceText(c.text);
+        const std::optional<tessivor::Refusal> refusal = checkImportDeviceText(c.text);
         if (*c.message == '\0') {
             EXPECT_EQ(refusal, std::nullopt);
             continue;
         }
         ASSERT_TRUE(refusal.has_value());
-        EXPECT_EQ(refusal->rfind(c.message, 0), 0u) << *refusal;
+        EXPECT_EQ(refusal->text.rfind(c.message, 0), 0u) << refusal->text;
         for (const int masterType : {kMasterIp, kMasterMstp, 2}) {
             RecordingDialogs dialogs;
             EXPECT_FALSE(importWindowOk(c.text, masterType, dialogs));
-            EXPECT_EQ(dialogs.errors, std::vector<std::string>{*refusal});
+            EXPECT_EQ(dialogs.errors, std::vector<std::string>{refusal->text});
         }
     }
 }

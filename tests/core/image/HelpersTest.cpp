@@ -99,9 +99,9 @@ TEST(SlaveAddress, ByBacnetType) {
     EXPECT_EQ(Parse_Slave_Address("1.2.3.4", 3), 0u);
 
     const std::array<std::uint8_t, 8> ip{0x14, 0x01, 0xA8, 0xC0, 0, 0, 0, 0};
-    EXPECT_EQ(Slave_Address_Bytes(0xC0A80114u, 0), ip);
+    EXPECT_EQ(slaveAddressBytes(0xC0A80114u, 0), ip);
     const std::array<std::uint8_t, 8> mstp{0xFF, 0, 0, 0, 0, 0, 0, 0};
-    EXPECT_EQ(Slave_Address_Bytes(Parse_Slave_Address("-1", 1), 1), mstp);
+    EXPECT_EQ(slaveAddressBytes(Parse_Slave_Address("-1", 1), 1), mstp);
 }
 
 TEST(NameCodes, TablesThenNumbers) {

@@ -122,9 +122,9 @@ TEST(TopicChecks, TablesAreCheckedInOrderUpToTheirFirstEmptyTopic) {
     auto refusal = Controllo_dati(t);
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->text, "Error row 2!! [MQTT Subscribe] Position must be beetween 0 and 1439");
-    EXPECT_EQ(refusal->table, TopicTable::Subscribe);
+    EXPECT_EQ(refusal->table, tableElement(TopicTable::Subscribe));
     EXPECT_EQ(refusal->row, 2);
-    EXPECT_STREQ(refusal->column, attr::Position);
+    EXPECT_EQ(refusal->field, attr::Position);
     EXPECT_EQ(refusal->messageRow, 761);
 
     setRow(t.ACG_Pub, 4, {{attr::DataType, ""}});

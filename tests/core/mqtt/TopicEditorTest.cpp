@@ -1,11 +1,17 @@
 #include "ScriptedDialogs.hpp"
 #include "TempDir.hpp"
 
+#include "app/ProjectFiles.hpp"
+#include "common/FileGuard.hpp"
+
+#include "common/Error.hpp"
 #include "lang/StringTable.hpp"
 #include "mqtt/TopicEditor.hpp"
 #include "mqtt/TopicTemplate.hpp"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -97,7 +103,7 @@ TEST(TopicEditor, InsertAndDeleteWorkOnTheirOwnTableOnly) {
 
 TEST(TopicEditor, OkRefusesWithTheMessageAndWritesNothing) {
     TempDir dir;
-    const fs::path file = dir / kTopicFileName;
+    const fs::path file = dir / app::kTopicFileName;
     writeFile(file, "<MQTT_Set_Topic><MQTT_Publish/><MQTT_Subscribe/></MQTT_Set_Topic>");
     TopicEditor e;
     ASSERT_EQ(e.show(file).status, LoadStatus::Loaded);
@@ -122,14 +128,14 @@ TEST(TopicEditor, OkRefusesWithTheMessageAndWritesNothing) {
 
 TEST(TopicEditor, IncompleteLoadKeepsTheOriginalOnceAndShowClearsCopyFlags) {
     TempDir dir;
-    const fs::path file = dir / kTopicFileName;
+    const fs::path file = dir / app::kTopicFileName;
     const std::string broken = "<MQTT_Set_Topic><MQTT_Publish><row Topic=\"a\" Retained=\"\" QoS=\"0\" "
                                "Mnemonic=\"\"/></MQTT_Publish></MQTT_Set_Topic>";
     writeFile(file, broken);
     TopicEditor e;
     e.Do_Copy_Pub = true;
     e.Do_Copy_Sub = true;
-    const TopicLoad load = e.show(file);
+    const LoadResult load = e.show(file);
     EXPECT_EQ(load.status, LoadStatus::Incomplete);
     EXPECT_FALSE(e.Do_Copy_Pub);
     EXPECT_FALSE(e.Do_Copy_Sub);
@@ -252,4 +258,75 @@ TEST(TopicTemplate, KeywordRows) {
     EXPECT_EQ(lang::Msg(template_window::Caption), "Set Template");
     EXPECT_EQ(lang::Msg(template_window::KeywordHeader), "Keyword");
     EXPECT_EQ(lang::Msg(template_window::DescriptionHeader), "Description of Keyword");
+}
+
+TEST(TopicEditor, OkRefusesTextAFileCannotHoldAndWritesNothing) {
+    struct Case {
+        const char* name;
+        TopicTable table;
+        const char* column;
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"control character in a publish template", TopicTable::Publish, attr::Template, "{\x01$VALUE$}",
+         "Row 2 of MQTT_Publish, column Template, holds the character U+0001, which a project file cannot hold"},
+        {"invalid UTF-8 in a carried subscribe field", TopicTable::Subscribe, attr::InputTemplate, "a\xFF",
+         "Row 2 of MQTT_Subscribe, column InputTemplate, holds the byte 0xFF, which is not UTF-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir / app::kTopicFileName;
+        TopicEditor e;
+        e.show(file);
+        for (int r = 1; r <= 2; ++r) {
+            validRow(e.tables.ACG_Pub, r, "p" + std::to_string(r));
+            validRow(e.tables.ACG_Sub, r, "s" + std::to_string(r));
+        }
+        e.tables.table(c.table).set(2, c.column, c.text);
+        ScriptedDialogs dialogs;
+        const auto ok = e.ok(file, dialogs);
+        EXPECT_FALSE(ok.saved);
+        ASSERT_TRUE(ok.refusal);
+        EXPECT_EQ(ok.refusal->text, c.message);
+        EXPECT_EQ(ok.refusal->field, c.column);
+        EXPECT_EQ(dialogs.texts(), std::vector<std::string>{c.message});
+        EXPECT_FALSE(fs::exists(file));
+
+        // Rows after the table's end are not saved and not tested.
+        e.tables.table(c.table).set(2, attr::Topic, "");
+        EXPECT_TRUE(e.ok(file, dialogs).saved);
+    }
+}
+
+// A file the editor cannot read is reported at opening and never replaced;
+// see the access editor's test for the kinds of unreadable file.
+TEST(TopicEditor, UnreadableFileIsReportedAndNeverOverwritten) {
+    for (bool permission : {false, true}) {
+        if (permission && ::geteuid() == 0) continue; // root reads it anyway
+        TempDir dir;
+        const fs::path file = dir / app::kTopicFileName;
+        const std::string original = "<MQTT_Set_Topic><MQTT_Publish/><MQTT_Subscribe/></MQTT_Set_Topic>";
+        if (permission) {
+            writeFile(file, original);
+            fs::permissions(file, fs::perms::none);
+        } else {
+            fs::create_symlink(app::kTopicFileName, file);
+        }
+        TopicEditor e;
+        const LoadResult load = e.show(file);
+        EXPECT_EQ(load.status, LoadStatus::Incomplete);
+        EXPECT_NE(load.message.find(file.string()), std::string::npos) << load.message;
+        validRow(e.tables.ACG_Pub, 1, "a");
+        ScriptedDialogs dialogs;
+        EXPECT_THROW(e.ok(file, dialogs), Error);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(backupPath(file))));
+        if (permission) {
+            fs::permissions(file, fs::perms::owner_read);
+            EXPECT_EQ(readFile(file), original);
+        } else {
+            EXPECT_TRUE(fs::is_symlink(file));
+        }
+    }
 }

@@ -1,5 +1,8 @@
 #include "TempDir.hpp"
 
+#include "app/ProjectFiles.hpp"
+#include "common/FileGuard.hpp"
+
 #include "common/Error.hpp"
 #include "grid/GridOps.hpp"
 #include "mqtt/TopicFile.hpp"
@@ -61,14 +64,14 @@ std::string fullSubRow(int i) {
 
 struct Loaded {
     TopicTables tables;
-    TopicLoad load;
+    LoadResult load;
 };
 
 Loaded loadText(const TempDir& dir, const std::string& text) {
-    const fs::path file = dir / kTopicFileName;
+    const fs::path file = dir / app::kTopicFileName;
     writeFile(file, text);
     Loaded l;
-    l.load = Load_MQTT_Set_Topic(file, l.tables);
+    l.load = loadTopicFile(file, l.tables);
     return l;
 }
 
@@ -81,22 +84,22 @@ TEST(TopicFileRoundTrip, FullPublishTableIsRewrittenByteForByte) {
 
     TempDir dir;
     Loaded l = loadText(dir, original);
-    ASSERT_EQ(l.load.status, LoadStatus::Loaded) << l.load.error;
-    EXPECT_EQ(l.load.publishRows, 1024);
-    EXPECT_EQ(l.load.subscribeRows, 2);
+    ASSERT_EQ(l.load.status, LoadStatus::Loaded) << l.load.message;
+    EXPECT_EQ(l.load.rowsLoaded[0], 1024);
+    EXPECT_EQ(l.load.rowsLoaded[1], 2);
     EXPECT_EQ(topicCount(l.tables.ACG_Pub), 1024);
     EXPECT_EQ(l.tables.ACG_Pub.at(1024, attr::Topic), "plant/line1024/value");
     EXPECT_EQ(l.tables.ACG_Pub.at(7, attr::Mnemonic), "Sensor <7> & more");
     EXPECT_EQ(l.tables.ACG_Sub.at(2, attr::Port), "502");
     EXPECT_TRUE(l.tables.CB_Allow_CR_LF);
 
-    const fs::path file = dir / kTopicFileName;
-    Save_MQTT_Set_Topic(file, l.tables, false);
+    const fs::path file = dir / app::kTopicFileName;
+    saveTopicFile(file, l.tables, false);
     EXPECT_EQ(firstDifference(readFile(file), original), "identical");
 
     TopicTables again;
-    ASSERT_EQ(Load_MQTT_Set_Topic(file, again).status, LoadStatus::Loaded);
-    Save_MQTT_Set_Topic(file, again, false);
+    ASSERT_EQ(loadTopicFile(file, again).status, LoadStatus::Loaded);
+    saveTopicFile(file, again, false);
     EXPECT_EQ(firstDifference(readFile(file), original), "identical");
     EXPECT_FALSE(fs::exists(backupPath(file)));
 }
@@ -127,11 +130,11 @@ TEST(TopicFileSave, OnlyTheLeadingRunOfRowsWithATopicIsWritten) {
     t.ACG_Sub.set(2, attr::Topic, "after blanks");
 
     TempDir dir;
-    const fs::path file = dir / kTopicFileName;
-    Save_MQTT_Set_Topic(file, t, false);
+    const fs::path file = dir / app::kTopicFileName;
+    saveTopicFile(file, t, false);
     TopicTables back;
     back.ACG_Pub.set(4, attr::Topic, "stale");
-    ASSERT_EQ(Load_MQTT_Set_Topic(file, back).status, LoadStatus::Loaded);
+    ASSERT_EQ(loadTopicFile(file, back).status, LoadStatus::Loaded);
     EXPECT_EQ(topicCount(back.ACG_Pub), 2);
     EXPECT_EQ(back.ACG_Pub.at(2, attr::Topic), "two");
     EXPECT_TRUE(back.ACG_Pub.rowIsEmpty(3));
@@ -147,7 +150,7 @@ TEST(TopicFileLoad, RowsAfterAnEmptyTopicLoadButAreNotSavedAgain) {
                                        "<row Topic=\"c\" Retained=\"\" QoS=\"0\" Mnemonic=\"\"/>",
                                        ""));
     ASSERT_EQ(l.load.status, LoadStatus::Loaded);
-    EXPECT_EQ(l.load.publishRows, 3);
+    EXPECT_EQ(l.load.rowsLoaded[0], 3);
     EXPECT_EQ(l.tables.ACG_Pub.at(3, attr::Topic), "c");
     EXPECT_EQ(topicCount(l.tables.ACG_Pub), 1);
     const std::string saved = topicFileXml(l.tables);
@@ -160,10 +163,10 @@ TEST(TopicFileLoad, RowsAfterAnEmptyTopicLoadButAreNotSavedAgain) {
 // other element names for the rows, attributes missing.
 TEST(TopicFileLoad, FallbacksForMissingAttributes) {
     TopicTables t;
-    const TopicLoad load = Load_MQTT_Set_Topic(kDataDir + "/fallbacks.xml", t);
-    ASSERT_EQ(load.status, LoadStatus::Loaded) << load.error;
-    ASSERT_EQ(load.publishRows, 2);
-    ASSERT_EQ(load.subscribeRows, 1);
+    const LoadResult load = loadTopicFile(kDataDir + "/fallbacks.xml", t);
+    ASSERT_EQ(load.status, LoadStatus::Loaded) << load.message;
+    ASSERT_EQ(load.rowsLoaded[0], 2);
+    ASSERT_EQ(load.rowsLoaded[1], 1);
 
     const grid::TextGrid& pub = t.ACG_Pub;
     // Row 1 carries only the strict attributes.
@@ -215,30 +218,30 @@ TEST(TopicFileLoad, AllowCrLfOption) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        writeFile(dir / kTopicFileName,
+        writeFile(dir / app::kTopicFileName,
                   "<MQTT_Set_Topic><MQTT_Publish/><MQTT_Subscribe/>" + c.options + "</MQTT_Set_Topic>");
         TopicTables t;
         t.CB_Allow_CR_LF = c.before;
-        EXPECT_EQ(Load_MQTT_Set_Topic(dir / kTopicFileName, t).status, LoadStatus::Loaded);
+        EXPECT_EQ(loadTopicFile(dir / app::kTopicFileName, t).status, LoadStatus::Loaded);
         EXPECT_EQ(t.CB_Allow_CR_LF, c.expected);
     }
 }
 
 TEST(TopicFileLoad, MissingFileEmptiesTablesAndKeepsTheCheckBox) {
     TempDir dir;
-    const fs::path file = dir / kTopicFileName;
+    const fs::path file = dir / app::kTopicFileName;
     for (bool box : {false, true}) {
         TopicTables t;
         t.ACG_Pub.set(5, attr::Topic, "left over");
         t.ACG_Sub.set(1, attr::Port, "1883");
         t.CB_Allow_CR_LF = box;
-        EXPECT_EQ(Load_MQTT_Set_Topic(file, t).status, LoadStatus::Missing);
+        EXPECT_EQ(loadTopicFile(file, t).status, LoadStatus::Missing);
         EXPECT_TRUE(t.ACG_Pub.rowIsEmpty(5));
         EXPECT_TRUE(t.ACG_Sub.rowIsEmpty(1));
         EXPECT_EQ(t.CB_Allow_CR_LF, box);
         EXPECT_EQ(t.ACG_Pub.at(5, 0), "5");
 
-        Save_MQTT_Set_Topic(file, t, false);
+        saveTopicFile(file, t, false);
         EXPECT_EQ(readFile(file), topicFile("", "", box ? "Y" : "N"));
         fs::remove(file);
     }
@@ -252,14 +255,14 @@ TEST(TopicFileLoad, MultiLineTemplatesSurviveSaveAndLoad) {
     t.ACG_Sub.set(1, attr::Template, "line one\nline two\rend");
 
     TempDir dir;
-    const fs::path file = dir / kTopicFileName;
-    Save_MQTT_Set_Topic(file, t, false);
+    const fs::path file = dir / app::kTopicFileName;
+    saveTopicFile(file, t, false);
     const std::string bytes = readFile(file);
     EXPECT_NE(bytes.find("{&#13;&#10;  &quot;value&quot;: $VALUE$,&#13;&#10;"), std::string::npos) << bytes;
     EXPECT_EQ(bytes.find('\n'), std::string::npos) << "no raw line break in the file";
 
     TopicTables back;
-    ASSERT_EQ(Load_MQTT_Set_Topic(file, back).status, LoadStatus::Loaded);
+    ASSERT_EQ(loadTopicFile(file, back).status, LoadStatus::Loaded);
     EXPECT_EQ(back.ACG_Pub.at(1, attr::Template), t.ACG_Pub.at(1, attr::Template));
     EXPECT_EQ(back.ACG_Sub.at(1, attr::Template), t.ACG_Sub.at(1, attr::Template));
 }
@@ -277,8 +280,8 @@ TEST(TopicFileLoad, CarriedFieldsSurviveAndMoveWithTheirRow) {
     grid::Grid_Insert_Row(l.tables.ACG_Pub, 1, false);
     l.tables.ACG_Pub.set(1, attr::Topic, "fresh");
 
-    const fs::path file = dir / kTopicFileName;
-    Save_MQTT_Set_Topic(file, l.tables, false);
+    const fs::path file = dir / app::kTopicFileName;
+    saveTopicFile(file, l.tables, false);
     EXPECT_EQ(readFile(file),
               topicFile("<row Topic=\"fresh\" Retained=\"\" QoS=\"\" DataType=\"\" Dimension=\"\" Position=\"\" "
                         "IPAddress=\"\" FormatHex=\"\" InputTemplate=\"\" Template=\"\" OnChange=\"\" OnCMD=\"\" "
@@ -322,10 +325,10 @@ TEST(TopicFileLoad, ErrorsNameTheFileTheRowAndWhatIsMissing) {
         TempDir dir;
         Loaded l = loadText(dir, c.text);
         EXPECT_EQ(l.load.status, LoadStatus::Incomplete);
-        EXPECT_NE(l.load.error.find((dir / kTopicFileName).string()), std::string::npos) << l.load.error;
-        for (const std::string& part : c.errorParts) EXPECT_NE(l.load.error.find(part), std::string::npos) << l.load.error;
-        EXPECT_EQ(l.load.publishRows, c.pubRows);
-        EXPECT_EQ(l.load.subscribeRows, c.subRows);
+        EXPECT_NE(l.load.message.find((dir / app::kTopicFileName).string()), std::string::npos) << l.load.message;
+        for (const std::string& part : c.errorParts) EXPECT_NE(l.load.message.find(part), std::string::npos) << l.load.message;
+        EXPECT_EQ(l.load.rowsLoaded[0], c.pubRows);
+        EXPECT_EQ(l.load.rowsLoaded[1], c.subRows);
         EXPECT_EQ(topicCount(l.tables.ACG_Pub), c.pubRows) << "the rows before the error stay";
         EXPECT_EQ(topicCount(l.tables.ACG_Sub), c.subRows);
     }
@@ -340,35 +343,53 @@ TEST(TopicFileLoad, RowErrorStillTakesTheFilesOption) {
 
 TEST(TopicFileSave, KeepsTheOriginalAsBakOnlyWhenAskedAndOnlyWhenItExists) {
     TempDir dir;
-    const fs::path file = dir / kTopicFileName;
+    const fs::path file = dir / app::kTopicFileName;
     const std::string original = topicFile("<row Topic=\"a\" Retained=\"\" QoS=\"0\" Mnemonic=\"\"/><row Topic=\"b\"/>"
                                            "<row Topic=\"lost?\" Retained=\"\" QoS=\"0\" Mnemonic=\"\"/>",
                                            "");
     writeFile(file, original);
     TopicTables t;
-    ASSERT_EQ(Load_MQTT_Set_Topic(file, t).status, LoadStatus::Incomplete);
+    ASSERT_EQ(loadTopicFile(file, t).status, LoadStatus::Incomplete);
 
-    const TopicSave save = Save_MQTT_Set_Topic(file, t, true);
-    ASSERT_TRUE(save.backup);
-    EXPECT_EQ(*save.backup, dir / "MQTT_Set_Topic.xml.bak");
-    EXPECT_EQ(readFile(*save.backup), original);
+    const auto backup = saveTopicFile(file, t, true);
+    ASSERT_TRUE(backup);
+    EXPECT_EQ(*backup, dir / "MQTT_Set_Topic.xml.bak");
+    EXPECT_EQ(readFile(*backup), original);
     EXPECT_EQ(readFile(file), topicFileXml(t));
 
     // Without the flag, or with no file to keep, no backup is made.
-    fs::remove(*save.backup);
-    EXPECT_FALSE(Save_MQTT_Set_Topic(file, t, false).backup);
+    fs::remove(*backup);
+    EXPECT_FALSE(saveTopicFile(file, t, false));
     fs::remove(file);
-    EXPECT_FALSE(Save_MQTT_Set_Topic(file, t, true).backup);
+    EXPECT_FALSE(saveTopicFile(file, t, true));
     EXPECT_FALSE(fs::exists(backupPath(file)));
 }
 
 TEST(TopicFileSave, FailedBackupWritesNothing) {
     TempDir dir;
-    const fs::path file = dir / kTopicFileName;
+    const fs::path file = dir / app::kTopicFileName;
     writeFile(file, "<broken");
     fs::create_directory(backupPath(file)); // a folder where the backup should go
     TopicTables t;
     t.ACG_Pub.set(1, attr::Topic, "new");
-    EXPECT_THROW(Save_MQTT_Set_Topic(file, t, true), Error);
+    EXPECT_THROW(saveTopicFile(file, t, true), Error);
     EXPECT_EQ(readFile(file), "<broken");
+}
+
+// The result says where loading stopped, besides the message naming it.
+TEST(TopicFileLoad, ResultCarriesThePositionOfTheError) {
+    TempDir dir;
+    Loaded broken = loadText(dir, "<MQTT_Set_Topic>\n<MQTT_Publish>\n</MQTT_Set_Topic>");
+    EXPECT_EQ(broken.load.status, LoadStatus::Incomplete);
+    EXPECT_EQ(broken.load.file, dir / app::kTopicFileName);
+    EXPECT_EQ(broken.load.line, 3);
+    EXPECT_GT(broken.load.column, 0);
+    EXPECT_NE(broken.load.message.find("line 3"), std::string::npos) << broken.load.message;
+
+    const std::string ok = "<row Topic=\"t\" Retained=\"\" QoS=\"0\" Mnemonic=\"\"/>";
+    Loaded row = loadText(dir, topicFile(ok, ok + ok + "<row Topic=\"x\" QoS=\"1\"/>"));
+    EXPECT_EQ(row.load.table, "MQTT_Subscribe");
+    EXPECT_EQ(row.load.row, 3);
+    EXPECT_EQ(row.load.line, 0);
+    EXPECT_EQ(row.load.rowsLoaded, (std::array<int, 2>{1, 2}));
 }

@@ -199,3 +199,16 @@ TEST(Certificates, LinksLeadingOutOfTheProjectAreRefused) {
     EXPECT_TRUE(fs::is_symlink(p.certificates / "client.key"));
     EXPECT_EQ(readFile(p.project / "keys/client.key"), "NEW");
 }
+
+// A file of the same name whose presence cannot be told (a link loop) is
+// an error, not a free name: nothing is asked and nothing replaced.
+TEST(Certificates, TargetThatCannotBeLookedAtIsAnError) {
+    Project p;
+    writeFile(p.elsewhere / "ca.pem", "CA");
+    fs::create_directories(p.certificates);
+    fs::create_symlink("ca.pem", p.certificates / "ca.pem");
+    FakeDialogs dialogs;
+    EXPECT_THROW(importCertificate(p.project, p.elsewhere / "ca.pem", dialogs), tessivor::Error);
+    EXPECT_TRUE(dialogs.questions.empty());
+    EXPECT_TRUE(fs::is_symlink(p.certificates / "ca.pem"));
+}

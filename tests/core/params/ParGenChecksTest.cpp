@@ -144,12 +144,12 @@ TEST(ParGenChecks, RulesInOrder) {
         SCOPED_TRACE(c.what);
         ParGenValues v = passing();
         for (const Edit& e : c.edits) e(v);
-        const std::optional<Refusal> r = Controllo_Dati(v);
+        const std::optional<tessivor::Refusal> r = Controllo_Dati(v);
         if (c.refusedRow == 0) {
-            EXPECT_FALSE(r.has_value()) << r->row << " " << r->text;
+            EXPECT_FALSE(r.has_value()) << r->messageRow << " " << r->text;
         } else {
             ASSERT_TRUE(r.has_value());
-            EXPECT_EQ(r->row, c.refusedRow) << r->text;
+            EXPECT_EQ(r->messageRow, c.refusedRow) << r->text;
         }
     }
 }
@@ -157,8 +157,9 @@ TEST(ParGenChecks, RulesInOrder) {
 TEST(ParGenChecks, RefusalCarriesTheMessageText) {
     ParGenValues v = passing();
     v.setText("E_BACnet_IP_Master_Port", "10000");
-    EXPECT_EQ(Controllo_Dati(v),
-              (Refusal{4209, "Error BACnet!! PORT must be between 0 and 65535 and different from 10000"}));
+    EXPECT_EQ(Controllo_Dati(v), (tessivor::Refusal{4209, "", 0, "E_BACnet_IP_Master_Port",
+                                                    "Error BACnet!! PORT must be between 0 and 65535 and different "
+                                                    "from 10000"}));
     v = passing();
     v.setIndex("CB_WiFi2_Type", 1);
     v.setText("E_WiFi2_IP2_IP3", "300");
@@ -178,7 +179,7 @@ TEST(ParGenChecks, MainSimLineCountsWithTheSecondSim) {
     v.setText("E_GSM_GPRS_APN", std::string(kModemTextMax - base, 'a'));
     EXPECT_FALSE(Controllo_Dati(v).has_value());
     v.setText("E_GSM_GPRS_APN", std::string(kModemTextMax - base + 1, 'a'));
-    EXPECT_EQ(Controllo_Dati(v)->row, 4155);
+    EXPECT_EQ(Controllo_Dati(v)->messageRow, 4155);
 }
 
 TEST(ParGenChecks, ModemTextAsTheCompilerBuildsIt) {

@@ -1,0 +1,20 @@
+#include "common/Result.hpp"
+
+#include "common/XmlText.hpp"
+
+namespace tessivor {
+
+std::optional<Refusal> refuseUnstorableText(std::string_view text, const std::string& table, int row,
+                                            const std::string& field) {
+    const std::optional<std::size_t> at = invalidXmlCharAt(text);
+    if (!at) return std::nullopt;
+    const std::string what = describeInvalidXmlChar(text, *at);
+    std::string message;
+    if (table.empty())
+        message = "The element " + field + " holds " + what;
+    else
+        message = "Row " + std::to_string(row) + " of " + table + ", column " + field + ", holds " + what;
+    return Refusal{-1, table, row, field, message};
+}
+
+} // namespace tessivor

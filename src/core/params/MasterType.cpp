@@ -1,0 +1,37 @@
+#include "params/MasterType.hpp"
+
+#include "common/Paths.hpp"
+#include "common/Text.hpp"
+#include "common/Xml.hpp"
+
+namespace tessivor::params {
+
+namespace fs = std::filesystem;
+
+std::optional<std::int32_t> masterTypeIn(pugi::xml_node root) {
+    const std::optional<std::string> text = childText(root, kMasterTypeElement);
+    if (!text) return std::nullopt;
+    return readInt(*text, kDefaultMasterType);
+}
+
+LoadResult readMasterType(const fs::path& parGenFile, std::int32_t& type) {
+    type = kDefaultMasterType;
+    pugi::xml_document doc;
+    LoadResult result = parGenFile.empty() ? LoadResult{} : openXmlFile(doc, parGenFile);
+    result.file = parGenFile;
+    if (result.status == LoadStatus::Missing) {
+        result.message = quoted(parGenFile) + " does not exist";
+        return result;
+    }
+    if (!result) return result;
+    const std::optional<std::int32_t> value = masterTypeIn(rootElement(doc));
+    if (!value) {
+        result.status = LoadStatus::Missing;
+        result.message = quoted(parGenFile) + " has no element " + kMasterTypeElement;
+        return result;
+    }
+    type = *value;
+    return result;
+}
+
+} // namespace tessivor::params

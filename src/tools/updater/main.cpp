@@ -1,0 +1,277 @@
+// Ethernet_Update: transfers the files named by the update job
+// Ethernet_Update.xml into the converter at the job's IP_Address_Dev.
+#include "common/Error.hpp"
+#include "update/JobReader.hpp"
+#include "update/Updater.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#ifdef TESSIVOR_UPDATER_WINDOW
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <functional>
+#include <thread>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tessivor::update;
+
+constexpr int kExitOk = 0, kExitFailed = 1, kExitUsage = 2;
+
+constexpr const char* kUsage =
+    "usage: Ethernet_Update [JOB_FILE] [--console]\n"
+    "\n"
+    "Transfers the files named by the update job (default: Ethernet_Update.xml in the\n"
+    "program's own folder, else in the configurator's data folder\n"
+    "~/.local/share/Tessivor/Tessivor) into the converter at the job's IP_Address_Dev over UDP.\n"
+    "Shows a progress window when a display is available; with --console, or without a\n"
+    "display, writes progress lines to standard output.\n"
+    "\n"
+    "Exit codes: 0 success, 1 the update failed (the reason is on standard error),\n"
+    "2 wrong usage.\n";
+
+int usage(const std::string& why) {
+    std::cerr << "Ethernet_Update: " << why << "\n\n" << kUsage;
+    return kExitUsage;
+}
+
+// The job beside the program (a portable installation, where the
+// configurator keeps its data beside its executable); failing that, in the
+// configurator's per-user data folder (an installed program).
+fs::path defaultJobFile() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    const fs::path beside = (ec ? fs::current_path() : exe.parent_path()) / kJobFileName;
+    if (fs::exists(beside, ec)) return beside;
+    fs::path data;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
+        data = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        data = fs::path(home) / ".local/share";
+    }
+    if (!data.empty() && fs::exists(data / "Tessivor/Tessivor" / kJobFileName, ec))
+        return data / "Tessivor/Tessivor" / kJobFileName;
+    return beside;
+}
+
+std::string percent(std::size_t done, std::size_t total) {
+    return std::to_string(total ? done * 100 / total : 100) + "%";
+}
+
+// Progress as lines on standard output, one per tenth of a file.
+class ConsoleProgress : public UpdateProgress {
+public:
+    void message(const std::string& line) override {
+        tenth_ = 0;
+        std::cout << line << std::endl;
+    }
+    void operation(int, int, const std::string&, std::size_t) override {}
+    void bytes(std::size_t done, std::size_t total) override {
+        const std::size_t tenth = total ? done * 10 / total : 10;
+        if (tenth <= tenth_) return;
+        tenth_ = tenth;
+        std::cout << "  " << done << " of " << total << " bytes (" << percent(done, total) << ")" << std::endl;
+    }
+
+private:
+    std::size_t tenth_ = 0;
+};
+
+std::string summary(const UpdateStats& s, std::size_t operations) {
+    char buf[256];
+    const double rate = s.seconds > 0 ? static_cast<double>(s.bytesWritten) / s.seconds / 1e6 : 0;
+    std::snprintf(buf, sizeof buf,
+                  "update complete: %zu operation%s, %zu bytes written in %.2f s (%.1f MB/s), %zu resent, %zu damaged "
+                  "answers",
+                  operations, operations == 1 ? "" : "s", s.bytesWritten, s.seconds, rate, s.retransmissions,
+                  s.damagedReplies);
+    return buf;
+}
+
+int runConsole(const Job& job) {
+    ConsoleProgress progress;
+    std::cout << "Ethernet_Update: " << (job.title.empty() ? std::string("update") : job.title) << ": device "
+              << job.ipAddressDev << ", " << job.operations.size() << " operation"
+              << (job.operations.size() == 1 ? "" : "s") << std::endl;
+    Updater updater(job, UpdaterOptions{}, progress);
+    try {
+        updater.run();
+    } catch (const UpdateFailed& e) {
+        std::cout << "update failed" << std::endl;
+        std::cerr << "error: " << e.what() << std::endl;
+        return kExitFailed;
+    }
+    std::cout << summary(updater.stats(), job.operations.size()) << std::endl;
+    return kExitOk;
+}
+
+#ifdef TESSIVOR_UPDATER_WINDOW
+// A window needs a screen someone looks at: an X11 or Wayland display. Qt's
+// offscreen and minimal platforms (tests, scripts) get the console lines.
+bool displayAvailable() {
+    if (const char* platform = std::getenv("QT_QPA_PLATFORM");
+        platform && (std::string_view(platform) == "offscreen" || std::string_view(platform) == "minimal"))
+        return false;
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* s = std::getenv(v);
+        if (s && *s) return true;
+    }
+    return false;
+}
+
+// Progress into the window (queued to its thread, at most once per
+// thousandth of a file) and onto standard output.
+struct WindowProgress : ConsoleProgress {
+    QWidget* w = nullptr;
+    QLabel* operationLabel = nullptr;
+    QLabel* bytesLabel = nullptr;
+    QProgressBar* bar = nullptr;
+    void post(std::function<void()> f) { QMetaObject::invokeMethod(w, std::move(f), Qt::QueuedConnection); }
+    std::size_t permille = 0;
+    void operation(int index, int count, const std::string& what, std::size_t total) override {
+        permille = 0;
+        const QString text = QString("Operation %1 of %2: %3").arg(index).arg(count).arg(QString::fromStdString(what));
+        post([this, text, total] {
+            operationLabel->setText(text);
+            bar->setValue(0);
+            bytesLabel->setText(QString("0 of %1 bytes").arg(total));
+        });
+    }
+    void bytes(std::size_t done, std::size_t total) override {
+        ConsoleProgress::bytes(done, total);
+        const std::size_t now = total ? done * 1000 / total : 1000;
+        if (now == permille) return;
+        permille = now;
+        post([this, done, total] {
+            bar->setValue(total ? static_cast<int>(done * 1000 / total) : 1000);
+            bytesLabel->setText(QString("%1 of %2 bytes").arg(done).arg(total));
+        });
+    }
+};
+
+// The progress window: operation, progress bar, bytes; the transfer runs on
+// a worker thread and reports through queued calls. It closes by itself
+// after a success; after a failure it shows the reason until closed.
+int runWindow(const Job& job, int argc, char** argv) {
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle(QString::fromStdString(job.title.empty() ? "Ethernet Update" : job.title));
+    auto* layout = new QVBoxLayout(&window);
+    auto* device = new QLabel(QString::fromStdString("Device " + job.ipAddressDev), &window);
+    auto* operation = new QLabel("Starting", &window);
+    auto* bar = new QProgressBar(&window);
+    bar->setRange(0, 1000);
+    bar->setAccessibleName("Transfer progress");
+    auto* bytes = new QLabel(" ", &window);
+    auto* close = new QPushButton("Close", &window);
+    close->setEnabled(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(close);
+    layout->addWidget(device);
+    layout->addWidget(operation);
+    layout->addWidget(bar);
+    layout->addWidget(bytes);
+    layout->addLayout(buttons);
+    window.setMinimumWidth(420);
+    QObject::connect(close, &QPushButton::clicked, &window, &QWidget::close);
+
+    WindowProgress progress;
+    progress.w = &window;
+    progress.operationLabel = operation;
+    progress.bytesLabel = bytes;
+    progress.bar = bar;
+
+    int result = kExitFailed;
+    Updater updater(job, UpdaterOptions{}, progress);
+    std::thread worker([&] {
+        std::string failure;
+        try {
+            updater.run();
+        } catch (const UpdateFailed& e) {
+            failure = e.what();
+        }
+        QMetaObject::invokeMethod(
+            &window,
+            [&, failure] {
+                close->setEnabled(true);
+                close->setFocus();
+                if (failure.empty()) {
+                    result = kExitOk;
+                    const std::string s = summary(updater.stats(), job.operations.size());
+                    std::cout << s << std::endl;
+                    operation->setText("Update complete");
+                    bytes->setText(QString::fromStdString(s));
+                    bar->setValue(1000);
+                    QTimer::singleShot(1500, &window, &QWidget::close);
+                } else {
+                    std::cout << "update failed" << std::endl;
+                    std::cerr << "error: " << failure << std::endl;
+                    operation->setText("Update failed");
+                    bytes->setText(QString::fromStdString(failure));
+                    bytes->setWordWrap(true);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    window.show();
+    app.exec();
+    // Closing the window during the transfer cancels it.
+    updater.cancel();
+    worker.join();
+    return result;
+}
+#endif
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool console = false;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            return kExitOk;
+        }
+        if (a == "--console") {
+            console = true;
+        } else if (a.rfind("--", 0) == 0) {
+            return usage("unknown option \"" + a + "\"");
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.size() > 1) return usage("more than one job file given");
+    const fs::path jobFile = files.empty() ? defaultJobFile() : fs::path(files[0]);
+
+    Job job;
+    try {
+        job = readJobFile(jobFile);
+    } catch (const std::exception& e) {
+        std::cerr << "error: " << e.what() << std::endl;
+        return kExitFailed;
+    }
+#ifdef TESSIVOR_UPDATER_WINDOW
+    if (!console && displayAvailable()) return runWindow(job, argc, argv);
+#endif
+    (void)console;
+    return runConsole(job);
+}

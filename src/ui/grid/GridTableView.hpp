@@ -1,0 +1,69 @@
+#pragma once
+#include "grid/GridTableModel.hpp"
+
+#include <QTableView>
+#include <functional>
+#include <map>
+
+class QAbstractItemModel;
+class QStringListModel;
+
+namespace tessivor::ui {
+
+// The view of a GridTableModel that the table editors share: a delegate per
+// column kind, the carried columns hidden, the row number as first column,
+// rows of one text line. Tab leaves the grid (arrows move between cells),
+// so the keyboard reaches every control of the window.
+//
+// Optional behaviour, switched on by the editor that uses it:
+// - Enter-key navigation (grid::Grid_Enter_Key) while `enterJumpEnabled`
+//   answers true, also when Enter ends an edit;
+// - auto-size of a column on a header double-click while
+//   `headerAutoSizeEnabled` answers true;
+// - `cellDoubleClicked`: a double-click on a data cell (or Ctrl+Enter on
+//   the current one) goes to the editor first; when it answers true the
+//   cell does not open its inline editor.
+class GridTableView : public QTableView {
+    Q_OBJECT
+public:
+    explicit GridTableView(QWidget* parent = nullptr);
+
+    // Shows `model` (not owned) with a delegate per column. Drop-down
+    // columns list their grid::Column::items, unless setColumnItems gave
+    // them a shared item model.
+    void setGridModel(GridTableModel* model);
+    GridTableModel* gridModel() const { return model_; }
+    // A drop-down column lists `items` (kept by the caller, shared by every
+    // editor of the column). Call before setGridModel.
+    void setColumnItems(int col, QAbstractItemModel* items) { sharedItems_[col] = items; }
+    QAbstractItemModel* columnItems(int col) const;
+
+    std::function<bool()> enterJumpEnabled;
+    std::function<bool()> headerAutoSizeEnabled;
+    std::function<bool(int gridRow, int col)> cellDoubleClicked;
+
+    // The current cell in grid coordinates (-1 when there is none).
+    int currentGridRow() const;
+    int currentColumn() const;
+    // Makes a cell current and selected, scrolls it into view and gives
+    // the grid the focus.
+    void selectGridCell(int gridRow, int col);
+    // Header double-click: sizes the column to its widest text, with no
+    // extra padding.
+    void autoSizeColumn(int col);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    void enterKey();
+    void applyColumns();
+
+    GridTableModel* model_ = nullptr;
+    std::map<int, QAbstractItemModel*> sharedItems_;
+    std::map<int, QStringListModel*> ownItems_;
+};
+
+} // namespace tessivor::ui
