@@ -36,7 +36,8 @@ namespace fs = std::filesystem;
 //   other.key     a key that belongs to no certificate
 struct Pki {
     TempDir dir;
-    std::string failure; // why the suite cannot run
+    std::string skip;    // why the suite cannot run here (a program is missing)
+    std::string failure; // why setting up the broker failed
     int goodPort = 0, noIpPort = 0, expiredPort = 0, plainPort = 0;
     std::unique_ptr<LocalBroker> broker;
 
@@ -68,15 +69,15 @@ struct Pki {
 
     Pki() {
         if (!LocalBroker::program()) {
-            failure = "mosquitto is not installed (scripts/install-deps installs it)";
+            skip = "mosquitto is not installed (scripts/install-deps installs it)";
             return;
         }
         if (!findProgram("openssl")) {
-            failure = "openssl is not installed (scripts/install-deps installs it)";
+            skip = "openssl is not installed (scripts/install-deps installs it)";
             return;
         }
         if (!findProgram("mosquitto_passwd")) {
-            failure = "mosquitto_passwd is not installed (it comes with mosquitto)";
+            skip = "mosquitto_passwd is not installed (it comes with mosquitto)";
             return;
         }
         if (!(ca("ca") && ca("other-ca") && leaf("server", "ca", "IP:127.0.0.1,DNS:localhost", "30", 2) &&
@@ -102,6 +103,8 @@ struct Pki {
                                "topic read ro/#\n"
                                "topic readwrite rt/ok\n");
         // The broker drops its root rights: it must be able to read its files.
+        fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
         for (const auto& e : fs::directory_iterator(dir.path()))
             fs::permissions(e.path(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                           fs::perms::others_read);
@@ -142,7 +145,8 @@ public:
 
 protected:
     void SetUp() override {
-        if (!pki->failure.empty()) GTEST_SKIP() << pki->failure;
+        if (!pki->skip.empty()) GTEST_SKIP() << pki->skip;
+        ASSERT_TRUE(pki->failure.empty()) << pki->failure;
     }
 
     // A project whose ParGen.xml holds the working TLS settings with the
@@ -320,6 +324,8 @@ TEST_F(CliMqttTest, SubscribeDeniedByTheBrokerIsNamed) {
             plugin = e.path() / "mosquitto_dynamic_security.so";
     if (!plugin) GTEST_SKIP() << "the broker's dynamic security plugin is not installed";
     TempDir brokerDir;
+    fs::permissions(brokerDir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
     writeFile(brokerDir / "dynsec.json",
               R"({"defaultACLAccess":{"publishClientSend":false,"publishClientReceive":true,"subscribe":false,)"
               R"("unsubscribe":true},"clients":[],"groups":[{"groupname":"anon","roles":[{"rolename":"plant"}],)"
