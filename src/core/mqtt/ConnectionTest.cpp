@@ -423,9 +423,9 @@ private:
             rc = mosquitto_void_option(mosq_, MOSQ_OPT_SSL_CTX, context_.get());
             if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_int_option(mosq_, MOSQ_OPT_SSL_CTX_WITH_DEFAULTS, 0);
         }
-        // A keep-alive below 5 s is one libmosquitto refuses; the test is
-        // over long before it matters.
-        const int keepAlive = s_.keepAlive == 0 ? 60 : std::max(s_.keepAlive, 5);
+        // The converter's keep-alive; libmosquitto refuses 1 to 4 s, which
+        // become 5 s (the test is over long before it matters).
+        const int keepAlive = s_.keepAlive == 0 ? 0 : std::max(s_.keepAlive, 5);
         if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_connect_async(mosq_, s_.server.c_str(), s_.port, keepAlive);
         if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_CONN_PENDING)
             return fail(r, say(texts::MqttCannotStart,

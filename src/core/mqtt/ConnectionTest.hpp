@@ -53,6 +53,8 @@ struct ConnectionSettings {
     int port = 1883;
     std::string clientId;
     int keepAlive = 0;
+    // The converter's flag; the test itself always asks for a clean session
+    // so that the broker keeps no session (and queues no messages) for it.
     bool cleanSession = false;
     bool will = false;
     std::string willTopic;
