@@ -199,10 +199,10 @@ protected:
     int count_ = 0;
 };
 
-// Whether the broker's log shows `text` within a second (the broker may
+// Whether the broker's log shows `text` within `seconds` (the broker may
 // still be working on the last packets when the command has ended).
-bool logShows(const LocalBroker& broker, const std::string& text) {
-    for (int i = 0; i < 100; ++i) {
+bool logShows(const LocalBroker& broker, const std::string& text, int seconds = 1) {
+    for (int i = 0; i < 100 * seconds; ++i) {
         if (broker.log().find(text) != std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -405,6 +405,46 @@ TEST_F(CliMqttTest, DemoProjectPointedAtALocalBrokerPassesEveryStage) {
                      "mqtt: ok (the broker accepted the connection of tessivor-demo-01-test)\n"
                      "subscribe: ok (2 topics accepted)\n"
                      "round-trip: ok (the message to plant/demo/test came back)\n");
+}
+
+// Ctrl-C while the test waits ends it at once, and still with a DISCONNECT:
+// the broker drops the will instead of sending it.
+TEST_F(CliMqttTest, InterruptEndsTheTestWithACleanDisconnect) {
+    const fs::path dir = project({});
+    const fs::path out = projects_ / "interrupt.out";
+    const std::string cli = (fs::path(TESSIVOR_BIN_DIR) / "tessivor-cli").string();
+    std::vector<std::string> store{cli, "mqtt-test", dir.string(), "--round-trip", "ro/rt", "--timeout", "30"};
+    std::vector<char*> argv;
+    for (std::string& a : store) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 1);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    // Wait until it publishes its round-trip message, then interrupt it.
+    // (The broker refuses it: "Denied PUBLISH".)
+    const bool published = logShows(*pki->broker, "PUBLISH from dev1-test", 5);
+    ::kill(pid, SIGINT);
+    const auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(5)) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(published) << readFile(out);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(stageLine(readFile(out), "round-trip"), "round-trip: cancelled") << readFile(out);
+    EXPECT_TRUE(logShows(*pki->broker, "Received DISCONNECT from dev1-test"));
 }
 
 TEST(CliMqttUsage, WrongUsageExitsWithTwo) {
