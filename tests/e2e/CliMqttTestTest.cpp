@@ -413,7 +413,8 @@ TEST_F(CliMqttTest, InterruptEndsTheTestWithACleanDisconnect) {
     const fs::path dir = project({});
     const fs::path out = projects_ / "interrupt.out";
     const std::string cli = (fs::path(TESSIVOR_BIN_DIR) / "tessivor-cli").string();
-    std::vector<std::string> store{cli, "mqtt-test", dir.string(), "--round-trip", "ro/rt", "--timeout", "30"};
+    std::vector<std::string> store{cli, "mqtt-test", dir.string(), "--round-trip", "ro/rt", "--timeout", "30",
+                                   "--client-id", "interrupted"};
     std::vector<char*> argv;
     for (std::string& a : store) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -427,7 +428,7 @@ TEST_F(CliMqttTest, InterruptEndsTheTestWithACleanDisconnect) {
     }
     // Wait until it publishes its round-trip message, then interrupt it.
     // (The broker refuses it: "Denied PUBLISH".)
-    const bool published = logShows(*pki->broker, "PUBLISH from dev1-test", 5);
+    const bool published = logShows(*pki->broker, "PUBLISH from interrupted", 5);
     ::kill(pid, SIGINT);
     const auto start = std::chrono::steady_clock::now();
     int status = 0;
@@ -444,7 +445,7 @@ TEST_F(CliMqttTest, InterruptEndsTheTestWithACleanDisconnect) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(stageLine(readFile(out), "round-trip"), "round-trip: cancelled") << readFile(out);
-    EXPECT_TRUE(logShows(*pki->broker, "Received DISCONNECT from dev1-test"));
+    EXPECT_TRUE(logShows(*pki->broker, "Received DISCONNECT from interrupted"));
 }
 
 TEST(CliMqttUsage, WrongUsageExitsWithTwo) {

@@ -106,7 +106,10 @@ public:
         const auto exe = program();
         if (!exe) return;
         const std::filesystem::path conf = dir / "broker.conf";
-        std::ofstream(conf) << config;
+        // Run as root, the broker would switch to its own user, and a change
+        // of user clears the signal that kills it with the test: it keeps
+        // the test's user instead.
+        std::ofstream(conf) << (::geteuid() == 0 ? "user root\n" : "") << config;
         std::vector<std::string> store{exe->string(), "-c", conf.string()};
         std::vector<char*> argv;
         for (std::string& a : store) argv.push_back(a.data());
