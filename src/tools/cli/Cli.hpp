@@ -35,6 +35,7 @@ int cmdBuild(const Args& args);
 int cmdImportEde(const Args& args);
 int cmdInspect(const Args& args);
 int cmdDiff(const Args& args);
+int cmdMqttTest(const Args& args);
 
 // Prints the usage to stderr and returns kExitUsage.
 int usageError(const std::string& why);

@@ -39,6 +39,12 @@ constexpr const char* kUsage =
     "      Field-by-field differences between two images (project or bank folders):\n"
     "      \"~ NAME: OLD -> NEW\", \"+ NAME: VALUE\", \"- NAME: VALUE\", then \"N differences\"\n"
     "      or \"no differences\". Fails (exit 1) when either image is not well-formed.\n"
+    "  mqtt-test PROJECT_DIR [--round-trip TOPIC] [--client-id ID] [--timeout S] [--json]\n"
+    "      Try the project's MQTT settings against its broker, stage by stage, and print one\n"
+    "      line per stage: files, name, tcp, tls, mqtt, subscribe, round-trip, each \"ok\",\n"
+    "      \"failed: WHY\" or \"skipped\". The test connects as ID (default: the project's\n"
+    "      client ID + \"-test\"), publishes only to TOPIC (round trip, off by default) and\n"
+    "      waits at most S seconds (default 5) at each stage. --json prints one JSON object.\n"
     "  --help     Show this help.\n"
     "  --version  Show the program version.\n"
     "\n"
@@ -75,6 +81,7 @@ int main(int argc, char** argv) {
         {"import-ede", cmdImportEde},
         {"inspect", cmdInspect},
         {"diff", cmdDiff},
+        {"mqtt-test", cmdMqttTest},
     };
     const auto it = commands.find(command);
     if (it == commands.end()) return usageError("unknown command \"" + command + "\"");

@@ -1,0 +1,609 @@
+#include "mqtt/ConnectionTest.hpp"
+
+#include "app/ProjectFiles.hpp"
+#include "common/Text.hpp"
+#include "image/USaveBincc.hpp"
+#include "lang/StringTable.hpp"
+#include "mqtt/TestTexts.hpp"
+#include "mqtt/TlsCheck.hpp"
+
+#include <mosquitto.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace tessivor::mqtt {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using texts::say;
+
+namespace texts {
+std::string say(int row, std::initializer_list<std::string_view> args) {
+    const std::string& pattern = lang::Msg(row);
+    std::string out;
+    out.reserve(pattern.size() + 32);
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
+            const std::size_t n = static_cast<std::size_t>(pattern[i + 1] - '1');
+            if (n < args.size()) out += *(args.begin() + n);
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+} // namespace texts
+
+// ---------------------------------------------------------------- settings
+
+ConnectionSettings connectionSettings(const params::ParGenValues& v) {
+    ConnectionSettings s;
+    s.server = v.text("MQTT_Server_URL");
+    s.port = readInt(v.text("MQTT_Server_Port"), 1883);
+    s.clientId = v.text("MQTT_Client_ID");
+    s.keepAlive = static_cast<std::uint16_t>(readInt(v.text("MQTT_Keep_Alive"), 0));
+    s.cleanSession = v.checked("MQTT_Clean_Session");
+    s.will = v.checked("MQTT_WillFlag");
+    s.willTopic = v.text("MQTT_Will_Topic_Name");
+    s.willMessage = v.text("MQTT_Will_Message");
+    s.willQos = v.index("MQTT_Will_QoS");
+    s.willRetained = v.checked("MQTT_Will_Retained");
+    s.username = v.text("MQTT_Username");
+    s.password = v.text("MQTT_Password");
+    s.tls = v.checked("TLS_Enable");
+    s.serverAuth = v.checked("TLS_En_Server_Auth");
+    s.clientAuth = v.checked("TLS_En_Client_Auth");
+    s.serverCertificate = v.text("TLS_Server_Auth_Certificate");
+    s.caCertificate = v.text("TLS_Client_CA_Certificate");
+    s.clientCertificate = v.text("TLS_Client_Auth_Certificate");
+    s.clientKey = v.text("TLS_Client_Auth_Key");
+    s.keyPassword = v.text("TLS_Client_Auth_Key_Password");
+    // The converter's own messages: never published by the test.
+    if (!s.willTopic.empty()) s.publishTopics.push_back(s.willTopic);
+    if (const std::string& t = v.text("MQTT_Connection_Topic_Name"); !t.empty()) s.publishTopics.push_back(t);
+    return s;
+}
+
+void addProjectTopics(const fs::path& projectDir, ConnectionSettings& settings) {
+    image::ImageCompiler compiler(projectDir);
+    compiler.Init_MQTT();
+    compiler.Read_ParGen();
+    compiler.Read_MQTT_Topics();
+    const image::TMQTT& m = compiler.mqtt();
+    for (const image::TMQTT_Publish_Data& p : m.Publish_Data) settings.publishTopics.push_back(p.Publish_Topic.CString);
+    for (std::size_t i = 0; i < m.Topic_Filters.size(); ++i)
+        settings.subscribeTopics.push_back({m.Topic_Filters[i].CString, m.Topic_Filter_QoS.at(i)});
+}
+
+ConnectionSettings loadConnectionSettings(const fs::path& projectDir) {
+    ConnectionSettings s = connectionSettings(params::loadParGen(app::ProjectFiles(projectDir).parGen()));
+    addProjectTopics(projectDir, s);
+    return s;
+}
+
+std::string testClientId(std::string_view deviceId) { return std::string(deviceId) + "-test"; }
+
+std::string_view stageWord(Stage stage) {
+    switch (stage) {
+    case Stage::Files: return "files";
+    case Stage::Name: return "name";
+    case Stage::Tcp: return "tcp";
+    case Stage::Tls: return "tls";
+    case Stage::Mqtt: return "mqtt";
+    case Stage::Subscribe: return "subscribe";
+    case Stage::RoundTrip: return "round-trip";
+    }
+    return "?";
+}
+
+std::string stageTitle(Stage stage) {
+    return lang::Msg(texts::StageFiles + static_cast<int>(stage));
+}
+
+std::string_view stateWord(StageState state) {
+    switch (state) {
+    case StageState::Running: return "running";
+    case StageState::Passed: return "ok";
+    case StageState::Failed: return "failed";
+    case StageState::Skipped: return "skipped";
+    case StageState::Cancelled: return "cancelled";
+    }
+    return "?";
+}
+
+ConnectionTest::ConnectionTest(ConnectionSettings settings, fs::path certificatesDir, ConnectionTestOptions options)
+    : settings_(std::move(settings)), certificatesDir_(std::move(certificatesDir)), options_(std::move(options)) {}
+
+// ---------------------------------------------------------------- the run
+
+namespace {
+
+constexpr std::size_t kMaxSubscribeTopics = 1024;
+constexpr std::size_t kSubscribeBatch = 64;
+constexpr auto kSlice = std::chrono::milliseconds(100);
+
+std::string secondsText(std::chrono::milliseconds d) {
+    const auto s = (d.count() + 999) / 1000;
+    return std::to_string(s);
+}
+
+void initLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+// The result of a name look-up, shared with the thread that does it, so
+// that a look-up that hangs can be left behind.
+struct Lookup {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    int status = 0;
+    std::vector<sockaddr_storage> addresses;
+    std::vector<socklen_t> lengths;
+};
+
+std::string addressText(const sockaddr_storage& a) {
+    char buf[INET6_ADDRSTRLEN] = {};
+    if (a.ss_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(a).sin_addr, buf, sizeof buf);
+    else if (a.ss_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(a).sin6_addr, buf, sizeof buf);
+    return buf;
+}
+
+// What the broker and libmosquitto told the test.
+struct MqttState {
+    int connack = -1;
+    bool disconnected = false;
+    int disconnectReason = 0;
+    std::map<int, std::vector<int>> subacks; // message id -> granted QoS
+    std::string roundTripTopic, roundTripPayload;
+    bool roundTripBack = false;
+};
+
+class Run {
+public:
+    Run(const ConnectionSettings& s, const fs::path& dir, const ConnectionTestOptions& o, const std::atomic<bool>& c,
+        const ConnectionTest::Listener& l)
+        : s_(s), dir_(dir), o_(o), cancelled_(c), listener_(l) {}
+    ~Run() {
+        closeMqtt();
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    TestResult go() {
+        const std::pair<Stage, bool (Run::*)(StageReport&)> stages[] = {
+            {Stage::Files, &Run::files},         {Stage::Name, &Run::name}, {Stage::Tcp, &Run::tcp},
+            {Stage::Tls, &Run::tlsStage},        {Stage::Mqtt, &Run::mqtt}, {Stage::Subscribe, &Run::subscribe},
+            {Stage::RoundTrip, &Run::roundTrip},
+        };
+        result_.outcome = TestOutcome::Passed;
+        for (const auto& [stage, fn] : stages) {
+            StageReport report{stage, StageState::Running, {}, {}};
+            if (cancelled_) {
+                report.state = StageState::Cancelled;
+                report.message = say(texts::Cancelled);
+                finish(report);
+                result_.outcome = TestOutcome::Cancelled;
+                break;
+            }
+            if (listener_) listener_(report);
+            const bool passed = (this->*fn)(report);
+            if (!passed && (cancelled_ || report.state == StageState::Cancelled)) {
+                report.state = StageState::Cancelled;
+                report.message = say(texts::Cancelled);
+                finish(report);
+                result_.outcome = TestOutcome::Cancelled;
+                break;
+            }
+            if (report.state == StageState::Running) report.state = passed ? StageState::Passed : StageState::Failed;
+            finish(report);
+            if (!passed) {
+                result_.outcome = TestOutcome::Failed;
+                break;
+            }
+        }
+        closeMqtt();
+        return std::move(result_);
+    }
+
+private:
+    void finish(const StageReport& r) {
+        if (listener_) listener_(r);
+        result_.stages.push_back(r);
+    }
+    bool fail(StageReport& r, std::string message) {
+        r.state = StageState::Failed;
+        r.message = std::move(message);
+        return false;
+    }
+    bool cancelledNow(StageReport& r) {
+        r.state = StageState::Cancelled;
+        return false;
+    }
+    Clock::time_point deadline() const { return Clock::now() + o_.timeout; }
+
+    // files -----------------------------------------------------------------
+    bool files(StageReport& r) {
+        tls::Outcome out = tls::prepare(s_, dir_, context_);
+        r.details = std::move(out.details);
+        if (!out.ok()) return fail(r, std::move(out.error));
+        r.message = std::move(out.message);
+        return true;
+    }
+
+    // name ------------------------------------------------------------------
+    bool name(StageReport& r) {
+        if (s_.server.empty()) return fail(r, say(texts::NameEmpty));
+        // A name or an address alone: no scheme, path, user or port (an
+        // IPv6 address is the only text with a colon).
+        in6_addr v6{};
+        const bool ipv6 = ::inet_pton(AF_INET6, s_.server.c_str(), &v6) == 1;
+        for (const char c : s_.server)
+            if (static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '@' || c == '?' || (c == ':' && !ipv6))
+                return fail(r, say(texts::NameNotAHost, {s_.server}));
+        auto lookup = std::make_shared<Lookup>();
+        std::thread([lookup, host = s_.server] {
+            addrinfo hints{};
+            hints.ai_family = AF_UNSPEC;
+            hints.ai_socktype = SOCK_STREAM;
+            addrinfo* list = nullptr;
+            const int status = ::getaddrinfo(host.c_str(), nullptr, &hints, &list);
+            std::lock_guard lock(lookup->mutex);
+            lookup->status = status;
+            for (addrinfo* a = list; a; a = a->ai_next) {
+                sockaddr_storage ss{};
+                std::memcpy(&ss, a->ai_addr, a->ai_addrlen);
+                const std::string text = addressText(ss);
+                bool seen = false;
+                for (const auto& known : lookup->addresses) seen = seen || addressText(known) == text;
+                if (seen) continue;
+                lookup->addresses.push_back(ss);
+                lookup->lengths.push_back(a->ai_addrlen);
+            }
+            if (list) ::freeaddrinfo(list);
+            lookup->finished = true;
+            lookup->done.notify_all();
+        }).detach();
+        const Clock::time_point end = deadline();
+        std::unique_lock lock(lookup->mutex);
+        while (!lookup->finished) {
+            if (cancelled_) return cancelledNow(r);
+            if (Clock::now() >= end) return fail(r, say(texts::NameTimeout, {secondsText(o_.timeout)}));
+            lookup->done.wait_for(lock, kSlice);
+        }
+        if (lookup->status != 0 || lookup->addresses.empty())
+            return fail(r, say(texts::NameUnknown, {s_.server, gai_strerror(lookup->status)}));
+        addresses_ = lookup->addresses;
+        lengths_ = lookup->lengths;
+        std::string list;
+        for (const auto& a : addresses_) list += (list.empty() ? "" : ", ") + addressText(a);
+        r.message = list;
+        return true;
+    }
+
+    // tcp -------------------------------------------------------------------
+    bool tcp(StageReport& r) {
+        const std::string port = std::to_string(s_.port);
+        if (s_.port < 1 || s_.port > 65535) return fail(r, say(texts::TcpBadPort, {port}));
+        std::string firstError;
+        for (std::size_t i = 0; i < addresses_.size(); ++i) {
+            sockaddr_storage a = addresses_[i];
+            if (a.ss_family == AF_INET) reinterpret_cast<sockaddr_in&>(a).sin_port = htons(static_cast<uint16_t>(s_.port));
+            else reinterpret_cast<sockaddr_in6&>(a).sin6_port = htons(static_cast<uint16_t>(s_.port));
+            const std::string host = addressText(a);
+            const int fd = ::socket(a.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0) {
+                if (firstError.empty()) firstError = say(texts::TcpFailed, {host, port, std::strerror(errno)});
+                continue;
+            }
+            int err = ::connect(fd, reinterpret_cast<sockaddr*>(&a), lengths_[i]) == 0 ? 0 : errno;
+            if (err == EINPROGRESS) {
+                err = ETIMEDOUT;
+                const Clock::time_point end = deadline();
+                while (!cancelled_ && Clock::now() < end) {
+                    pollfd p{fd, POLLOUT, 0};
+                    if (::poll(&p, 1, static_cast<int>(kSlice.count())) > 0) {
+                        socklen_t len = sizeof err;
+                        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+                        break;
+                    }
+                }
+                if (cancelled_) {
+                    ::close(fd);
+                    return cancelledNow(r);
+                }
+            }
+            if (err == 0) {
+                fd_ = fd;
+                r.message = say(texts::TcpConnected, {host, port});
+                return true;
+            }
+            ::close(fd);
+            if (!firstError.empty()) continue;
+            if (err == ECONNREFUSED) firstError = say(texts::TcpRefused, {host, port});
+            else if (err == ENETUNREACH || err == EHOSTUNREACH) firstError = say(texts::TcpUnreachable, {host, std::strerror(err)});
+            else if (err == ETIMEDOUT) firstError = say(texts::TcpTimeout, {host, port, secondsText(o_.timeout)});
+            else firstError = say(texts::TcpFailed, {host, port, std::strerror(err)});
+        }
+        return fail(r, firstError);
+    }
+
+    // tls -------------------------------------------------------------------
+    bool tlsStage(StageReport& r) {
+        if (!s_.tls) {
+            closeSocket();
+            r.state = StageState::Skipped;
+            r.message = say(texts::TlsOff);
+            return true;
+        }
+        bool wasCancelled = false;
+        tls::Outcome out = tls::handshake(context_.get(), fd_, s_, deadline(), cancelled_, wasCancelled);
+        closeSocket();
+        r.details = std::move(out.details);
+        if (wasCancelled) return cancelledNow(r);
+        if (!out.ok()) return fail(r, std::move(out.error));
+        r.message = std::move(out.message);
+        return true;
+    }
+
+    void closeSocket() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+    // mqtt ------------------------------------------------------------------
+    static void onConnect(mosquitto*, void* user, int rc) { static_cast<MqttState*>(user)->connack = rc; }
+    static void onDisconnect(mosquitto*, void* user, int rc) {
+        auto* st = static_cast<MqttState*>(user);
+        st->disconnected = true;
+        st->disconnectReason = rc;
+    }
+    static void onSubscribe(mosquitto*, void* user, int mid, int count, const int* granted) {
+        static_cast<MqttState*>(user)->subacks[mid] = std::vector<int>(granted, granted + count);
+    }
+    static void onMessage(mosquitto*, void* user, const mosquitto_message* m) {
+        auto* st = static_cast<MqttState*>(user);
+        if (!st->roundTripTopic.empty() && m->topic && st->roundTripTopic == m->topic &&
+            std::string_view(static_cast<const char*>(m->payload), static_cast<std::size_t>(m->payloadlen)) ==
+                st->roundTripPayload)
+            st->roundTripBack = true;
+    }
+
+    // Lets libmosquitto read and write for about one slice; false when the
+    // connection is gone.
+    bool pump() {
+        const int rc = mosquitto_loop(mosq_, static_cast<int>(kSlice.count()), 1);
+        if (rc != MOSQ_ERR_SUCCESS && !state_.disconnected) {
+            state_.disconnected = true;
+            state_.disconnectReason = rc;
+        }
+        return !state_.disconnected;
+    }
+
+    std::string lostText() const {
+        const int rc = state_.disconnectReason;
+        return rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : std::string(mosquitto_strerror(rc));
+    }
+
+    bool mqtt(StageReport& r) {
+        clientId_ = o_.clientId.empty() ? testClientId(s_.clientId) : o_.clientId;
+        if (clientId_ == s_.clientId) return fail(r, say(texts::MqttDeviceId, {s_.clientId}));
+        initLibrary();
+        mosq_ = mosquitto_new(clientId_.c_str(), true, &state_);
+        if (!mosq_) return fail(r, say(texts::MqttCannotStart, {std::strerror(errno)}));
+        mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+        mosquitto_connect_callback_set(mosq_, onConnect);
+        mosquitto_disconnect_callback_set(mosq_, onDisconnect);
+        mosquitto_subscribe_callback_set(mosq_, onSubscribe);
+        mosquitto_message_callback_set(mosq_, onMessage);
+        int rc = MOSQ_ERR_SUCCESS;
+        if (!s_.username.empty())
+            rc = mosquitto_username_pw_set(mosq_, s_.username.c_str(), s_.password.empty() ? nullptr : s_.password.c_str());
+        if (rc == MOSQ_ERR_SUCCESS && s_.will)
+            rc = mosquitto_will_set(mosq_, s_.willTopic.c_str(), static_cast<int>(s_.willMessage.size()),
+                                    s_.willMessage.data(), s_.willQos, s_.willRetained);
+        if (rc == MOSQ_ERR_SUCCESS && s_.tls) {
+            rc = mosquitto_void_option(mosq_, MOSQ_OPT_SSL_CTX, context_.get());
+            if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_int_option(mosq_, MOSQ_OPT_SSL_CTX_WITH_DEFAULTS, 0);
+        }
+        // The converter's keep-alive; libmosquitto refuses 1 to 4 s, which
+        // become 5 s (the test is over long before it matters).
+        const int keepAlive = s_.keepAlive == 0 ? 0 : std::max(s_.keepAlive, 5);
+        if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_connect_async(mosq_, s_.server.c_str(), s_.port, keepAlive);
+        if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_CONN_PENDING)
+            return fail(r, say(texts::MqttCannotStart,
+                               {rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc)}));
+        const Clock::time_point end = deadline();
+        while (state_.connack < 0) {
+            if (cancelled_) return cancelledNow(r);
+            if (!pump() && state_.connack < 0)
+                return fail(r, say(s_.tls ? texts::MqttClosed : texts::MqttClosedPlain, {lostText()}));
+            if (state_.connack < 0 && Clock::now() >= end)
+                return fail(r, say(texts::MqttTimeout, {secondsText(o_.timeout)}));
+        }
+        switch (state_.connack) {
+        case 0: r.message = say(texts::MqttAccepted, {clientId_}); return true;
+        case 1: return fail(r, say(texts::MqttBadProtocol));
+        case 2: return fail(r, say(texts::MqttIdRejected, {clientId_}));
+        case 3: return fail(r, say(texts::MqttUnavailable));
+        case 4: return fail(r, say(texts::MqttBadLogin));
+        case 5: return fail(r, say(texts::MqttNotAuthorised));
+        default: return fail(r, say(texts::MqttRefused, {std::to_string(state_.connack)}));
+        }
+    }
+
+    // Sends one SUBSCRIBE for `topics` (one QoS) and returns its message id,
+    // or -1 with the failure in `error`.
+    int sendSubscribe(const std::vector<std::string>& topics, int qos, std::string& error) {
+        std::vector<char*> list;
+        for (const std::string& t : topics) list.push_back(const_cast<char*>(t.c_str()));
+        int mid = 0;
+        const int rc = mosquitto_subscribe_multiple(mosq_, &mid, static_cast<int>(list.size()), list.data(), qos, 0, nullptr);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            error = say(texts::SubClosed, {mosquitto_strerror(rc)});
+            return -1;
+        }
+        return mid;
+    }
+
+    // Waits for the SUBACKs of `pending`; false with `r` set on a failure.
+    bool awaitSubacks(StageReport& r, const std::map<int, std::vector<std::string>>& pending, bool roundTrip) {
+        Clock::time_point end = deadline();
+        std::size_t acked = 0;
+        while (acked < pending.size()) {
+            if (cancelled_) return cancelledNow(r);
+            if (!pump()) return fail(r, say(texts::SubClosed, {lostText()}));
+            std::size_t now = 0;
+            for (const auto& [mid, topics] : pending) {
+                const auto it = state_.subacks.find(mid);
+                if (it == state_.subacks.end()) continue;
+                ++now;
+                for (std::size_t i = 0; i < topics.size(); ++i) {
+                    const int granted = i < it->second.size() ? it->second[i] : 0x80;
+                    if (granted < 0 || granted > 2)
+                        return fail(r, say(roundTrip ? texts::RtSubRefused : texts::SubRefused, {topics[i]}));
+                }
+            }
+            if (now > acked) {
+                acked = now;
+                end = deadline();
+            } else if (Clock::now() >= end) {
+                return fail(r, say(texts::SubTimeout, {secondsText(o_.timeout)}));
+            }
+        }
+        return true;
+    }
+
+    bool subscribe(StageReport& r) {
+        // A shared subscription would take messages meant for the
+        // converter: those topics are not tried.
+        std::vector<SubscribeTopic> all;
+        for (const SubscribeTopic& t : s_.subscribeTopics) {
+            if (startsWith(t.filter, "$share/")) r.details.push_back(say(texts::SubShared, {t.filter}));
+            else all.push_back(t);
+        }
+        if (all.empty()) {
+            r.message = say(texts::SubNone);
+            return true;
+        }
+        const std::size_t count = std::min(all.size(), kMaxSubscribeTopics);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (all[i].qos < 0 || all[i].qos > 2)
+                return fail(r, say(texts::SubBadQos, {all[i].filter, std::to_string(all[i].qos)}));
+            if (mosquitto_sub_topic_check(all[i].filter.c_str()) != MOSQ_ERR_SUCCESS)
+                return fail(r, say(texts::SubInvalid, {all[i].filter}));
+        }
+        // Runs of topics with one QoS, at most kSubscribeBatch to a SUBSCRIBE.
+        std::map<int, std::vector<std::string>> pending;
+        for (std::size_t i = 0; i < count;) {
+            std::vector<std::string> batch;
+            const int qos = all[i].qos;
+            while (i < count && all[i].qos == qos && batch.size() < kSubscribeBatch) batch.push_back(all[i++].filter);
+            std::string error;
+            const int mid = sendSubscribe(batch, qos, error);
+            if (mid < 0) return fail(r, error);
+            pending.emplace(mid, std::move(batch));
+        }
+        if (!awaitSubacks(r, pending, false)) return false;
+        r.message = count == all.size()
+                        ? say(texts::SubAccepted, {std::to_string(count)})
+                        : say(texts::SubAcceptedFirst, {std::to_string(count), std::to_string(all.size())});
+        return true;
+    }
+
+    // round trip ------------------------------------------------------------
+    bool roundTrip(StageReport& r) {
+        if (!o_.roundTripTopic) {
+            r.state = StageState::Skipped;
+            r.message = say(texts::RtNotAsked);
+            return true;
+        }
+        const std::string& topic = *o_.roundTripTopic;
+        if (topic.empty() || mosquitto_pub_topic_check(topic.c_str()) != MOSQ_ERR_SUCCESS)
+            return fail(r, say(texts::RtBadTopic, {topic}));
+        for (const std::string& p : s_.publishTopics)
+            if (p == topic) return fail(r, say(texts::RtProjectTopic, {topic, p}));
+        for (const SubscribeTopic& f : s_.subscribeTopics) {
+            // A shared subscription "$share/GROUP/FILTER" receives what FILTER matches.
+            std::string filter = f.filter;
+            if (startsWith(filter, "$share/")) {
+                const auto slash = filter.find('/', 7);
+                filter = slash == std::string::npos ? std::string() : filter.substr(slash + 1);
+            }
+            bool match = false;
+            if (mosquitto_topic_matches_sub(filter.c_str(), topic.c_str(), &match) == MOSQ_ERR_SUCCESS && match)
+                return fail(r, say(texts::RtProjectTopic, {topic, f.filter}));
+        }
+        std::string error;
+        const int mid = sendSubscribe({topic}, 1, error);
+        if (mid < 0) return fail(r, error);
+        if (!awaitSubacks(r, {{mid, {topic}}}, true)) return false;
+
+        std::random_device rd;
+        state_.roundTripTopic = topic;
+        state_.roundTripPayload = "connection test " + std::to_string(rd()) + std::to_string(rd());
+        const int rc = mosquitto_publish(mosq_, nullptr, topic.c_str(), static_cast<int>(state_.roundTripPayload.size()),
+                                         state_.roundTripPayload.data(), 1, false);
+        if (rc != MOSQ_ERR_SUCCESS) return fail(r, say(texts::SubClosed, {mosquitto_strerror(rc)}));
+        const Clock::time_point end = deadline();
+        while (!state_.roundTripBack) {
+            if (cancelled_) return cancelledNow(r);
+            if (!pump()) return fail(r, say(texts::SubClosed, {lostText()}));
+            if (!state_.roundTripBack && Clock::now() >= end)
+                return fail(r, say(texts::RtNotBack, {topic, secondsText(o_.timeout)}));
+        }
+        r.message = say(texts::RtBack, {topic});
+        return true;
+    }
+
+    // A clean DISCONNECT on every path, so that the broker drops the will.
+    void closeMqtt() {
+        if (!mosq_) return;
+        if (mosquitto_disconnect(mosq_) == MOSQ_ERR_SUCCESS) {
+            const Clock::time_point end = Clock::now() + std::chrono::milliseconds(500);
+            while (!state_.disconnected && Clock::now() < end) pump();
+        }
+        mosquitto_destroy(mosq_);
+        mosq_ = nullptr;
+    }
+
+    const ConnectionSettings& s_;
+    const fs::path& dir_;
+    const ConnectionTestOptions& o_;
+    const std::atomic<bool>& cancelled_;
+    const ConnectionTest::Listener& listener_;
+    TestResult result_;
+    tls::Context context_;
+    std::vector<sockaddr_storage> addresses_;
+    std::vector<socklen_t> lengths_;
+    int fd_ = -1;
+    std::string clientId_;
+    mosquitto* mosq_ = nullptr;
+    MqttState state_;
+};
+
+} // namespace
+
+TestResult ConnectionTest::run(const Listener& listener) {
+    Run run(settings_, certificatesDir_, options_, cancelled_, listener);
+    return run.go();
+}
+
+} // namespace tessivor::mqtt

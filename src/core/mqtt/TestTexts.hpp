@@ -1,0 +1,107 @@
+#pragma once
+// The texts of the broker connection test: rows of the string table, with
+// %1, %2, ... standing for the values joined into them.
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace tessivor::mqtt::texts {
+
+enum Row : int {
+    // stage names, for the window
+    TestConnection = 2400,
+    StageFiles = 2401,
+    StageName = 2402,
+    StageTcp = 2403,
+    StageTls = 2404,
+    StageMqtt = 2405,
+    StageSubscribe = 2406,
+    StageRoundTrip = 2407,
+    // files
+    FilesTlsOff = 2410,
+    FilesNoServerCert = 2411,
+    FilesNoClientCert = 2412,
+    FilesNoClientKey = 2413,
+    FilesMissing = 2414,
+    FilesNotBareName = 2415,
+    FilesNoCertificate = 2416,
+    FilesNoKey = 2417,
+    FilesWrongPassword = 2418,
+    FilesKeyMismatch = 2419,
+    FilesExpired = 2420,
+    FilesNotYetValid = 2421,
+    FilesOk = 2422,
+    FilesNoPassword = 2423,
+    FilesOutsideProject = 2424,
+    FilesDetail = 2425,
+    // name
+    NameEmpty = 2430,
+    NameNotAHost = 2431,
+    NameUnknown = 2432,
+    NameTimeout = 2433,
+    // tcp
+    TcpConnected = 2440,
+    TcpRefused = 2441,
+    TcpUnreachable = 2442,
+    TcpTimeout = 2443,
+    TcpFailed = 2444,
+    TcpBadPort = 2445,
+    // tls
+    TlsOff = 2450,
+    TlsTrusted = 2451,
+    TlsNotChecked = 2452,
+    TlsUnknownCa = 2453,
+    TlsNameMismatch = 2454,
+    TlsExpired = 2455,
+    TlsNotYetValid = 2456,
+    TlsClientRejected = 2457,
+    TlsNotTls = 2458,
+    TlsFailed = 2459,
+    TlsTimeout = 2460,
+    TlsNotAccepted = 2461,
+    TlsClosed = 2462,
+    TlsChainCert = 2463,
+    TlsChainIssuer = 2464,
+    TlsChainNames = 2465,
+    TlsChainValidity = 2466,
+    TlsNoAnswer = 2467,
+    TlsClientUnknownCa = 2468,
+    TlsClientRequired = 2469,
+    // mqtt
+    MqttAccepted = 2470,
+    MqttBadProtocol = 2471,
+    MqttIdRejected = 2472,
+    MqttUnavailable = 2473,
+    MqttBadLogin = 2474,
+    MqttNotAuthorised = 2475,
+    MqttRefused = 2476,
+    MqttTimeout = 2477,
+    MqttClosed = 2478,
+    MqttDeviceId = 2479,
+    MqttCannotStart = 2480,
+    MqttClosedPlain = 2481,
+    // subscribe
+    SubNone = 2485,
+    SubAccepted = 2486,
+    SubRefused = 2487,
+    SubInvalid = 2488,
+    SubBadQos = 2489,
+    SubTimeout = 2490,
+    SubAcceptedFirst = 2491,
+    SubClosed = 2492,
+    SubShared = 2493,
+    // round trip
+    RtNotAsked = 2495,
+    RtBack = 2496,
+    RtBadTopic = 2497,
+    RtProjectTopic = 2498,
+    RtSubRefused = 2499,
+    RtNotBack = 2500,
+    // any stage
+    Cancelled = 2501,
+};
+
+// The row's text with %1, %2, ... replaced by `args` in order.
+std::string say(int row, std::initializer_list<std::string_view> args = {});
+
+} // namespace tessivor::mqtt::texts

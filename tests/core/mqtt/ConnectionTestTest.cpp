@@ -1,0 +1,224 @@
+// The broker connection test without a broker: settings, file checks,
+// stage order, time limits and cancel, against sockets on 127.0.0.1 only.
+#include "TempDir.hpp"
+
+#include "mqtt/ConnectionTest.hpp"
+#include "mqtt/TestTexts.hpp"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
+#include <thread>
+
+namespace {
+
+using namespace tessivor::mqtt;
+using tessivor::params::ParGenValues;
+using tessivor::test::TempDir;
+using tessivor::test::writeFile;
+namespace fs = std::filesystem;
+
+// A port of 127.0.0.1 that accepts TCP connections (the kernel completes
+// them) but never says a word.
+class SilentListener {
+public:
+    SilentListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 8);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+    }
+    ~SilentListener() { ::close(fd_); }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+ConnectionSettings loopback(int port) {
+    ConnectionSettings s;
+    s.server = "127.0.0.1";
+    s.port = port;
+    s.clientId = "dev1";
+    return s;
+}
+
+std::vector<Stage> stagesOf(const TestResult& r) {
+    std::vector<Stage> out;
+    for (const StageReport& s : r.stages) out.push_back(s.stage);
+    return out;
+}
+
+TEST(ConnectionTestTexts, ValuesReplaceTheirPlaceholders) {
+    EXPECT_EQ(texts::say(texts::TcpConnected, {"127.0.0.1", "1883"}), "Connected to 127.0.0.1 port 1883");
+    // A value holding "%2" is not expanded again; a missing value is empty.
+    EXPECT_EQ(texts::say(texts::TcpConnected, {"%2"}), "Connected to %2 port ");
+    EXPECT_EQ(texts::say(texts::NameEmpty), "No broker address is set");
+}
+
+TEST(ConnectionTestTexts, EveryStageHasItsWordAndTitle) {
+    const char* words[] = {"files", "name", "tcp", "tls", "mqtt", "subscribe", "round-trip"};
+    const char* titles[] = {"Certificate files", "Broker name",      "TCP connection", "TLS handshake",
+                            "MQTT connection",   "Subscribe topics", "Round trip"};
+    for (std::size_t i = 0; i < std::size(kStages); ++i) {
+        EXPECT_EQ(stageWord(kStages[i]), words[i]);
+        EXPECT_EQ(stageTitle(kStages[i]), titles[i]);
+    }
+}
+
+TEST(ConnectionTestSettings, ReadAsTheImageCompilerReadsThem) {
+    ParGenValues v;
+    v.setText("MQTT_Server_URL", "broker.local");
+    v.setText("MQTT_Server_Port", "8883x"); // not a number: the compiler's 1883
+    v.setText("MQTT_Client_ID", "plant-7");
+    v.setText("MQTT_Keep_Alive", " 45 ");
+    v.setChecked("MQTT_WillFlag", true);
+    v.setText("MQTT_Will_Topic_Name", "plant/7/status");
+    v.setIndex("MQTT_Will_QoS", 2);
+    v.setText("MQTT_Connection_Topic_Name", "plant/7/hello");
+    v.setChecked("TLS_Enable", true);
+    v.setChecked("TLS_En_Client_Auth", true);
+    v.setText("TLS_Client_Auth_Key", "k.pem");
+    const ConnectionSettings s = connectionSettings(v);
+    EXPECT_EQ(s.server, "broker.local");
+    EXPECT_EQ(s.port, 1883);
+    EXPECT_EQ(s.keepAlive, 45);
+    EXPECT_TRUE(s.will);
+    EXPECT_EQ(s.willQos, 2);
+    EXPECT_TRUE(s.tls);
+    EXPECT_FALSE(s.serverAuth);
+    EXPECT_TRUE(s.clientAuth);
+    EXPECT_EQ(s.clientKey, "k.pem");
+    // The converter's own messages are never published by the test.
+    EXPECT_EQ(s.publishTopics, (std::vector<std::string>{"plant/7/status", "plant/7/hello"}));
+    EXPECT_EQ(testClientId(s.clientId), "plant-7-test");
+}
+
+TEST(ConnectionTestSettings, ProjectTopicsComeFromTheTopicFile) {
+    TempDir dir;
+    writeFile(dir / "ParGen.xml", "<Par_Gen><MQTT_Server_URL>h</MQTT_Server_URL></Par_Gen>");
+    writeFile(dir / "MQTT_Set_Topic.xml",
+              "<MQTT_Set_Topic><MQTT_Publish><row Topic=\"a/out\" Retained=\"N\" QoS=\"0\" Mnemonic=\"m\"/>"
+              "</MQTT_Publish><MQTT_Subscribe><row Topic=\"a/in/#\" QoS=\"1\"/><row Topic=\"a/set\" QoS=\"2\"/>"
+              "</MQTT_Subscribe></MQTT_Set_Topic>");
+    const ConnectionSettings s = loadConnectionSettings(dir.path());
+    EXPECT_EQ(s.server, "h");
+    EXPECT_EQ(s.publishTopics, std::vector<std::string>{"a/out"});
+    ASSERT_EQ(s.subscribeTopics.size(), 2u);
+    EXPECT_EQ(s.subscribeTopics[0].filter, "a/in/#");
+    EXPECT_EQ(s.subscribeTopics[1].qos, 2);
+}
+
+struct FilesCase {
+    const char* name;
+    const char* serverCertificate;
+    const char* expected;
+};
+
+void PrintTo(const FilesCase& c, std::ostream* os) { *os << c.name; }
+
+class ConnectionTestFiles : public ::testing::TestWithParam<FilesCase> {};
+
+TEST_P(ConnectionTestFiles, StopsAtTheFilesStage) {
+    TempDir project, outside;
+    writeFile(project / "Certificates/notes.pem", "no certificate here\n");
+    writeFile(outside / "ca.pem", "-----BEGIN CERTIFICATE-----\n");
+    fs::create_symlink(outside / "ca.pem", project / "Certificates/linked.pem");
+    ConnectionSettings s = loopback(1);
+    s.tls = true;
+    s.serverAuth = true;
+    s.serverCertificate = GetParam().serverCertificate;
+    ConnectionTest test(s, project / "Certificates");
+    const TestResult r = test.run();
+    EXPECT_EQ(r.outcome, TestOutcome::Failed);
+    ASSERT_EQ(stagesOf(r), std::vector<Stage>{Stage::Files});
+    EXPECT_EQ(r.stages[0].state, StageState::Failed);
+    EXPECT_EQ(r.stages[0].message, GetParam().expected);
+}
+
+const FilesCase kFilesCases[] = {
+    {"NoName", "", "Server authentication is on but no server certificate is named"},
+    {"Missing", "ca.pem", "ca.pem is not in the Certificates folder"},
+    {"PathInName", "../ParGen.xml", "../ParGen.xml is not the bare name of a file in the Certificates folder"},
+    {"NotPem", "notes.pem", "notes.pem holds no certificate in PEM form"},
+    {"LinkOutOfProject", "linked.pem", "linked.pem leads out of the project folder"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, ConnectionTestFiles, ::testing::ValuesIn(kFilesCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConnectionTest, EachStageIsAnnouncedThenReported) {
+    SilentListener silent;
+    ConnectionTestOptions o;
+    o.timeout = std::chrono::milliseconds(300);
+    ConnectionTest test(loopback(silent.port()), "/nonexistent", o);
+    std::vector<std::pair<Stage, StageState>> seen;
+    const TestResult r = test.run([&](const StageReport& s) { seen.emplace_back(s.stage, s.state); });
+    EXPECT_EQ(r.outcome, TestOutcome::Failed);
+    const std::vector<std::pair<Stage, StageState>> expected = {
+        {Stage::Files, StageState::Running}, {Stage::Files, StageState::Passed},
+        {Stage::Name, StageState::Running},  {Stage::Name, StageState::Passed},
+        {Stage::Tcp, StageState::Running},   {Stage::Tcp, StageState::Passed},
+        {Stage::Tls, StageState::Running},   {Stage::Tls, StageState::Skipped},
+        {Stage::Mqtt, StageState::Running},  {Stage::Mqtt, StageState::Failed},
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(r.stages.back().message, "No answer to the connection request within 1 s");
+}
+
+TEST(ConnectionTest, SilentBrokerTimesOutInTheTlsHandshake) {
+    SilentListener silent;
+    ConnectionSettings s = loopback(silent.port());
+    s.tls = true; // no authentication either way: no files needed
+    ConnectionTestOptions o;
+    o.timeout = std::chrono::milliseconds(300);
+    const TestResult r = ConnectionTest(s, "/nonexistent", o).run();
+    ASSERT_EQ(stagesOf(r), (std::vector<Stage>{Stage::Files, Stage::Name, Stage::Tcp, Stage::Tls}));
+    EXPECT_EQ(r.stages.back().state, StageState::Failed);
+    EXPECT_EQ(r.stages.back().message, "No TLS answer from the broker within 1 s");
+}
+
+TEST(ConnectionTest, CancelEndsAWaitingTestSoon) {
+    SilentListener silent;
+    ConnectionTestOptions o;
+    o.timeout = std::chrono::seconds(30);
+    ConnectionTest test(loopback(silent.port()), "/nonexistent", o);
+    std::promise<void> mqttStarted;
+    auto result = std::async(std::launch::async, [&] {
+        return test.run([&](const StageReport& s) {
+            if (s.stage == Stage::Mqtt && s.state == StageState::Running) mqttStarted.set_value();
+        });
+    });
+    ASSERT_EQ(mqttStarted.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    const auto start = std::chrono::steady_clock::now();
+    test.cancel();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    const TestResult r = result.get();
+    EXPECT_EQ(r.outcome, TestOutcome::Cancelled);
+    EXPECT_EQ(r.stages.back().stage, Stage::Mqtt);
+    EXPECT_EQ(r.stages.back().state, StageState::Cancelled);
+}
+
+TEST(ConnectionTest, NameThatIsNotAHostIsRefusedBeforeAnyLookUp) {
+    for (const char* server : {"mqtt://broker.local", "broker local", "user@broker", "broker.local:1883"}) {
+        ConnectionSettings s = loopback(1883);
+        s.server = server;
+        const TestResult r = ConnectionTest(s, "/nonexistent").run();
+        ASSERT_EQ(r.stages.size(), 2u) << server;
+        EXPECT_EQ(r.stages[1].state, StageState::Failed) << server;
+        EXPECT_NE(r.stages[1].message.find("is not a host name or address"), std::string::npos) << server;
+    }
+}
+
+} // namespace
