@@ -281,10 +281,10 @@ LoadResult loadAccessFile(const fs::path& file, AccessTables& tables) {
     load.file = file;
     tables.clear();
     try {
-        if (!fileExists(file)) return load;
-        load.status = LoadStatus::Incomplete;
         pugi::xml_document doc;
-        const LoadResult parsed = parseXmlFile(doc, file);
+        const LoadResult parsed = openXmlFile(doc, file);
+        if (parsed.status == LoadStatus::Missing) return load;
+        load.status = LoadStatus::Incomplete;
         if (!parsed) {
             load.line = parsed.line;
             load.column = parsed.column;

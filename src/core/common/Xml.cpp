@@ -2,6 +2,7 @@
 
 #include "common/AtomicFile.hpp"
 #include "common/Error.hpp"
+#include "common/FileGuard.hpp"
 #include "common/Paths.hpp"
 #include "common/XmlText.hpp"
 
@@ -63,6 +64,19 @@ LoadResult parseXmlFile(pugi::xml_document& doc, const fs::path& file) {
         result.message = e.what();
     }
     return result;
+}
+
+LoadResult openXmlFile(pugi::xml_document& doc, const fs::path& file) {
+    LoadResult result;
+    result.file = file;
+    try {
+        if (!fileExists(file)) return result;
+    } catch (const std::exception& e) {
+        result.status = LoadStatus::Failed;
+        result.message = e.what();
+        return result;
+    }
+    return parseXmlFile(doc, file);
 }
 
 void loadXmlFile(pugi::xml_document& doc, const fs::path& file) {

@@ -14,6 +14,11 @@ namespace tessivor {
 // and column where the parser stopped. Never throws for a bad file.
 LoadResult parseXmlFile(pugi::xml_document& doc, const std::filesystem::path& file);
 
+// A project file as every reader opens it: Missing when there is no file
+// (fileExists: a file that cannot be looked at is Failed, never Missing),
+// else parseXmlFile. Never throws for a bad file.
+LoadResult openXmlFile(pugi::xml_document& doc, const std::filesystem::path& file);
+
 // parseXmlFile for callers that stop at a bad file: raises tessivor::Error
 // with the same message.
 void loadXmlFile(pugi::xml_document& doc, const std::filesystem::path& file);

@@ -86,10 +86,10 @@ LoadResult loadTopicFile(const fs::path& file, TopicTables& tables) {
     LoadResult result;
     result.file = file;
     try {
-        if (!fileExists(file)) return result;
-        result.status = LoadStatus::Incomplete;
         pugi::xml_document doc;
-        const LoadResult parsed = parseXmlFile(doc, file);
+        const LoadResult parsed = openXmlFile(doc, file);
+        if (parsed.status == LoadStatus::Missing) return result;
+        result.status = LoadStatus::Incomplete;
         if (!parsed) {
             result.line = parsed.line;
             result.column = parsed.column;

@@ -1,6 +1,5 @@
 #include "params/MasterType.hpp"
 
-#include "common/FileGuard.hpp"
 #include "common/Paths.hpp"
 #include "common/Text.hpp"
 #include "common/Xml.hpp"
@@ -17,20 +16,13 @@ std::optional<std::int32_t> masterTypeIn(pugi::xml_node root) {
 
 LoadResult readMasterType(const fs::path& parGenFile, std::int32_t& type) {
     type = kDefaultMasterType;
-    LoadResult result;
+    pugi::xml_document doc;
+    LoadResult result = parGenFile.empty() ? LoadResult{} : openXmlFile(doc, parGenFile);
     result.file = parGenFile;
-    try {
-        if (parGenFile.empty() || !fileExists(parGenFile)) {
-            result.message = quoted(parGenFile) + " does not exist";
-            return result;
-        }
-    } catch (const std::exception& e) {
-        result.status = LoadStatus::Failed;
-        result.message = e.what();
+    if (result.status == LoadStatus::Missing) {
+        result.message = quoted(parGenFile) + " does not exist";
         return result;
     }
-    pugi::xml_document doc;
-    result = parseXmlFile(doc, parGenFile);
     if (!result) return result;
     const std::optional<std::int32_t> value = masterTypeIn(rootElement(doc));
     if (!value) {

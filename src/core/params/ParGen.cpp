@@ -341,21 +341,10 @@ ParGenValues decodeParGen(pugi::xml_node root, std::vector<ReplacedValue>* repla
 }
 
 LoadResult loadParGenFile(const fs::path& file, ParGenValues& values, const ParGenValues& shownBefore) {
-    LoadResult result;
-    result.file = file;
-    try {
-        if (!fileExists(file)) {
-            values = newParGenValues(shownBefore);
-            return result;
-        }
-    } catch (const std::exception& e) {
-        result.status = LoadStatus::Failed;
-        result.message = e.what();
-        return result;
-    }
     pugi::xml_document doc;
-    result = parseXmlFile(doc, file);
-    if (!result) return result;
+    LoadResult result = openXmlFile(doc, file);
+    if (result.status == LoadStatus::Missing) values = newParGenValues(shownBefore);
+    if (result.status != LoadStatus::Loaded) return result;
     // The first element is the root; a declaration or comment in front of
     // it (files edited by hand or by other tools) is looked past.
     values = decodeParGen(rootElement(doc), &result.replaced);

@@ -1,6 +1,6 @@
 #include "TopicFileTool.hpp"
 
-#include "CliDialogs.hpp"
+#include "EditorRun.hpp"
 
 #include "app/ProjectFiles.hpp"
 #include "mqtt/TopicEditor.hpp"
@@ -11,24 +11,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Loads the topic file as the editor's window does and checks it as its OK
-// button does; with `save`, OK writes it. A file that cannot be loaded in
-// full is reported and left untouched: unlike the window, there is nobody
-// here to look at the rows that did load.
+// The topic editor opened on the file, checked, and for `save` its OK.
 FileOutcome runTopicFile(const fs::path& projectDir, bool save) {
     const fs::path file = app::ProjectFiles(projectDir).topics();
     mqtt::TopicEditor editor;
     const LoadResult load = editor.show(file);
-    if (load.status == LoadStatus::Missing) return {true, "missing"};
-    if (!load) return {false, load.message};
-    if (!save) {
-        if (const auto refusal = editor.check()) return {false, refusal->text};
-        return {true, "OK"};
-    }
-    CliDialogs quiet;
-    const auto ok = editor.ok(file, quiet);
-    if (ok.refusal) return {false, ok.refusal->text};
-    return {true, "saved"};
+    return checkOrResave(editor, load, file, save);
 }
 
 } // namespace
