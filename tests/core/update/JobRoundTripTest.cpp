@@ -110,13 +110,14 @@ TEST_P(JobRoundTrip, TheUpdaterReadsWhatTheDialogWrites) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OptionsAndTypes, JobRoundTrip,
-    ::testing::Values(RoundTripCase{0, 0, true}, RoundTripCase{1, 0, false}, RoundTripCase{2, 0, true},
-                      RoundTripCase{0, 1, false}, RoundTripCase{1, 1, true}, RoundTripCase{2, 1, false}),
-    [](const auto& info) {
-        return "Option" + std::to_string(info.param.option) + (info.param.bacnetType == 1 ? "Mstp" : "Ip") +
-               (info.param.readBack ? "ReadBack" : "");
-    });
+INSTANTIATE_TEST_SUITE_P(OptionsAndTypes, JobRoundTrip,
+                         ::testing::Values(RoundTripCase{0, 0, true}, RoundTripCase{1, 0, false},
+                                           RoundTripCase{2, 0, true}, RoundTripCase{0, 1, false},
+                                           RoundTripCase{1, 1, true}, RoundTripCase{2, 1, false}),
+                         [](const auto& info) {
+                             return "Option" + std::to_string(info.param.option) +
+                                    (info.param.bacnetType == 1 ? "Mstp" : "Ip") +
+                                    (info.param.readBack ? "ReadBack" : "");
+                         });
 
 } // namespace

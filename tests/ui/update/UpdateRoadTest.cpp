@@ -191,7 +191,8 @@ private slots:
             QTest::mouseClick(boot->Btn_Update, Qt::LeftButton);
             // Closed once the test is over and the wait for the updater has ended.
             QObject::connect(&closer, &QTimer::timeout, boot, [&, boot] {
-                if (QApplication::activeModalWidget() == boot && !boot->testRunning() && boot->Btn_Update->isEnabled()) {
+                if (QApplication::activeModalWidget() == boot && !boot->testRunning() &&
+                    boot->Btn_Update->isEnabled()) {
                     closed = true;
                     boot->reject();
                 }
