@@ -218,7 +218,9 @@ int runWindow(const Job& job, int argc, char** argv) {
                     const std::string s = summary(updater.stats(), job.operations.size());
                     std::cout << s << std::endl;
                     operation->setText("Update complete");
+                    bytes->setWordWrap(true); // the summary is longer than the window is wide
                     bytes->setText(QString::fromStdString(s));
+                    window.adjustSize();
                     bar->setValue(1000);
                     QTimer::singleShot(1500, &window, &QWidget::close);
                 } else {
@@ -227,6 +229,7 @@ int runWindow(const Job& job, int argc, char** argv) {
                     operation->setText("Update failed");
                     bytes->setText(QString::fromStdString(failure));
                     bytes->setWordWrap(true);
+                    window.adjustSize();
                 }
             },
             Qt::QueuedConnection);

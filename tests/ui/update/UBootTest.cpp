@@ -5,6 +5,7 @@
 #include "app/UWindows.hpp"
 #include "lang/StringTable.hpp"
 
+#include "LoopbackProbe.hpp"
 #include "TempDir.hpp"
 #include "UiTestSupport.hpp"
 
@@ -17,28 +18,12 @@
 
 using namespace tessivor;
 using namespace tessivor::ui;
+using tessivor::test::LoopbackOnlyProbe;
 using tessivor::test::MessageRecorder;
 using tessivor::test::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The real probe, refusing any address outside 127.0.0.0/8.
-class LoopbackOnlyProbe : public update::EchoProbe {
-public:
-    void send(const update::Ipv4Address& address) override {
-        if (address[0] != 127) {
-            ++refused;
-            throw std::logic_error("a test tried to reach an address outside 127.0.0.0/8");
-        }
-        real_.send(address);
-    }
-    bool replied() override { return real_.replied(); }
-    static inline int refused = 0;
-
-private:
-    update::LinuxEchoProbe real_;
-};
 
 // A probe that never sends anything: every request fails at once.
 class RefusingProbe : public update::EchoProbe {
@@ -79,14 +64,7 @@ struct Setup {
     }
 };
 
-bool probeAllowed() {
-    try {
-        update::LinuxEchoProbe probe;
-        return true;
-    } catch (const update::ProbeUnavailable&) {
-        return false;
-    }
-}
+bool probeAllowed() { return test::echoUnavailableReason().empty(); }
 
 } // namespace
 
