@@ -17,8 +17,8 @@ class TFBACnetAccess;
 class TFImportEDEFile;
 
 // Every window of the program, created once and kept to the end: the light
-// ones at start, the topic editor with its template window and the update
-// dialog on first use.
+// ones at start, the topic editor with its template window, the BACnet
+// access editor with its import window and the update dialog on first use.
 struct Windows {
     std::unique_ptr<TFTessivoreFirmWare> main;
     std::unique_ptr<TFParGen> parGen;
@@ -34,6 +34,9 @@ struct Windows {
 
     // The topic editor (with its template window), created on first use.
     TFMQTT_Set_Topic& topicEditor();
+    // The BACnet access editor (with its EDE import window), created on
+    // first use.
+    TFBACnetAccess& bacnetEditor();
 
     ~Windows();
 };
