@@ -55,10 +55,11 @@ TFImportEDEFile::TFImportEDEFile(QWidget* parent) : TFFrameDialog(parent) {
     ACG->setObjectName(QStringLiteral("ACG"));
     ACG->setGridModel(model_);
     for (int col : {edecol::Import, edecol::Read, edecol::Write}) ACG->setColumnWidth(col, 52);
-    ACG->setColumnWidth(edecol::Name, 190);
+    ACG->setColumnWidth(edecol::Name, 170);
     ACG->setColumnWidth(edecol::ObjectType, 86);
     ACG->setColumnWidth(edecol::Instance, 76);
-    ACG->setColumnWidth(edecol::Description, 230);
+    ACG->setColumnWidth(edecol::Description, 190);
+    // Commandable, the last column, takes the rest of the width.
     // The read-only texts are read, never typed into: no editor opens.
     ACG->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
