@@ -362,6 +362,64 @@ private slots:
         QCOMPARE(test::readFile(e.file()), before);
     }
 
+    void loadErrorIsReportedAndTheOriginalKeptAtTheSave() {
+        Editor e;
+        e.setMasterType("0");
+        bacnet::AccessTables t;
+        fillRead(t, 1, "0");
+        // The write list is missing: the read rules load, the rest cannot.
+        std::string xml = bacnet::accessFileXml(t);
+        const std::size_t write = xml.find("<BACnet_Write");
+        xml.erase(write, xml.find("</BACnet_Master_Access>") - write);
+        test::writeFile(e.file(), xml);
+        MessageRecorder boxes;
+        e.open();
+        QCOMPARE(int(boxes.boxes.size()), 1);
+        QCOMPARE(boxes.boxes[0].kind, BoxKind::Error);
+        QVERIFY(boxes.boxes[0].text.contains("BACnet_Master_Access.xml"));
+        QVERIFY(e.window.isVisible()); // the window opens with the rows read
+        QCOMPARE(e.read().at(1, rc::Mnemonic), std::string("read 1"));
+
+        e.window.Btn_OK->click();
+        QCOMPARE(int(boxes.boxes.size()), 2);
+        QCOMPARE(boxes.boxes[1].kind, BoxKind::Information);
+        QVERIFY(boxes.boxes[1].text.startsWith("The BACnet access file could not be read in full. Before it was "
+                                               "replaced, the original was kept as "));
+        QCOMPARE(test::readFile(tessivor::backupPath(e.file())), xml);
+        QCOMPARE(e.window.result(), int(QDialog::Accepted));
+        QVERIFY(test::readFile(e.file()).find("read 1") != std::string::npos);
+    }
+
+    void importWindowKeyboardPath() {
+        TFImportEDEFile w;
+        w.EDE_File = edeData("yabe-export_distech-ecb203_98obj_crlf.csv");
+        MessageRecorder boxes;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.size(), QSize(863, 337));
+        QCOMPARE(w.model()->rowCount(), 89);
+        QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(w.ACG);
+        QCOMPARE(grid->text(QAccessible::Name), QString("Import EDE File of a BACnet Slave"));
+        QCOMPARE(grid->tableInterface()->cellAt(0, ec::Name)->text(QAccessible::Name), QString("Sonde2"));
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.E_ID_IP));
+        // Tab: address, Select All, Unselect All, OK, Cancel, grid.
+        const std::vector<QWidget*> order{w.Btn_Select_All, w.Btn_Unselect_All, w.Btn_OK, w.Btn_Cancel, w.ACG, w.E_ID_IP};
+        for (QWidget* next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        // In the grid, Space ticks the current box off and on again.
+        w.ACG->selectGridCell(2, ec::Read);
+        QTest::keyClick(w.ACG->viewport(), Qt::Key_Space);
+        QVERIFY(!w.list().entries()[1].readMark);
+        QTest::keyClick(w.ACG->viewport(), Qt::Key_Space);
+        QVERIFY(w.list().entries()[1].readMark);
+        QVERIFY(boxes.boxes.empty());
+        w.reject();
+    }
+
     void importWindowCasesThroughTheWidgets() {
         Editor e;
         e.setMasterType("1");
