@@ -270,6 +270,35 @@ private slots:
         QCOMPARE(e.read().at(1, rc::Device), std::string()); // the read page is untouched
     }
 
+    void enterFollowsTheOptionAndStepsOverHiddenColumns() {
+        Editor e;
+        e.setMasterType("5"); // the device column is hidden too
+        e.ctx.settings.enable_jump_field_tables = true;
+        MessageRecorder boxes;
+        e.open();
+        GridTableView* read = e.window.ACG1;
+        read->selectGridCell(1, rc::StartBit);
+        QTest::keyClick(read, Qt::Key_Return);
+        QCOMPARE(read->currentColumn(), rc::Mnemonic); // over the two gaps
+        QTest::keyClick(read, Qt::Key_Return);
+        QCOMPARE(read->currentGridRow(), 2);
+        QCOMPARE(read->currentColumn(), rc::Enable);
+        read->selectGridCell(1, rc::Enable);
+        QTest::keyClick(read, Qt::Key_Return);
+        QCOMPARE(read->currentColumn(), rc::ObjectType); // over the hidden device column
+        read->selectGridCell(512, rc::Mnemonic);
+        QTest::keyClick(read, Qt::Key_Return);
+        QCOMPARE(read->currentGridRow(), 1);
+        QVERIFY(e.window.isVisible());
+
+        e.ctx.settings.enable_jump_field_tables = false;
+        read->selectGridCell(3, rc::Instance);
+        QTest::keyClick(read, Qt::Key_Return);
+        QCOMPARE(read->currentGridRow(), 3);
+        QCOMPARE(read->currentColumn(), rc::Instance);
+        QVERIFY(e.window.isVisible());
+    }
+
     void refusedWriteRowSelectsTheRefusedCell() {
         Editor e;
         e.setMasterType("0");
