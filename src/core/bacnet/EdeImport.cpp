@@ -13,10 +13,11 @@ namespace tessivor::bacnet {
 namespace {
 const char* yesNo(bool b) { return b ? "Y" : "N"; }
 
-grid::Column column(grid::ColumnKind kind, int header) {
+grid::Column column(grid::ColumnKind kind, int header, bool readOnly = false) {
     grid::Column c;
     c.kind = kind;
     c.headerRow = header;
+    c.readOnly = readOnly;
     return c;
 }
 
@@ -57,9 +58,11 @@ struct Allocation {
 grid::TextGrid Show_Data_in_Grid(const std::vector<TBACnet_Var>& entries) {
     using grid::ColumnKind;
     std::vector<grid::Column> columns = {
-        column(ColumnKind::RowNumber, 4804), column(ColumnKind::CheckBox, 4805), column(ColumnKind::CheckBox, 4806),
-        column(ColumnKind::CheckBox, 4807),  column(ColumnKind::Text, 4808),     column(ColumnKind::Text, 4809),
-        column(ColumnKind::Text, 4810),      column(ColumnKind::Text, 4811),     column(ColumnKind::CheckBox, 4812),
+        column(ColumnKind::RowNumber, 4804),     column(ColumnKind::CheckBox, 4805),
+        column(ColumnKind::CheckBox, 4806),      column(ColumnKind::CheckBox, 4807),
+        column(ColumnKind::Text, 4808, true),    column(ColumnKind::Text, 4809, true),
+        column(ColumnKind::Text, 4810, true),    column(ColumnKind::Text, 4811, true),
+        column(ColumnKind::CheckBox, 4812, true),
     };
     const int dataRows = std::max<int>(1, static_cast<int>(entries.size()));
     grid::TextGrid g(dataRows + 1, std::move(columns));
@@ -97,6 +100,34 @@ bool ACGCheckBoxClick(std::vector<TBACnet_Var>& entries, int row, int col, bool 
 
 void setAllImportMarks(std::vector<TBACnet_Var>& entries, bool mark) {
     for (TBACnet_Var& v : entries) v.importMark = mark;
+}
+
+EdeImportList::EdeImportList() : grid_(Show_Data_in_Grid({})) {}
+
+EdeLoad EdeImportList::load(const std::filesystem::path& file) {
+    EdeLoad result = Load_EDE_File(file);
+    entries_ = result.entries;
+    grid_ = Show_Data_in_Grid(entries_);
+    return result;
+}
+
+void EdeImportList::clear() {
+    entries_.clear();
+    grid_ = Show_Data_in_Grid(entries_);
+}
+
+bool EdeImportList::click(int row, int col, bool checked, Dialogs& dialogs) {
+    if (row < 1 || row > static_cast<int>(entries_.size())) return false;
+    if (col != edecol::Import && col != edecol::Read && col != edecol::Write)
+        return grid_.at(row, col) == "Y";
+    const bool shown = ACGCheckBoxClick(entries_, row, col, checked, dialogs);
+    grid_.set(row, col, yesNo(shown));
+    return shown;
+}
+
+void EdeImportList::setAllImport(bool mark) {
+    setAllImportMarks(entries_, mark);
+    for (std::size_t i = 0; i < entries_.size(); ++i) grid_.set(static_cast<int>(i) + 1, edecol::Import, yesNo(mark));
 }
 
 std::optional<Refusal> checkImportDeviceText(std::string_view text) {

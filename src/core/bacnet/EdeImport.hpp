@@ -45,6 +45,43 @@ bool ACGCheckBoxClick(std::vector<TBACnet_Var>& entries, int row, int col, bool 
 // Select All / Unselect All: the import mark of every entry.
 void setAllImportMarks(std::vector<TBACnet_Var>& entries, bool mark);
 
+// Captions of the import window's Select All and Unselect All buttons: the
+// same in every language.
+inline constexpr const char* kSelectAllCaption = "Select All";
+inline constexpr const char* kUnselectAllCaption = "Unselect All";
+// The file filter of the EDE file dialog.
+inline constexpr const char* kEdeFileFilter = "BACnet EDE File (*.csv)";
+
+// What the import window holds between two showings (List_EDE_Var and its
+// grid ACG), kept in step: every change of a mark goes through here and
+// updates the entry and its check box together.
+class EdeImportList {
+public:
+    EdeImportList();
+
+    // FormShow: empties the list and fills it from `file` (Load_EDE_File,
+    // Show_Data_in_Grid). A file that cannot be read leaves the list empty
+    // (one empty grid row); the result says why.
+    EdeLoad load(const std::filesystem::path& file);
+    // Empties the list (one empty grid row).
+    void clear();
+
+    const std::vector<TBACnet_Var>& entries() const { return entries_; }
+    grid::TextGrid& grid() { return grid_; }
+    const grid::TextGrid& grid() const { return grid_; }
+
+    // A click on a check box of grid row `row` asking for `checked`
+    // (ACGCheckBoxClick): the mark and the cell take the state the box
+    // shows afterwards, which is returned.
+    bool click(int row, int col, bool checked, Dialogs& dialogs);
+    // Select All / Unselect All: every import mark and Import box.
+    void setAllImport(bool mark);
+
+private:
+    std::vector<TBACnet_Var> entries_;
+    grid::TextGrid grid_;
+};
+
 // The device address of the import window's OK: an IPv4 address for
 // BACnet/IP (else message 4816), an integer 0 to 254 for MS/TP (else
 // 4817), anything for other master types, after the text check below. The

@@ -60,8 +60,14 @@ PasteResult Grid_Paste_Row(TextGrid& grid, int row, bool copiedHere, Dialogs& di
 EnterKeyResult Grid_Enter_Key(const TextGrid& grid, int row, int col, int key, bool jumpEnabled) {
     if (!jumpEnabled || key != kKeyEnter) return {row, col, false};
     if (col > 0 && row > 0) {
-        if (col < grid.visibleColumnCount() - 1) return {row, col + 1, true};
-        return {row < grid.rowCount() - 1 ? row + 1 : 1, 1, true};
+        // The next shown column; hidden ones (the access tables' gaps, a
+        // device column hidden by the master type) are stepped over, so
+        // the cell never lands where the user cannot see it.
+        for (int next = col + 1; next < grid.columnCount(); ++next)
+            if (grid.column(next).visible) return {row, next, true};
+        int first = 1;
+        while (first < grid.columnCount() - 1 && !grid.column(first).visible) ++first;
+        return {row < grid.rowCount() - 1 ? row + 1 : 1, first, true};
     }
     return {row, col, true};
 }

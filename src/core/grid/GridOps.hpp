@@ -50,8 +50,10 @@ struct EnterKeyResult {
     bool swallowed; // the key does not reach the grid
 };
 // With `jumpEnabled` (the setting enable_jump_field_tables) Enter moves to
-// the next shown column, or to column 1 of the next row (row 1 after the
-// last), and is swallowed; otherwise the key passes unchanged.
+// the next shown column, or to the first shown data column (column 1 unless
+// it is hidden) of the next row (row 1 after the last), and is swallowed;
+// otherwise the key passes unchanged. Hidden columns are stepped over
+// wherever they stand.
 EnterKeyResult Grid_Enter_Key(const TextGrid& grid, int row, int col, int key, bool jumpEnabled);
 
 inline constexpr int kKeyEnter = 13;

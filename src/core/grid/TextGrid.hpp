@@ -19,6 +19,9 @@ struct Column {
     bool visible = true;
     int headerRow = -1; // string-table row of the header text; -1: none
     std::vector<std::string> items; // drop-down items
+    // Shown but never changed by the user (a list read from a file): the
+    // cells take no typing and their check boxes no clicks.
+    bool readOnly = false;
 };
 
 // A fixed-size grid of text cells: row 0 is the header row, column 0 the

@@ -685,6 +685,20 @@ static constexpr BuiltinRow kRows[] = {
     {4827, ", Write rules not imported: "},
     {4828, "The BACnet access file could not be read in full. Before it was replaced, the original was kept as "},
 
+    // BACnet access and EDE import windows: hints of the buttons, the
+    // device address box and the byte count of a read property
+    {4829, "Confirm and save the BACnet Access Rules"},
+    {4830, "Exit without saving the BACnet Access Rules"},
+    {4831, "Delete the Selected Row in the table"},
+    {4832, "Insert a Row in the Table"},
+    {4833, "Add rules for the objects of a BACnet device from its EDE file"},
+    {4834, "Bytes the value of this property takes: "},
+    {4835, "Add the chosen objects to the BACnet Read and Write tables"},
+    {4836, "Close without adding any rule"},
+    {4837, "Tick Import on every object"},
+    {4838, "Clear Import on every object"},
+    {4839, "IP address (BACnet/IP) or MS/TP address 0 to 254 (BACnet MS/TP) of the device; every imported rule gets it"},
+
     // MQTT topics: hexadecimal format columns
     {5000, "Hex"},
     {5001, "Hex"},

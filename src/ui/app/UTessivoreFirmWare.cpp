@@ -304,7 +304,7 @@ void TFTessivoreFirmWare::Btn_Click(QPushButton* sender) {
     if (!windows_) return;
     if (sender == Btn_Prm_Gen) windows_->parGenWindow().exec();
     else if (sender == Btn_MQTT_Set_Topic) windows_->topicEditor().exec();
-    else if (sender == Btn_BACnet_SetAccess) windows_->bacnetAccess->exec();
+    else if (sender == Btn_BACnet_SetAccess) windows_->bacnetEditor().exec();
     else if (sender == Btn_CreateBin) Update_Device();
 }
 

@@ -49,6 +49,16 @@ TFParGen& Windows::parGenWindow() {
     return *parGen;
 }
 
+TFBACnetAccess& Windows::bacnetEditor() {
+    if (!bacnetAccess) {
+        importEde = std::make_unique<TFImportEDEFile>(main.get());
+        bacnetAccess = std::make_unique<TFBACnetAccess>(main->context(), *importEde, main.get());
+        // The import window opens over the editor.
+        importEde->setParent(bacnetAccess.get(), importEde->windowFlags());
+    }
+    return *bacnetAccess;
+}
+
 std::unique_ptr<Windows> createWindows(const std::filesystem::path& dataDir) {
     auto w = std::make_unique<Windows>();
     w->main = std::make_unique<TFTessivoreFirmWare>(dataDir);
@@ -58,8 +68,6 @@ std::unique_ptr<Windows> createWindows(const std::filesystem::path& dataDir) {
     w->openConf = std::make_unique<TFOpenConf>(ctx, owner);
     w->about = std::make_unique<TFAbout>(owner);
     w->softOptions = std::make_unique<TFSoftOptions>(ctx, owner);
-    w->bacnetAccess = std::make_unique<TFBACnetAccess>(ctx, owner);
-    w->importEde = std::make_unique<TFImportEDEFile>(ctx, owner);
     w->main->attachWindows(w.get());
     return w;
 }

@@ -34,6 +34,9 @@ struct Windows {
 
     // The topic editor (with its template window), created on first use.
     TFMQTT_Set_Topic& topicEditor();
+    // The BACnet access editor (with its EDE import window), created on
+    // first use.
+    TFBACnetAccess& bacnetEditor();
 
     // The communication parameters window: made on first use (it is the
     // heaviest window and most runs never open it), then kept to the end.

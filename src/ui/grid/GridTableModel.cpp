@@ -121,7 +121,15 @@ bool GridTableModel::setData(const QModelIndex& index, const QVariant& value, in
     std::string text;
     if (role == Qt::CheckStateRole) {
         if (k != ColumnKind::CheckBox) return false;
-        text = static_cast<Qt::CheckState>(value.toInt()) == Qt::Checked ? "Y" : "N";
+        const bool checked = static_cast<Qt::CheckState>(value.toInt()) == Qt::Checked;
+        if (check_) {
+            // The hook may have changed the cell itself: it is repainted
+            // whatever it holds now.
+            grid_->set(row, col, check_(row, col, checked) ? "Y" : "N");
+            emit dataChanged(index, index);
+            return true;
+        }
+        text = checked ? "Y" : "N";
     } else if (role == Qt::EditRole || role == Qt::DisplayRole) {
         text = utf8(value.toString());
     } else {
@@ -135,6 +143,7 @@ bool GridTableModel::setData(const QModelIndex& index, const QVariant& value, in
 
 Qt::ItemFlags GridTableModel::flags(const QModelIndex& index) const {
     if (!grid_ || !index.isValid()) return Qt::NoItemFlags;
+    if (grid_->column(index.column()).readOnly) return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     switch (kind(index.column())) {
     case ColumnKind::RowNumber: return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     case ColumnKind::CheckBox: return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;

@@ -24,6 +24,8 @@ namespace tessivor::ui {
 // (or the tool-tip hook's), Qt::CheckStateRole the state of a check-box
 // cell: "Y" (any case) is checked, "N" or empty unchecked. Unticking writes
 // "N"; an empty check-box cell stays empty until the user toggles it.
+// Cells of a read-only column (grid::Column::readOnly) take no edits and
+// no clicks.
 class GridTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -51,6 +53,11 @@ public:
     // replaces the cell's text as tip.
     void setPlaceholderHook(CellTextHook hook) { placeholder_ = std::move(hook); }
     void setToolTipHook(CellTextHook hook) { toolTip_ = std::move(hook); }
+    // A click that asks a check box for `checked` goes to this hook, which
+    // decides (and may refuse with a message): it returns the state the box
+    // shows afterwards, and the cell gets "Y" or "N" for it.
+    using CheckHook = std::function<bool(int gridRow, int col, bool checked)>;
+    void setCheckHook(CheckHook hook) { check_ = std::move(hook); }
 
     static int gridRow(int modelRow) { return modelRow + 1; }
     static int modelRow(int gridRow) { return gridRow - 1; }
@@ -82,6 +89,7 @@ private:
     std::vector<int> hintRows_;
     CellTextHook placeholder_;
     CellTextHook toolTip_;
+    CheckHook check_;
 };
 
 } // namespace tessivor::ui

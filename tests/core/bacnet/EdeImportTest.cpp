@@ -73,6 +73,52 @@ TEST(EdeImportWindow, GridMarksAndClicks) {
     EXPECT_EQ(t.tableLength(Table::Read), 0);
 }
 
+// The window's list keeps each mark and its check box in step; the name,
+// type, instance, description and settable columns cannot be changed.
+TEST(EdeImportWindow, ListKeepsMarksAndBoxesInStep) {
+    const std::filesystem::path file =
+        std::filesystem::path(TESSIVOR_TEST_DATA) / "ede" / "yabe-export_distech-ecb203_98obj_crlf.csv";
+    EdeImportList list;
+    ASSERT_TRUE(list.load(file));
+    ASSERT_EQ(list.entries().size(), 89u);
+    ASSERT_EQ(list.grid().rowCount(), 90);
+    for (int col = edecol::Name; col <= edecol::Commandable; ++col) EXPECT_TRUE(list.grid().column(col).readOnly) << col;
+    for (int col : {edecol::Import, edecol::Read, edecol::Write}) EXPECT_FALSE(list.grid().column(col).readOnly) << col;
+
+    // An entry that is not settable (the file has none that is).
+    int readOnly = 0;
+    for (int r = 1; r <= 89 && readOnly == 0; ++r)
+        if (!list.entries()[static_cast<std::size_t>(r) - 1].settable) readOnly = r;
+    ASSERT_GT(readOnly, 0);
+
+    RecordingDialogs dialogs;
+    EXPECT_FALSE(list.click(readOnly, edecol::Write, true, dialogs));
+    EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Error line " + std::to_string(readOnly) +
+                                                        "!! The Variable is only in read"});
+    EXPECT_EQ(list.grid().at(readOnly, edecol::Write), "N");
+    EXPECT_FALSE(list.click(readOnly, edecol::Read, false, dialogs));
+    EXPECT_EQ(list.grid().at(readOnly, edecol::Read), "N");
+    EXPECT_FALSE(list.entries()[static_cast<std::size_t>(readOnly) - 1].readMark);
+    // Clicks on the settable column or past the list change nothing.
+    EXPECT_FALSE(list.click(readOnly, edecol::Commandable, true, dialogs));
+    EXPECT_FALSE(list.click(90, edecol::Import, true, dialogs));
+    EXPECT_EQ(dialogs.errors.size(), 1u);
+
+    list.setAllImport(false);
+    for (int r = 1; r <= 89; ++r) EXPECT_EQ(list.grid().at(r, edecol::Import), "N");
+    for (const TBACnet_Var& v : list.entries()) EXPECT_FALSE(v.importMark);
+    list.setAllImport(true);
+    EXPECT_EQ(list.grid().at(89, edecol::Import), "Y");
+
+    // A file that cannot be read empties the list shown before.
+    const EdeLoad failed = list.load(file.parent_path() / "no-such-file.csv");
+    EXPECT_FALSE(failed);
+    EXPECT_FALSE(edeLoadMessage(failed).empty());
+    EXPECT_TRUE(list.entries().empty());
+    EXPECT_EQ(list.grid().rowCount(), 2);
+    EXPECT_EQ(list.grid().at(1, edecol::Name), "");
+}
+
 TEST(EdeImportWindow, DeviceAddressOfOk) {
     struct Case {
         int masterType;

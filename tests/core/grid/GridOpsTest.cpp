@@ -242,3 +242,34 @@ TEST(GridEnterKey, Navigation) {
         EXPECT_EQ(r.swallowed, c.expected.swallowed);
     }
 }
+
+// Hidden columns between shown ones (the access tables' gaps before the
+// Mnemonic, a device column hidden by the master type) are stepped over.
+TEST(GridEnterKey, StepsOverHiddenColumnsAmongShownOnes) {
+    const TextGrid g(4, {
+                            col("", ColumnKind::RowNumber),
+                            col("Device", ColumnKind::Text, false),
+                            col("Type", ColumnKind::Text),
+                            col("Bit", ColumnKind::DropDown),
+                            col("Gap1", ColumnKind::Text, false),
+                            col("Gap2", ColumnKind::Text, false),
+                            col("Mnemonic", ColumnKind::Text),
+                        });
+    const struct {
+        const char* name;
+        int row, col;
+        EnterKeyResult expected;
+    } cases[] = {
+        {"over the gaps to the last column", 2, 3, {2, 6, true}},
+        {"last column: first shown column of the next row", 2, 6, {3, 2, true}},
+        {"last cell: back to row 1", 3, 6, {1, 2, true}},
+        {"from a hidden cell: the next shown one", 1, 1, {1, 2, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EnterKeyResult r = Grid_Enter_Key(g, c.row, c.col, kKeyEnter, true);
+        EXPECT_EQ(r.row, c.expected.row);
+        EXPECT_EQ(r.col, c.expected.col);
+        EXPECT_TRUE(r.swallowed);
+    }
+}

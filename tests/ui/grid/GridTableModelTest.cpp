@@ -189,6 +189,47 @@ private slots:
         QVERIFY(model.gridIndex(3, 1).data(Qt::ToolTipRole).isNull());
     }
 
+    void readOnlyColumnsAndTheCheckHook() {
+        std::vector<Column> columns{Column{"", ColumnKind::RowNumber, true, 4804, {}},
+                                    Column{"Import", ColumnKind::CheckBox, true, 4805, {}},
+                                    Column{"Name", ColumnKind::Text, true, 4808, {}},
+                                    Column{"Commandable", ColumnKind::CheckBox, true, 4812, {}}};
+        columns[2].readOnly = true;
+        columns[3].readOnly = true;
+        grid::TextGrid g(4, columns);
+        g.set(1, 2, "TEMP");
+        GridTableModel model;
+        model.setGrid(&g);
+        // A read-only column takes neither typing nor clicks.
+        QCOMPARE(model.flags(model.gridIndex(1, 2)), Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        QCOMPARE(model.flags(model.gridIndex(1, 3)), Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        QVERIFY(model.flags(model.gridIndex(1, 1)) & Qt::ItemIsUserCheckable);
+
+        // The hook decides what a click leaves in the box: here row 2 refuses.
+        std::vector<std::tuple<int, int, bool>> asked;
+        model.setCheckHook([&](int row, int col, bool checked) {
+            asked.emplace_back(row, col, checked);
+            return row == 2 ? false : checked;
+        });
+        GridTableView view;
+        view.setGridModel(&model);
+        view.resize(400, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        for (int row : {1, 2}) {
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(model.gridIndex(row, 1)).center());
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(model.gridIndex(row, 3)).center());
+        }
+        QCOMPARE(asked.size(), std::size_t(2)); // the read-only boxes never ask
+        QCOMPARE(asked[0], std::make_tuple(1, 1, true));
+        QCOMPARE(asked[1], std::make_tuple(2, 1, true));
+        QCOMPARE(g.at(1, 1), std::string("Y"));
+        QCOMPARE(g.at(2, 1), std::string("N"));
+        QCOMPARE(changed.count(), 2); // the refused box is repainted too
+        QCOMPARE(g.at(1, 3), std::string());
+    }
+
     void rowOperationsRepaintFromTheRowDown() {
         grid::TextGrid g = sampleGrid();
         GridTableModel model;
