@@ -58,10 +58,10 @@ struct Allocation {
 grid::TextGrid Show_Data_in_Grid(const std::vector<TBACnet_Var>& entries) {
     using grid::ColumnKind;
     std::vector<grid::Column> columns = {
-        column(ColumnKind::RowNumber, 4804),     column(ColumnKind::CheckBox, 4805),
-        column(ColumnKind::CheckBox, 4806),      column(ColumnKind::CheckBox, 4807),
-        column(ColumnKind::Text, 4808, true),    column(ColumnKind::Text, 4809, true),
-        column(ColumnKind::Text, 4810, true),    column(ColumnKind::Text, 4811, true),
+        column(ColumnKind::RowNumber, 4804),      column(ColumnKind::CheckBox, 4805),
+        column(ColumnKind::CheckBox, 4806),       column(ColumnKind::CheckBox, 4807),
+        column(ColumnKind::Text, 4808, true),     column(ColumnKind::Text, 4809, true),
+        column(ColumnKind::Text, 4810, true),     column(ColumnKind::Text, 4811, true),
         column(ColumnKind::CheckBox, 4812, true),
     };
     const int dataRows = std::max<int>(1, static_cast<int>(entries.size()));
@@ -118,8 +118,7 @@ void EdeImportList::clear() {
 
 bool EdeImportList::click(int row, int col, bool checked, Dialogs& dialogs) {
     if (row < 1 || row > static_cast<int>(entries_.size())) return false;
-    if (col != edecol::Import && col != edecol::Read && col != edecol::Write)
-        return grid_.at(row, col) == "Y";
+    if (col != edecol::Import && col != edecol::Read && col != edecol::Write) return grid_.at(row, col) == "Y";
     const bool shown = ACGCheckBoxClick(entries_, row, col, checked, dialogs);
     grid_.set(row, col, yesNo(shown));
     return shown;

@@ -134,7 +134,8 @@ TFBACnetAccess::TFBACnetAccess(AppContext& ctx, TFImportEDEFile& importWindow, Q
     Btn_OK = addPanelButton("Btn_OK", kWideClientWidth - 236);
     Btn_Cancel = addPanelButton("Btn_Cancel", kWideClientWidth - 120);
     const auto on = [this](QPushButton* button, void (TFBACnetAccess::*handler)()) {
-        connect(button, &QPushButton::clicked, this, [this, handler] { guarded(this, [this, handler] { (this->*handler)(); }); });
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { guarded(this, [this, handler] { (this->*handler)(); }); });
     };
     on(Btn_OK, &TFBACnetAccess::Btn_OKClick);
     on(Btn_DelRow, &TFBACnetAccess::Btn_DelRowClick);

@@ -76,7 +76,8 @@ TFImportEDEFile::TFImportEDEFile(QWidget* parent) : TFFrameDialog(parent) {
     Btn_OK = addPanelButton("Btn_OK", kClientWidth - 236);
     Btn_Cancel = addPanelButton("Btn_Cancel", kClientWidth - 120);
     const auto on = [this](QPushButton* button, void (TFImportEDEFile::*handler)()) {
-        connect(button, &QPushButton::clicked, this, [this, handler] { guarded(this, [this, handler] { (this->*handler)(); }); });
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { guarded(this, [this, handler] { (this->*handler)(); }); });
     };
     on(Btn_OK, &TFImportEDEFile::Btn_OKClick);
     on(Btn_Select_All, &TFImportEDEFile::Btn_Select_AllClick);

@@ -104,8 +104,8 @@ struct Editor {
     }
     fs::path file() const { return ctx.project.File_BACnet_Master_Access; }
     void setMasterType(const std::string& type) {
-        test::writeFile(ctx.project.File_ParGen,
-                        "<ParGen><BACnet_Master_Type>" + type + "</BACnet_Master_Type></ParGen><!--SW_VERSION = 1.010-->");
+        test::writeFile(ctx.project.File_ParGen, "<ParGen><BACnet_Master_Type>" + type +
+                                                     "</BACnet_Master_Type></ParGen><!--SW_VERSION = 1.010-->");
     }
     void write(const bacnet::AccessTables& t) { test::writeFile(file(), bacnet::accessFileXml(t)); }
     grid::TextGrid& read() { return window.editor().tables.read(); }
@@ -434,7 +434,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.E_ID_IP));
         // Tab: address, Select All, Unselect All, OK, Cancel, grid.
-        const std::vector<QWidget*> order{w.Btn_Select_All, w.Btn_Unselect_All, w.Btn_OK, w.Btn_Cancel, w.ACG, w.E_ID_IP};
+        const std::vector<QWidget*> order{w.Btn_Select_All, w.Btn_Unselect_All, w.Btn_OK, w.Btn_Cancel, w.ACG,
+                                          w.E_ID_IP};
         for (QWidget* next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
@@ -465,14 +466,17 @@ private slots:
         // Unselect All, then OK: nothing imported.
         QStringList headers;
         int entries = 0;
-        QCOMPARE(e.importFile(ede, [&](TFImportEDEFile& w) {
-            entries = w.model()->rowCount();
-            for (int c = 0; c < ec::Count; ++c) headers << w.model()->headerData(c, Qt::Horizontal).toString();
-            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.E_ID_IP));
-            w.E_ID_IP->setText("12");
-            w.Btn_Unselect_All->click();
-            w.Btn_OK->click();
-        }), 1);
+        QCOMPARE(e.importFile(ede,
+                              [&](TFImportEDEFile& w) {
+                                  entries = w.model()->rowCount();
+                                  for (int c = 0; c < ec::Count; ++c)
+                                      headers << w.model()->headerData(c, Qt::Horizontal).toString();
+                                  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.E_ID_IP));
+                                  w.E_ID_IP->setText("12");
+                                  w.Btn_Unselect_All->click();
+                                  w.Btn_OK->click();
+                              }),
+                 1);
         QCOMPARE(entries, 3); // the device object is not listed
         QCOMPARE(headers, QStringList({"N", "Import", "Read", "Write", "Name", "Object Type", "Instance", "Description",
                                        "Commandable"}));
@@ -482,27 +486,32 @@ private slots:
         QCOMPARE(e.window.edeFolder(), QString::fromStdString(e.dir.path().string()));
 
         // Write on an object that is only readable, a refused and an accepted address.
-        QCOMPARE(e.importFile(ede, [&](TFImportEDEFile& w) {
-            QCOMPARE(w.E_ID_IP->text(), QString("12")); // kept from the last import
-            QCOMPARE(w.model()->gridIndex(1, ec::Import).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
-            clickCell(w.ACG, w.model()->gridIndex(1, ec::Write));
-            QCOMPARE(int(boxes.boxes.size()), 1);
-            QCOMPARE(boxes.boxes[0].text, QString("Error line 1!! The Variable is only in read"));
-            QCOMPARE(w.model()->gridIndex(1, ec::Write).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
-            // The settable box is shown, never changed.
-            clickCell(w.ACG, w.model()->gridIndex(1, ec::Commandable));
-            QCOMPARE(w.model()->gridIndex(1, ec::Commandable).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
-            // The binary input is left out.
-            clickCell(w.ACG, w.model()->gridIndex(3, ec::Import));
-            QVERIFY(!w.list().entries()[2].importMark);
-            w.E_ID_IP->setText("255");
-            w.Btn_OK->click();
-            QCOMPARE(int(boxes.boxes.size()), 2);
-            QCOMPARE(boxes.boxes[1].text, QString("Error!! Slave ID must be between 0 and 254"));
-            QVERIFY(w.isVisible());
-            w.E_ID_IP->setText("12");
-            QTest::keyClick(w.E_ID_IP, Qt::Key_Return);
-        }), 1);
+        QCOMPARE(e.importFile(ede,
+                              [&](TFImportEDEFile& w) {
+                                  QCOMPARE(w.E_ID_IP->text(), QString("12")); // kept from the last import
+                                  QCOMPARE(w.model()->gridIndex(1, ec::Import).data(Qt::CheckStateRole).toInt(),
+                                           int(Qt::Checked));
+                                  clickCell(w.ACG, w.model()->gridIndex(1, ec::Write));
+                                  QCOMPARE(int(boxes.boxes.size()), 1);
+                                  QCOMPARE(boxes.boxes[0].text, QString("Error line 1!! The Variable is only in read"));
+                                  QCOMPARE(w.model()->gridIndex(1, ec::Write).data(Qt::CheckStateRole).toInt(),
+                                           int(Qt::Unchecked));
+                                  // The settable box is shown, never changed.
+                                  clickCell(w.ACG, w.model()->gridIndex(1, ec::Commandable));
+                                  QCOMPARE(w.model()->gridIndex(1, ec::Commandable).data(Qt::CheckStateRole).toInt(),
+                                           int(Qt::Unchecked));
+                                  // The binary input is left out.
+                                  clickCell(w.ACG, w.model()->gridIndex(3, ec::Import));
+                                  QVERIFY(!w.list().entries()[2].importMark);
+                                  w.E_ID_IP->setText("255");
+                                  w.Btn_OK->click();
+                                  QCOMPARE(int(boxes.boxes.size()), 2);
+                                  QCOMPARE(boxes.boxes[1].text, QString("Error!! Slave ID must be between 0 and 254"));
+                                  QVERIFY(w.isVisible());
+                                  w.E_ID_IP->setText("12");
+                                  QTest::keyClick(w.E_ID_IP, Qt::Key_Return);
+                              }),
+                 1);
         QCOMPARE(int(boxes.boxes.size()), 2);
         const grid::TextGrid& read = e.read();
         QCOMPARE(read.at(4, rc::Position), std::string("12"));
@@ -533,17 +542,20 @@ private slots:
         e.open();
         const fs::path ede = edeData("controller-export_no-edeheader_no-mandatory_1774rows_latin1_crlf.csv");
         int listed = 0;
-        QCOMPARE(e.importFile(ede, [&](TFImportEDEFile& w) {
-            listed = w.model()->rowCount();
-            w.E_ID_IP->setText("192.168.10.20");
-            w.Btn_OK->click();
-        }), 1);
+        QCOMPARE(e.importFile(ede,
+                              [&](TFImportEDEFile& w) {
+                                  listed = w.model()->rowCount();
+                                  w.E_ID_IP->setText("192.168.10.20");
+                                  w.Btn_OK->click();
+                              }),
+                 1);
         QCOMPARE(listed, 1495);
         QCOMPARE(int(boxes.boxes.size()), 1);
         QCOMPARE(boxes.boxes[0].kind, BoxKind::Warning);
-        QCOMPARE(boxes.boxes[0].text, QString("Some rules were not imported because their table has no free row left or "
-                                              "the data area of 1440 bytes is full. Read rules not imported: 983, "
-                                              "Write rules not imported: 0"));
+        QCOMPARE(boxes.boxes[0].text,
+                 QString("Some rules were not imported because their table has no free row left or "
+                         "the data area of 1440 bytes is full. Read rules not imported: 983, "
+                         "Write rules not imported: 0"));
         QCOMPARE(e.window.editor().tables.tableLength(Table::Read), 512);
         QCOMPARE(e.window.editor().tables.tableLength(Table::Write), 379);
         QCOMPARE(e.cell(Table::Read, 512, rc::Device).data().toString(), QString("192.168.10.20"));
@@ -558,12 +570,14 @@ private slots:
         test::writeFile(ede, "line 1\nline 2\nline 3\n");
         int rows = -1;
         QString name;
-        QCOMPARE(e.importFile(ede, [&](TFImportEDEFile& w) {
-            rows = w.model()->rowCount();
-            name = w.model()->gridIndex(1, ec::Name).data().toString();
-            w.E_ID_IP->setText("10.0.0.1");
-            w.Btn_OK->click();
-        }), 1);
+        QCOMPARE(e.importFile(ede,
+                              [&](TFImportEDEFile& w) {
+                                  rows = w.model()->rowCount();
+                                  name = w.model()->gridIndex(1, ec::Name).data().toString();
+                                  w.E_ID_IP->setText("10.0.0.1");
+                                  w.Btn_OK->click();
+                              }),
+                 1);
         QCOMPARE(rows, 1);
         QCOMPARE(name, QString());
         QCOMPARE(int(boxes.boxes.size()), 1);
@@ -647,9 +661,9 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             seen.push_back(QApplication::focusWidget());
         }
-        for (QWidget* w : std::initializer_list<QWidget*>{e.window.Btn_DelRow, e.window.Btn_InsRow,
-                                                          e.window.Btn_Import_CSV, e.window.Btn_OK,
-                                                          e.window.Btn_Cancel, e.window.ACG1})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{e.window.Btn_DelRow, e.window.Btn_InsRow, e.window.Btn_Import_CSV,
+                                             e.window.Btn_OK, e.window.Btn_Cancel, e.window.ACG1})
             QVERIFY2(std::find(seen.begin(), seen.end(), w) != seen.end(), qPrintable(w->objectName()));
     }
 
