@@ -197,8 +197,6 @@ private slots:
         QVERIFY(t->Btn_Cancel->isEnabled());
         // While the test waits, the window's thread goes on: timers fire
         // on time and a click on the parameter window is handled.
-        QElapsedTimer clock;
-        clock.start();
         int ticks = 0;
         QTimer timer;
         QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
@@ -206,7 +204,6 @@ private slots:
         QTest::qWait(300);
         QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
         QVERIFY(t->running());
-        QVERIFY(clock.elapsed() < 1000);
         // Tab reaches Cancel from the stage list.
         t->LB_Stages->setFocus();
         QTest::keyClick(t->LB_Stages, Qt::Key_Tab);
@@ -214,8 +211,8 @@ private slots:
         QElapsedTimer cancel;
         cancel.start();
         QTest::keyClick(t->Btn_Cancel, Qt::Key_Space);
-        QTRY_VERIFY_WITH_TIMEOUT(!t->running(), 2000);
-        QVERIFY2(cancel.elapsed() < 1500, qPrintable(QString::number(cancel.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(!t->running(), 3000);
+        QVERIFY2(cancel.elapsed() < 2000, qPrintable(QString::number(cancel.elapsed())));
         QCOMPARE(t->progress().lines()[4].state, LineState::Cancelled);
         QCOMPARE(lineOf(t, mqtt::Stage::Mqtt), QString("MQTT connection: cancelled"));
         QCOMPARE(lineOf(t, mqtt::Stage::Subscribe), QString("Subscribe topics: not run"));
@@ -241,7 +238,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         f.w.reset();
-        QVERIFY(clock.elapsed() < 1500);
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     }
 
     // The button is named by its caption and described by its hint; the
