@@ -183,6 +183,20 @@ private slots:
         QCOMPARE(statesOf(t)[2], L::Failed);
     }
 
+    // Topics the converter could not be given are reported, and no test
+    // starts.
+    void unreadableTopicFileIsReportedAndNothingRuns() {
+        Fixture f(test::freeLoopbackPort());
+        test::writeFile(f.ctx.project.File_MQTT_Set_Topic, "<MQTT_Set_Topic><MQTT_Subscribe><row Topic=");
+        MessageRecorder boxes;
+        QTest::mouseClick(f.button(), Qt::LeftButton);
+        QCOMPARE(int(boxes.boxes.size()), 1);
+        QCOMPARE(boxes.boxes[0].kind, BoxKind::Error);
+        QVERIFY2(boxes.boxes[0].text.contains("MQTT_Set_Topic.xml"), qPrintable(boxes.boxes[0].text));
+        auto* t = f.w->findChild<TFConnectionTest*>();
+        QVERIFY(!t || !t->isVisible());
+    }
+
     // A broker that accepts the connection and never answers: the test
     // waits in the MQTT stage; the windows keep answering, and Cancel ends
     // the test at once.
