@@ -421,7 +421,8 @@ void TFParGen::Move_GroupBoxs() {
         for (const params::Row& row : params::panelRows(info.panel)) placeRow(row, state.lineOf(row.id));
         for (const params::PanelButton& b : params::panelButtons())
             if (b.panel == info.panel) placeButton(b.name, state.lineOf(b.name));
-        const int bottom = state.lineCount() > 0 ? kFirstRowTop + (state.lineCount() - 1) * kRowPitch + kInputHeight : 0;
+        const int lines = state.lineCount();
+        const int bottom = lines > 0 ? kFirstRowTop + (lines - 1) * kRowPitch + kInputHeight : 0;
         TCollapsiblePanel* panel = panels_[i];
         panel->setBodyHeight(bottom + kPanelMargin);
         panel->setEnabled(state.enabled);
