@@ -1,13 +1,13 @@
 #include "app/UTessivoreFirmWare.hpp"
 
 #include "app/Links.hpp"
+#include "app/SoftOptions.hpp"
 #include "app/UAbout.hpp"
 #include "app/UNew_Project.hpp"
 #include "app/UOpenConf.hpp"
-#include "app/SoftOptions.hpp"
 #include "app/USoftOptions.hpp"
-#include "app/VersionCheck.hpp"
 #include "app/UWindows.hpp"
+#include "app/VersionCheck.hpp"
 #include "bacnet/UBACnetAccess.hpp"
 #include "bacnet/UImportEDEFile.hpp"
 #include "common/Identity.hpp"
@@ -22,11 +22,11 @@
 
 #include <QCloseEvent>
 #include <QFontMetrics>
-#include <QSaveFile>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QStyle>
 #include <QTimer>
 
@@ -119,8 +119,9 @@ TFTessivoreFirmWare::TFTessivoreFirmWare(const std::filesystem::path& dataDir) :
 
     L_Nalvor = makeLabel("L_Nalvor", 565, 304);
     L_Nalvor->setTextFormat(Qt::RichText);
-    L_Nalvor->setText(QStringLiteral("<a href=\"%1\" style=\"color: rgb(128,128,128); text-decoration: none;\"><b>%2</b></a>")
-                          .arg(makerHomePageUrl(), makerAddressText()));
+    L_Nalvor->setText(
+        QStringLiteral("<a href=\"%1\" style=\"color: rgb(128,128,128); text-decoration: none;\"><b>%2</b></a>")
+            .arg(makerHomePageUrl(), makerAddressText()));
     L_Nalvor->setCursor(Qt::PointingHandCursor);
     L_Nalvor->adjustSize();
     connect(L_Nalvor, &QLabel::linkActivated, this, [](const QString& url) { openLink(url); });
@@ -211,11 +212,11 @@ QPushButton* TFTessivoreFirmWare::makeIconButton(const char* name, int left, con
     button->setIconSize(QSize(32, 32));
     button->setCursor(Qt::PointingHandCursor);
     // Flat until hovered; the keyboard focus shows as a frame.
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { border: 1px solid transparent; background: transparent; }"
-        "QPushButton:hover { border-color: rgb(200,196,180); background-color: rgb(255,255,255); }"
-        "QPushButton:focus { border: 2px solid rgb(40,100,180); }"
-        "QPushButton:pressed { background-color: rgb(225,236,248); }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid transparent; background: transparent; }"
+                       "QPushButton:hover { border-color: rgb(200,196,180); background-color: rgb(255,255,255); }"
+                       "QPushButton:focus { border: 2px solid rgb(40,100,180); }"
+                       "QPushButton:pressed { background-color: rgb(225,236,248); }"));
     return button;
 }
 
@@ -250,9 +251,7 @@ void TFTessivoreFirmWare::setStepCaption(QPushButton* button, const QString& cap
     button->setToolTip(shown == caption ? hint : caption + QLatin1Char('\n') + hint);
 }
 
-QPushButton* TFTessivoreFirmWare::firstStepButton() const {
-    return ctx_.project.isOpen() ? Btn_Prm_Gen : Btn_New;
-}
+QPushButton* TFTessivoreFirmWare::firstStepButton() const { return ctx_.project.isOpen() ? Btn_Prm_Gen : Btn_New; }
 
 void TFTessivoreFirmWare::showProjectLines() {
     if (ctx_.project.isOpen()) {
@@ -273,9 +272,7 @@ void TFTessivoreFirmWare::applyTimerRule() {
         Timer_Update->stop();
 }
 
-void TFTessivoreFirmWare::Save_Setting() {
-    app::saveSettings(ctx_.settings, ctx_.folders.settingsFile());
-}
+void TFTessivoreFirmWare::Save_Setting() { app::saveSettings(ctx_.settings, ctx_.folders.settingsFile()); }
 
 void TFTessivoreFirmWare::Change_Language() { ui::Change_Language(); }
 
@@ -302,10 +299,14 @@ void TFTessivoreFirmWare::Btn_Click(QPushButton* sender) {
         return;
     }
     if (!windows_) return;
-    if (sender == Btn_Prm_Gen) windows_->parGenWindow().exec();
-    else if (sender == Btn_MQTT_Set_Topic) windows_->topicEditor().exec();
-    else if (sender == Btn_BACnet_SetAccess) windows_->bacnetAccess->exec();
-    else if (sender == Btn_CreateBin) Update_Device();
+    if (sender == Btn_Prm_Gen)
+        windows_->parGenWindow().exec();
+    else if (sender == Btn_MQTT_Set_Topic)
+        windows_->topicEditor().exec();
+    else if (sender == Btn_BACnet_SetAccess)
+        windows_->bacnetAccess->exec();
+    else if (sender == Btn_CreateBin)
+        Update_Device();
 }
 
 void TFTessivoreFirmWare::Create_New_Project() {
