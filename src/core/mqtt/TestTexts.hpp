@@ -99,6 +99,21 @@ enum Row : int {
     RtNotBack = 2500,
     // any stage
     Cancelled = 2501,
+    // the window
+    ButtonHint = 2502,
+    WindowSubtitle = 2503,
+    LineWaiting = 2504, // then running, passed, failed, skipped, cancelled, not run
+    LineFormat = 2511,
+    SummaryRunning = 2512,
+    SummaryEnding = 2513,
+    SummaryPassed = 2514,
+    SummaryFailed = 2515,
+    SummaryCancelled = 2516,
+    CancelButton = 2517,
+    CancelHint = 2518,
+    CloseButton = 2519,
+    CloseHint = 2520,
+    StageListName = 2521,
 };
 
 // The row's text with %1, %2, ... replaced by `args` in order.

@@ -20,6 +20,11 @@ constexpr PanelInfo kPanels[kPanelCount] = {
     {Panel::GSM, "CP_GSM_GPRS", 4150},
 };
 
+constexpr PanelButton kButtons[] = {
+    // Tries the MQTT and TLS values shown in the window against the broker.
+    {"Btn_MQTT_Test_Connection", Panel::MQTT, 2400, 2502},
+};
+
 // Device types of CB_Select_Device_Device.
 constexpr int kDeviceWiFi = 1;
 constexpr int kDeviceMobile = 2;
@@ -208,6 +213,16 @@ private:
 
 std::span<const PanelInfo> panelInfos() { return kPanels; }
 
+std::span<const PanelButton> panelButtons() { return kButtons; }
+
+std::optional<int> PanelState::lineOf(std::string_view id) const {
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i] == id) return static_cast<int>(i);
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i] == id) return static_cast<int>(rows.size() + i);
+    return std::nullopt;
+}
+
 std::string panelTitle(Panel panel) {
     const auto i = static_cast<std::size_t>(panel);
     return std::to_string(i + 1) + ". " + lang::Msg(kPanels[i].titleRow);
@@ -278,6 +293,8 @@ Layout Move_GroupBoxs(const ParGenValues& v, const PanelExpansion& expanded) {
         p.showIf(v.checked("CB_MQTT_PublishTopicConnection"),
                  {"L_MQTT_Connection_TopicName", "L_MQTT_Connection_Message", "CB_MQTT_Connection_Retained"});
         p.showIf(true, {"L_MQTT_Username", "L_MQTT_Password", "CB_MQTT_Single_Subsribe_for_Topics"});
+        // The connection test, under the last row of the panel.
+        layout.panels[static_cast<std::size_t>(Panel::MQTT)].buttons.push_back("Btn_MQTT_Test_Connection");
     }
     {
         PanelPass p(layout, Panel::Ethernet);

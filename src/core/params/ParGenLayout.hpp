@@ -48,9 +48,26 @@ struct ControlState {
 
 struct PanelState {
     std::vector<std::string> rows; // shown rows, top to bottom, 28 px apart
+    // Shown buttons that act on the window's values, each on a line of its
+    // own under the rows (same pitch).
+    std::vector<std::string> buttons;
     bool expanded = true;
     bool enabled = true;
+
+    // The line of a shown row or button, from 0; nothing when not shown.
+    std::optional<int> lineOf(std::string_view id) const;
+    int lineCount() const { return static_cast<int>(rows.size() + buttons.size()); }
 };
+
+// A button under a panel's rows that acts on the values of the window (the
+// MQTT panel's connection test). It holds no value, so it is in no row.
+struct PanelButton {
+    const char* name;
+    Panel panel;
+    int captionRow;
+    int hintRow;
+};
+std::span<const PanelButton> panelButtons();
 
 // The panels' expanded flags as the user left them (true: expanded).
 using PanelExpansion = std::array<bool, kPanelCount>;

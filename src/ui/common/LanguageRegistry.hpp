@@ -13,6 +13,7 @@ enum class LanguageOrder {
     SoftOptions,
     Boot,
     ParGen,
+    ConnectionTest,
     MqttSetTopic,
     BACnetAccess,
     ImportEDEFile,

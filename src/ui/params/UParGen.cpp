@@ -2,6 +2,8 @@
 
 #include "common/CollapsiblePanel.hpp"
 #include "common/MessageService.hpp"
+#include "mqtt/ConnectionTest.hpp"
+#include "mqtt/UConnectionTest.hpp"
 #include "params/Certificates.hpp"
 #include "params/ParGen.hpp"
 #include "params/ParGenWindow.hpp"
@@ -164,7 +166,18 @@ void TFParGen::buildPanels() {
         });
         for (const params::Row& row : params::panelRows(info.panel))
             for (const std::string& c : row.controls) controls_[c] = makeControl(c, row.id, panel->body());
+        // The panel's buttons follow its inputs, in the layout and for Tab.
+        for (const params::PanelButton& b : params::panelButtons()) {
+            if (b.panel != info.panel) continue;
+            auto* button = new QPushButton(panel->body());
+            button->setObjectName(QString::fromLatin1(b.name));
+            button->setAutoDefault(false);
+            button->setFocusPolicy(Qt::StrongFocus);
+            controls_[b.name] = button;
+        }
     }
+    if (auto* test = qobject_cast<QPushButton*>(control("Btn_MQTT_Test_Connection")))
+        connect(test, &QPushButton::clicked, this, [this] { Btn_MQTT_Test_ConnectionClick(); });
 }
 
 QWidget* TFParGen::makeControl(const std::string& name, const std::string& rowId, QWidget* body) {
@@ -328,6 +341,14 @@ void TFParGen::Set_Lang() {
                 }
             }
         }
+    // The panels' buttons are named by their captions.
+    for (const params::PanelButton& b : params::panelButtons()) {
+        auto* button = qobject_cast<QPushButton*>(control(b.name));
+        button->setText(msg(b.captionRow));
+        button->setAccessibleName(msg(b.captionRow));
+        button->setToolTip(msg(b.hintRow));
+        button->setAccessibleDescription(msg(b.hintRow));
+    }
     for (const auto& [name, widget] : controls_)
         if (params::isPasswordBox(name)) {
             auto* box = qobject_cast<QLineEdit*>(widget);
@@ -401,16 +422,11 @@ void TFParGen::Move_GroupBoxs() {
     for (const params::PanelInfo& info : params::panelInfos()) {
         const auto i = static_cast<std::size_t>(info.panel);
         const params::PanelState& state = layout_.panels[i];
-        int bottom = 0;
-        for (const params::Row& row : params::panelRows(info.panel)) {
-            const auto at = std::find(state.rows.begin(), state.rows.end(), row.id);
-            std::optional<int> shownAt;
-            if (at != state.rows.end()) {
-                shownAt = static_cast<int>(at - state.rows.begin());
-                bottom = std::max(bottom, kFirstRowTop + *shownAt * kRowPitch + kInputHeight);
-            }
-            placeRow(row, shownAt);
-        }
+        for (const params::Row& row : params::panelRows(info.panel)) placeRow(row, state.lineOf(row.id));
+        for (const params::PanelButton& b : params::panelButtons())
+            if (b.panel == info.panel) placeButton(b.name, state.lineOf(b.name));
+        const int lines = state.lineCount();
+        const int bottom = lines > 0 ? kFirstRowTop + (lines - 1) * kRowPitch + kInputHeight : 0;
         TCollapsiblePanel* panel = panels_[i];
         panel->setBodyHeight(bottom + kPanelMargin);
         panel->setEnabled(state.enabled);
@@ -474,6 +490,14 @@ void TFParGen::placeRow(const params::Row& row, std::optional<int> shownAt) {
     }
 }
 
+void TFParGen::placeButton(const std::string& name, std::optional<int> shownAt) {
+    QWidget* button = control(name);
+    button->setVisible(shownAt.has_value());
+    if (!shownAt) return;
+    // In the inputs' column, as wide as a box.
+    button->setGeometry(kInputLeft, kFirstRowTop + *shownAt * kRowPitch, kInputWidth, kInputHeight);
+}
+
 void TFParGen::Btn_OKClick() {
     guarded(this, [this] {
         UiDialogs dialogs(this);
@@ -516,6 +540,22 @@ void TFParGen::Btn_OnCertificate(const std::string& box) {
         UiDialogs dialogs(this);
         const auto name = editor_.importCertificate(projectDir, box, fs::path(utf8(files.front())), dialogs);
         if (name) qobject_cast<QLineEdit*>(control(box))->setText(qs(*name));
+    });
+}
+
+TFConnectionTest* TFParGen::connectionTest() {
+    if (!connectionTest_) connectionTest_ = new TFConnectionTest(this);
+    return connectionTest_;
+}
+
+void TFParGen::Btn_MQTT_Test_ConnectionClick() {
+    guarded(this, [this] {
+        // The values shown in the window, not the saved file; the topics
+        // are the project's saved ones.
+        mqtt::ConnectionSettings settings = mqtt::connectionSettings(editor_.values);
+        const fs::path projectDir = ctx_.project.Project_Dir;
+        mqtt::addProjectTopics(projectDir, settings);
+        connectionTest()->start(std::move(settings), params::certificatesFolder(projectDir));
     });
 }
 

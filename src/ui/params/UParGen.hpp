@@ -20,6 +20,7 @@ class QWheelEvent;
 namespace tessivor::ui {
 
 class TCollapsiblePanel;
+class TFConnectionTest;
 
 // "Set Communication": the communication parameters of the active project
 // in nine collapsible panels. The controls are generated from the parameter
@@ -52,6 +53,9 @@ public:
     // A "..." button of the TLS panel: picks a file and imports it into
     // the project's Certificates folder for the box `box`.
     void Btn_OnCertificate(const std::string& box);
+    // "Test Connection": tries the MQTT and TLS values shown now (saved or
+    // not) against the broker, in the connection test window.
+    void Btn_MQTT_Test_ConnectionClick();
 
     // A control of the panels by its name (E_…, CB_…, L_…, Btn_…).
     QWidget* control(std::string_view name) const;
@@ -60,6 +64,8 @@ public:
     const params::Layout& currentLayout() const { return layout_; }
     // The file dialog of the "..." buttons (created on first use).
     QFileDialog* OD_Certificate();
+    // The connection test window (created on first use and kept).
+    TFConnectionTest* connectionTest();
 
     QScrollArea* CPG = nullptr;
     QPushButton* Btn_OK = nullptr;
@@ -74,6 +80,7 @@ private:
     void buildPanels();
     QWidget* makeControl(const std::string& name, const std::string& rowId, QWidget* body);
     void placeRow(const params::Row& row, std::optional<int> shownAt);
+    void placeButton(const std::string& name, std::optional<int> shownAt);
     void fillControls();
     void valueChanged(const std::string& control);
     void FormMouseWheel(QWheelEvent* event);
@@ -93,6 +100,7 @@ private:
     // between octets, the show / hide button of a password box).
     std::map<std::string, std::vector<QWidget*>, std::less<>> rowExtras_;
     QFileDialog* certificateDialog_ = nullptr;
+    TFConnectionTest* connectionTest_ = nullptr;
     QString certificateStartDir_;
     bool filling_ = false;
     int wheelRemainder_ = 0;

@@ -1,4 +1,5 @@
 #include "params/ParGenLayout.hpp"
+#include "lang/StringTable.hpp"
 
 #include <gtest/gtest.h>
 
@@ -224,4 +225,29 @@ TEST(ParGenLayout, WindowAidsAndTitles) {
 
     EXPECT_EQ(panelTitle(Panel::SelectDevice), "1. Select Device");
     EXPECT_EQ(panelTitle(Panel::GSM), "9. GSM / GPRS / LTE");
+}
+
+// The connection test button sits on its own line under the MQTT rows,
+// whatever rows the choices show; it is a button, never a value row.
+TEST(ParGenLayout, ConnectionTestButtonFollowsTheLastMqttRow) {
+    ASSERT_EQ(panelButtons().size(), 1u);
+    const PanelButton& b = panelButtons()[0];
+    EXPECT_STREQ(b.name, "Btn_MQTT_Test_Connection");
+    EXPECT_EQ(b.panel, Panel::MQTT);
+    EXPECT_EQ(tessivor::lang::Msg(b.captionRow), "Test Connection");
+    EXPECT_EQ(tessivor::lang::Msg(b.hintRow),
+              "Try the MQTT and TLS values shown in this window against the broker (nothing is saved)");
+    EXPECT_THROW(rowById(b.name), std::out_of_range);
+    ParGenValues withWill = newParGenValues();
+    withWill.setChecked("CB_MQTT_WillFlag", true);
+    for (const ParGenValues& v : {newParGenValues(), withWill}) {
+        const Layout l = Move_GroupBoxs(v);
+        const PanelState& mqtt = l.panel(Panel::MQTT);
+        EXPECT_EQ(mqtt.buttons, Rows{b.name});
+        EXPECT_EQ(mqtt.lineOf(b.name), static_cast<int>(mqtt.rows.size()));
+        EXPECT_EQ(mqtt.lineCount(), static_cast<int>(mqtt.rows.size()) + 1);
+        EXPECT_EQ(mqtt.lineOf("L_MQTT_Server_Port"), 1);
+        EXPECT_EQ(mqtt.lineOf("L_MQTT_Will_TopicName").has_value(), v.checked("CB_MQTT_WillFlag"));
+    }
+    EXPECT_TRUE(Move_GroupBoxs(newParGenValues()).panel(Panel::TLS).buttons.empty());
 }
