@@ -394,6 +394,19 @@ private slots:
         QCOMPARE(boxes.boxes[0].text, QString("disk full"));
     }
 
+    // Only the main window's own work happens before it appears: the dialogs
+    // are made when first used, then kept.
+    void dialogsAreMadeOnFirstUseAndKept() {
+        TempDir dir;
+        auto w = createWindows(dir.path());
+        QVERIFY(!w->newProject && !w->openConf && !w->about && !w->softOptions);
+        TFAbout* about = &*w->about;
+        QVERIFY(w->about);
+        QCOMPARE(&*w->about, about);
+        QCOMPARE(about->parentWidget(), static_cast<QWidget*>(w->main.get()));
+        QVERIFY(!w->newProject && !w->openConf && !w->softOptions);
+    }
+
     // The button pictures are made at their first use, once for the icon and
     // all its copies, and look as the picture made at once would.
     void deferredIconIsMadeOnceAtFirstUse() {
