@@ -96,7 +96,8 @@ TFTessivoreFirmWare::TFTessivoreFirmWare(const std::filesystem::path& dataDir) :
     connect(LL_Update, &QLabel::linkActivated, this, [](const QString& url) { openLink(url); });
 
     Btn_Info = makeIconButton("Btn_Info", 516, themed("help-about", this, QStyle::SP_MessageBoxInformation));
-    Btn_Opz = makeIconButton("Btn_Opz", 574, deferredIcon([] { return svgIcon(QStringLiteral(":/options.svg"), QSize(32, 32)); }));
+    Btn_Opz = makeIconButton("Btn_Opz", 574,
+                             deferredIcon([] { return svgIcon(QStringLiteral(":/options.svg"), QSize(32, 32)); }));
     Btn_Close = makeIconButton("Btn_Close", 632, themed("application-exit", this, QStyle::SP_DialogCloseButton));
 
     Shape2 = new QFrame(this);
@@ -114,8 +115,7 @@ TFTessivoreFirmWare::TFTessivoreFirmWare(const std::filesystem::path& dataDir) :
     L_Step_1 = makeLabel("L_Step_1", 16, 128);
     Btn_Prm_Gen = makeStepButton("Btn_Prm_Gen", 156, "preferences-system-network", QStyle::SP_DriveNetIcon);
     L_Step_2 = makeLabel("L_Step_2", 16, 172);
-    Btn_MQTT_Set_Topic =
-        makeStepButton("Btn_MQTT_Set_Topic", 200, "mail-send-receive", QStyle::SP_BrowserReload);
+    Btn_MQTT_Set_Topic = makeStepButton("Btn_MQTT_Set_Topic", 200, "mail-send-receive", QStyle::SP_BrowserReload);
     L_Step_3 = makeLabel("L_Step_3", 16, 216);
     Btn_BACnet_SetAccess =
         makeStepButton("Btn_BACnet_SetAccess", 244, "network-server", QStyle::SP_ComputerIcon);

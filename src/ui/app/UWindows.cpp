@@ -58,8 +58,8 @@ std::unique_ptr<Windows> createWindows(const std::filesystem::path& dataDir) {
     w->openConf.setMaker([&ctx, owner] { return std::make_unique<TFOpenConf>(ctx, owner); });
     w->about.setMaker([owner] { return std::make_unique<TFAbout>(owner); });
     w->softOptions.setMaker([&ctx, owner] { return std::make_unique<TFSoftOptions>(ctx, owner); });
-    w->bacnetAccess = std::make_unique<TFBACnetAccess>(ctx, owner);
-    w->importEde = std::make_unique<TFImportEDEFile>(ctx, owner);
+    w->bacnetAccess.setMaker([&ctx, owner] { return std::make_unique<TFBACnetAccess>(ctx, owner); });
+    w->importEde.setMaker([&ctx, owner] { return std::make_unique<TFImportEDEFile>(ctx, owner); });
     w->main->attachWindows(w.get());
     return w;
 }

@@ -41,9 +41,9 @@ private:
 };
 
 // Every window of the program, created once and kept to the end: the main
-// window and the BACnet windows at start; the dialogs, the editors (the
-// heaviest windows, which most runs never open) and the update dialog on
-// first use, so that the main window appears sooner.
+// window at start; the dialogs, the editors (the heaviest windows, which most
+// runs never open) and the update dialog on first use, so that the main
+// window appears sooner.
 struct Windows {
     std::unique_ptr<TFTessivoreFirmWare> main;
     std::unique_ptr<TFParGen> parGen;
@@ -54,8 +54,8 @@ struct Windows {
     std::unique_ptr<TFMQTT_Set_Topic> mqttSetTopic;
     std::unique_ptr<TFBoot> boot;
     std::unique_ptr<TFTopicTemplate> topicTemplate;
-    std::unique_ptr<TFBACnetAccess> bacnetAccess;
-    std::unique_ptr<TFImportEDEFile> importEde;
+    OnFirstUse<TFBACnetAccess> bacnetAccess;
+    OnFirstUse<TFImportEDEFile> importEde;
 
     // The topic editor (with its template window), created on first use.
     TFMQTT_Set_Topic& topicEditor();

@@ -400,6 +400,7 @@ private slots:
         TempDir dir;
         auto w = createWindows(dir.path());
         QVERIFY(!w->newProject && !w->openConf && !w->about && !w->softOptions);
+        QVERIFY(!w->bacnetAccess && !w->importEde);
         TFAbout* about = &*w->about;
         QVERIFY(w->about);
         QCOMPARE(&*w->about, about);
