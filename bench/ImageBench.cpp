@@ -21,7 +21,9 @@ void write(const fs::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;
 }
 
-std::string el(const std::string& name, const std::string& value) { return "<" + name + ">" + value + "</" + name + ">"; }
+std::string el(const std::string& name, const std::string& value) {
+    return "<" + name + ">" + value + "</" + name + ">";
+}
 
 std::string pem(const char* label, int lines) {
     std::string out = std::string("-----BEGIN ") + label + "-----\n";
@@ -48,7 +50,8 @@ struct MaximalProject {
         pg += el("BACnet_Master_Type", "0") + el("GSM_GPRS_ENABLE_SECOND_SIM", "1");
         pg += "</Par_Gen><!--SW_VERSION = 1.010-->";
         write(dir / "ParGen.xml", pg);
-        for (const char* name : {"server.pem", "ca.pem", "client.pem"}) write(dir / "Certificates" / name, pem("CERTIFICATE", 30));
+        for (const char* name : {"server.pem", "ca.pem", "client.pem"})
+            write(dir / "Certificates" / name, pem("CERTIFICATE", 30));
         write(dir / "Certificates" / "client.key", pem("PRIVATE KEY", 26));
 
         std::string ba = "<BACnet_Master_Access><BACnet_Read>";
@@ -57,7 +60,8 @@ struct MaximalProject {
             ba += "<row Enable=\"Y\" IP_Address_Slave_ID=\"192.168.1." + std::to_string(i % 250 + 1) +
                   "\" Object_Type=\"Analog Input\" Instance=\"" + n +
                   "\" Property=\"Present Value (85)\" NumByte=\"2\" Enable_Destination=\"Y\" Destination_Network=\"5\""
-                  " Destination_Length=\"M2\" Destination_Address=\"12, 7\" PollTime=\"1000\" MaxError=\"3\" Position=\"" +
+                  " Destination_Length=\"M2\" Destination_Address=\"12, 7\" PollTime=\"1000\" MaxError=\"3\" "
+                  "Position=\"" +
                   std::to_string(i * 2 % 1440) + "\" StartBit=\"0\" Mnemonic=\"Read rule " + n + "\"/>";
         }
         ba += "</BACnet_Read><BACnet_Write>";
@@ -81,7 +85,8 @@ struct MaximalProject {
                   std::to_string(i % 1436) +
                   "\" IPAddress=\"\" FormatHex=\"N\" InputTemplate=\"\" Template=\"{&quot;value&quot;:$VALUE$,"
                   "&quot;time&quot;:&quot;$TIME$&quot;,&quot;desc&quot;:&quot;$DESC$&quot;}&#13;&#10;\" OnChange=\"Y\""
-                  " OnCMD=\"N\" OnTimer=\"Y\" Time=\"60000\" Mnemonic=\"Publish topic " + n + "\"/>";
+                  " OnCMD=\"N\" OnTimer=\"Y\" Time=\"60000\" Mnemonic=\"Publish topic " +
+                  n + "\"/>";
         }
         mq += "</MQTT_Publish><MQTT_Subscribe>";
         for (int i = 0; i < 1024; ++i) {
@@ -89,8 +94,8 @@ struct MaximalProject {
             const std::string bit = std::to_string(i % 1400 * 8);
             mq += "<row Topic=\"plant/bench/subscribe/" + n +
                   "\" Retained=\"N\" QoS=\"1\" DataType=\"Int\" Dimension=\"2\" Position=\"0\" IPAddress=\"\""
-                  " Port=\"\" EthType=\"\" InputTemplate=\"\" FormatHex=\"N\" Template=\"{&quot;a&quot;:@x" + bit +
-                  ".8@,&quot;b&quot;:@x" + bit + ".8@}\" Mnemonic=\"Subscribe topic " + n + "\"/>";
+                  " Port=\"\" EthType=\"\" InputTemplate=\"\" FormatHex=\"N\" Template=\"{&quot;a&quot;:@x" +
+                  bit + ".8@,&quot;b&quot;:@x" + bit + ".8@}\" Mnemonic=\"Subscribe topic " + n + "\"/>";
         }
         mq += "</MQTT_Subscribe><MQTT_Options><Option_Allow_CR_LF>N</Option_Allow_CR_LF></MQTT_Options>"
               "</MQTT_Set_Topic><!--SW_VERSION = 1.010-->";

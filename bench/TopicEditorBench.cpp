@@ -163,7 +163,6 @@ void BM_ScrollRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollRepaint)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-
 } // namespace
 
 int main(int argc, char** argv) {

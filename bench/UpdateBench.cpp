@@ -45,8 +45,8 @@ struct Files {
         fs::remove_all(dir, ec);
     }
     void write(const fs::path& f, std::span<const std::uint8_t> bytes) {
-        std::ofstream(f, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                  static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(f, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         totalBytes += bytes.size();
     }
 };

@@ -15,8 +15,10 @@ using tessivor::test::TempDir;
 using tessivor::test::writeFile;
 
 const fs::path kEde = fs::path(TESSIVOR_TEST_DATA) / "ede";
-const std::string kBigEu = (kEde / "big-eu-official-example-2.2_proposal-header_trailing-semicolons_8obj_lf.csv").string();
-const std::string kController = (kEde / "controller-export_no-edeheader_no-mandatory_1774rows_latin1_crlf.csv").string();
+const std::string kBigEu =
+    (kEde / "big-eu-official-example-2.2_proposal-header_trailing-semicolons_8obj_lf.csv").string();
+const std::string kController =
+    (kEde / "controller-export_no-edeheader_no-mandatory_1774rows_latin1_crlf.csv").string();
 
 // The output line of one project file, without its line break.
 std::string lineOf(const std::string& out, const std::string& file) {
@@ -48,12 +50,13 @@ TEST(CliImportEde, ImportsChecksAndSaves) {
     // A second import appends after the first one.
     const auto again = runProgram("tessivor-cli", {"import-ede", project.path().string(), kBigEu, "--device", "13"});
     EXPECT_EQ(again.exitCode, 0) << again.err;
-    EXPECT_NE(readFile(project / "BACnet_Master_Access.xml").find("IP_Address_Slave_ID=\"13\" Object_Type=\"Analog "
-                                                                   "Input\" Instance=\"4123\" Property=\"Present Value "
-                                                                   "(85)\" NumByte=\"4\" Enable_Destination=\"N\" "
-                                                                   "Destination_Network=\"\" Destination_Length=\"\" "
-                                                                   "Destination_Address=\"\" PollTime=\"1000\" "
-                                                                   "MaxError=\"0\" Position=\"21\""),
+    EXPECT_NE(readFile(project / "BACnet_Master_Access.xml")
+                  .find("IP_Address_Slave_ID=\"13\" Object_Type=\"Analog "
+                        "Input\" Instance=\"4123\" Property=\"Present Value "
+                        "(85)\" NumByte=\"4\" Enable_Destination=\"N\" "
+                        "Destination_Network=\"\" Destination_Length=\"\" "
+                        "Destination_Address=\"\" PollTime=\"1000\" "
+                        "MaxError=\"0\" Position=\"21\""),
               std::string::npos);
 
     const auto check = runProgram("tessivor-cli", {"check", project.path().string()});

@@ -25,9 +25,8 @@ TEST(CliBuild, EmptyProjectSummaryLine) {
     TempDir dir;
     const auto r = runProgram("tessivor-cli", {"build", dir.path().string()});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out,
-              "built bank1_bytes=2048 bank2_bytes=49373 bacnet_records=0 publish_topics=0 subscribe_topics=0 "
-              "checksum=3666\n");
+    EXPECT_EQ(r.out, "built bank1_bytes=2048 bank2_bytes=49373 bacnet_records=0 publish_topics=0 subscribe_topics=0 "
+                     "checksum=3666\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(fs::file_size(dir / "bin/bank1.bin"), 2048u);
     EXPECT_EQ(fs::file_size(dir / "bin/bank2.bin"), 49373u);

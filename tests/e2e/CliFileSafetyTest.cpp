@@ -136,7 +136,8 @@ TEST(CliFileSafety, ImportEdeRefusesTextAProjectFileCannotHold) {
         EXPECT_FALSE(fs::exists(project / "BACnet_Master_Access.xml"));
     }
     // A name with letters beyond ASCII is fine.
-    const auto ok = runProgram("tessivor-cli", {"import-ede", project.path().string(), kBigEu, "--device", "Kessel \xC3\xA9"});
+    const auto ok =
+        runProgram("tessivor-cli", {"import-ede", project.path().string(), kBigEu, "--device", "Kessel \xC3\xA9"});
     EXPECT_EQ(ok.exitCode, 0) << ok.err;
 }
 

@@ -49,22 +49,27 @@ struct Pki {
     }
     bool ca(const std::string& name) {
         return openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                        "-keyout", (dir / (name + ".key")).string(), "-out", (dir / (name + ".pem")).string(),
-                        "-days", "30", "-subj", "/CN=" + name});
+                        "-keyout", (dir / (name + ".key")).string(), "-out", (dir / (name + ".pem")).string(), "-days",
+                        "30", "-subj", "/CN=" + name});
     }
     bool leaf(const std::string& name, const std::string& issuer, const std::string& san, const std::string& days,
               int serial, const std::string& password = {}) {
-        std::vector<std::string> req{"req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                                     "-keyout", (dir / (name + ".key")).string(), "-out",
-                                     (dir / (name + ".csr")).string(), "-subj", "/CN=" + name};
-        if (password.empty()) req.push_back("-nodes");
-        else req.insert(req.end(), {"-passout", "pass:" + password});
+        std::vector<std::string> req{"req",      "-new",
+                                     "-newkey",  "ec",
+                                     "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                     "-keyout",  (dir / (name + ".key")).string(),
+                                     "-out",     (dir / (name + ".csr")).string(),
+                                     "-subj",    "/CN=" + name};
+        if (password.empty())
+            req.push_back("-nodes");
+        else
+            req.insert(req.end(), {"-passout", "pass:" + password});
         writeFile(dir / (name + ".ext"), san.empty() ? "basicConstraints=CA:FALSE\n" : "subjectAltName=" + san + "\n");
         return openssl(req) &&
                openssl({"x509", "-req", "-in", (dir / (name + ".csr")).string(), "-CA",
-                        (dir / (issuer + ".pem")).string(), "-CAkey", (dir / (issuer + ".key")).string(),
-                        "-set_serial", std::to_string(serial), "-days", days, "-extfile",
-                        (dir / (name + ".ext")).string(), "-out", (dir / (name + ".pem")).string()});
+                        (dir / (issuer + ".pem")).string(), "-CAkey", (dir / (issuer + ".key")).string(), "-set_serial",
+                        std::to_string(serial), "-days", days, "-extfile", (dir / (name + ".ext")).string(), "-out",
+                        (dir / (name + ".pem")).string()});
     }
 
     Pki() {
@@ -115,18 +120,19 @@ struct Pki {
         plainPort = freeLoopbackPort();
         const auto tlsListener = [&](int port, const std::string& cert) {
             return "listener " + std::to_string(port) + " 127.0.0.1\n" + "cafile " + (dir / "ca.pem").string() +
-                   "\ncertfile " + (dir / (cert + ".pem")).string() + "\nkeyfile " +
-                   (dir / (cert + ".key")).string() + "\nrequire_certificate true\n";
+                   "\ncertfile " + (dir / (cert + ".pem")).string() + "\nkeyfile " + (dir / (cert + ".key")).string() +
+                   "\nrequire_certificate true\n";
         };
         const std::string config = "per_listener_settings false\n"
                                    "allow_anonymous false\n"
                                    "persistence false\n"
                                    "log_dest stderr\n"
                                    "log_type all\n"
-                                   "password_file " + (dir / "passwords").string() + "\n" +
-                                   "acl_file " + (dir / "acl").string() + "\n" + tlsListener(goodPort, "server") +
-                                   tlsListener(noIpPort, "server-noip") + tlsListener(expiredPort, "server-old") +
-                                   "listener " + std::to_string(plainPort) + " 127.0.0.1\n";
+                                   "password_file " +
+                                   (dir / "passwords").string() + "\n" + "acl_file " + (dir / "acl").string() + "\n" +
+                                   tlsListener(goodPort, "server") + tlsListener(noIpPort, "server-noip") +
+                                   tlsListener(expiredPort, "server-old") + "listener " + std::to_string(plainPort) +
+                                   " 127.0.0.1\n";
         broker = std::make_unique<LocalBroker>(dir.path(), config,
                                                std::vector<int>{goodPort, noIpPort, expiredPort, plainPort});
         if (!broker->started()) failure = "the broker did not start: " + broker->log();
@@ -189,8 +195,8 @@ protected:
         topics += "</MQTT_Subscribe></MQTT_Set_Topic>";
         writeFile(dir / "MQTT_Set_Topic.xml", topics);
         fs::create_directories(dir / "Certificates");
-        for (const char* f : {"ca.pem", "other-ca.pem", "client.pem", "client.key", "stranger.pem", "stranger.key",
-                              "other.key"})
+        for (const char* f :
+             {"ca.pem", "other-ca.pem", "client.pem", "client.key", "stranger.pem", "stranger.key", "other.key"})
             fs::copy_file(pki->dir / f, dir / "Certificates" / f);
         return dir;
     }
@@ -280,34 +286,64 @@ TEST_P(CliMqttFault, NamesTheStageAndTheCause) {
 }
 
 const FaultCase kFaults[] = {
-    {"WrongCa", {{"TLS_Server_Auth_Certificate", "other-ca.pem"}}, {}, "tls",
+    {"WrongCa",
+     {{"TLS_Server_Auth_Certificate", "other-ca.pem"}},
+     {},
+     "tls",
      "the broker's certificate was not issued by a CA of other-ca.pem (unknown CA); its issuer is CN = ca"},
-    {"NameNotInCertificate", {{"MQTT_Server_Port", "noip"}}, {}, "tls",
+    {"NameNotInCertificate",
+     {{"MQTT_Server_Port", "noip"}},
+     {},
+     "tls",
      "the broker's certificate does not name 127.0.0.1 (its names: DNS:broker.invalid)"},
-    {"ExpiredServerCertificate", {{"MQTT_Server_Port", "expired"}}, {}, "tls",
+    {"ExpiredServerCertificate",
+     {{"MQTT_Server_Port", "expired"}},
+     {},
+     "tls",
      "the broker's certificate CN = server-old expired on "},
     {"ClientCertificateFromUnknownCa",
      {{"TLS_Client_Auth_Certificate", "stranger.pem"}, {"TLS_Client_Auth_Key", "stranger.key"}},
      {},
      "tls",
      "the broker rejected the client certificate stranger.pem: it does not trust its issuer"},
-    {"ClientCertificateMissing", {{"TLS_En_Client_Auth", "0"}}, {}, "tls",
+    {"ClientCertificateMissing",
+     {{"TLS_En_Client_Auth", "0"}},
+     {},
+     "tls",
      "the broker requires a client certificate: turn client authentication on"},
-    {"KeyDoesNotMatch", {{"TLS_Client_Auth_Key", "other.key"}}, {}, "files",
+    {"KeyDoesNotMatch",
+     {{"TLS_Client_Auth_Key", "other.key"}},
+     {},
+     "files",
      "the key other.key does not belong to the client certificate client.pem"},
-    {"WrongKeyPassword", {{"TLS_Client_Auth_Key_Password", "wrong"}}, {}, "files",
+    {"WrongKeyPassword",
+     {{"TLS_Client_Auth_Key_Password", "wrong"}},
+     {},
+     "files",
      "the key password does not open the key client.key"},
-    {"NoKeyPassword", {{"TLS_Client_Auth_Key_Password", ""}}, {}, "files",
+    {"NoKeyPassword",
+     {{"TLS_Client_Auth_Key_Password", ""}},
+     {},
+     "files",
      "the key client.key is protected by a password, but no key password is set"},
-    {"MissingCertificateFile", {{"TLS_Server_Auth_Certificate", "gone.pem"}}, {}, "files",
+    {"MissingCertificateFile",
+     {{"TLS_Server_Auth_Certificate", "gone.pem"}},
+     {},
+     "files",
      "gone.pem is not in the Certificates folder"},
     {"NothingListens", {{"MQTT_Server_Port", "free"}}, {}, "tcp", "refuses the connection"},
     {"TlsAgainstPlainPort", {{"MQTT_Server_Port", "plain"}}, {}, "tls", "does not answer TLS on this port"},
     {"PlainAgainstTlsPort", {{"TLS_Enable", "0"}}, {}, "mqtt", "does this port expect TLS?"},
     {"WrongPassword", {{"MQTT_Password", "pw-bad"}}, {}, "mqtt", "the broker does not authorise this client"},
-    {"RoundTripDenied", {}, {"--round-trip", "ro/rt"}, "round-trip",
+    {"RoundTripDenied",
+     {},
+     {"--round-trip", "ro/rt"},
+     "round-trip",
      "the message to ro/rt did not come back within 1 s"},
-    {"RoundTripOnAProjectTopic", {}, {"--round-trip", "plant/dev1/cmd/x"}, "round-trip",
+    {"RoundTripOnAProjectTopic",
+     {},
+     {"--round-trip", "plant/dev1/cmd/x"},
+     "round-trip",
      "plant/dev1/cmd/x is a topic of the project (plant/dev1/cmd/#)"},
     {"ConverterClientId", {}, {"--client-id", "dev1"}, "mqtt", "must not use the converter's client ID dev1"},
 };
@@ -335,7 +371,8 @@ TEST_F(CliMqttTest, SubscribeDeniedByTheBrokerIsNamed) {
     const int port = freeLoopbackPort();
     LocalBroker broker(brokerDir.path(),
                        "per_listener_settings false\nallow_anonymous true\npersistence false\nlog_type all\n"
-                       "plugin " + plugin->string() + "\nplugin_opt_config_file " + (brokerDir / "dynsec.json").string() +
+                       "plugin " +
+                           plugin->string() + "\nplugin_opt_config_file " + (brokerDir / "dynsec.json").string() +
                            "\nlistener " + std::to_string(port) + " 127.0.0.1\n",
                        {port});
     ASSERT_TRUE(broker.started()) << broker.log();
@@ -370,9 +407,8 @@ TEST_F(CliMqttTest, SharedSubscriptionIsLeftToTheConverter) {
 }
 
 TEST_F(CliMqttTest, PlainConnectionSkipsTlsAndJsonListsTheStages) {
-    const fs::path dir = project({{"MQTT_Server_Port", std::to_string(pki->plainPort)},
-                                  {"MQTT_Server_URL", "localhost"},
-                                  {"TLS_Enable", "0"}});
+    const fs::path dir = project(
+        {{"MQTT_Server_Port", std::to_string(pki->plainPort)}, {"MQTT_Server_URL", "localhost"}, {"TLS_Enable", "0"}});
     const auto r = runProgram("tessivor-cli", {"mqtt-test", dir.string(), "--json", "--client-id", "probe-7"});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(r.out.rfind("{\"outcome\":\"passed\",\"client_id\":\"probe-7\",\"stages\":[", 0), 0u) << r.out;
@@ -400,11 +436,13 @@ TEST_F(CliMqttTest, DemoProjectPointedAtALocalBrokerPassesEveryStage) {
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "files: ok (TLS is off: no certificate is used)\n"
                      "name: ok (127.0.0.1)\n"
-                     "tcp: ok (connected to 127.0.0.1 port " + std::to_string(pki->plainPort) + ")\n"
-                     "tls: skipped (TLS is off)\n"
-                     "mqtt: ok (the broker accepted the connection of tessivor-demo-01-test)\n"
-                     "subscribe: ok (2 topics accepted)\n"
-                     "round-trip: ok (the message to plant/demo/test came back)\n");
+                     "tcp: ok (connected to 127.0.0.1 port " +
+                         std::to_string(pki->plainPort) +
+                         ")\n"
+                         "tls: skipped (TLS is off)\n"
+                         "mqtt: ok (the broker accepted the connection of tessivor-demo-01-test)\n"
+                         "subscribe: ok (2 topics accepted)\n"
+                         "round-trip: ok (the message to plant/demo/test came back)\n");
 }
 
 // Ctrl-C while the test waits ends it at once, and still with a DISCONNECT:
@@ -413,8 +451,8 @@ TEST_F(CliMqttTest, InterruptEndsTheTestWithACleanDisconnect) {
     const fs::path dir = project({});
     const fs::path out = projects_ / "interrupt.out";
     const std::string cli = (fs::path(TESSIVOR_BIN_DIR) / "tessivor-cli").string();
-    std::vector<std::string> store{cli, "mqtt-test", dir.string(), "--round-trip", "ro/rt", "--timeout", "30",
-                                   "--client-id", "interrupted"};
+    std::vector<std::string> store{cli,         "mqtt-test", dir.string(),  "--round-trip", "ro/rt",
+                                   "--timeout", "30",        "--client-id", "interrupted"};
     std::vector<char*> argv;
     for (std::string& a : store) argv.push_back(a.data());
     argv.push_back(nullptr);

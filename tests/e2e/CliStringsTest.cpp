@@ -36,7 +36,8 @@ TEST(CliStrings, TemplateLinesAndLanguageFile) {
 
     tessivor::test::TempDir dir;
     // Windows-1252 file: 0xB6 is the pilcrow.
-    tessivor::test::writeFile(dir / "Italiano.lng", "STR18 = Errore! Progetto non valido\r\nSTR16 = \xB6 Apri \xB6\r\n");
+    tessivor::test::writeFile(dir / "Italiano.lng",
+                              "STR18 = Errore! Progetto non valido\r\nSTR16 = \xB6 Apri \xB6\r\n");
     const auto italian = runProgram("tessivor-cli", {"strings", "--language", (dir / "Italiano.lng").string()});
     EXPECT_EQ(italian.exitCode, 0);
     EXPECT_NE(italian.out.find("STR18 = Errore! Progetto non valido\n"), std::string::npos);

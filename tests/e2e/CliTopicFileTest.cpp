@@ -55,8 +55,9 @@ TEST(CliTopicFile, CheckReportsOkMissingRefusalAndLoadError) {
         {"valid", file(kGoodPub, kGoodSub), 0, "MQTT_Set_Topic.xml: OK"},
         {"refused", file(kGoodPub + badFloat, kGoodSub), 1,
          "MQTT_Set_Topic.xml: Error row 2!! [MQTT Publish] Dimension must be equal to 4 or 8"},
-        {"subscribe refused", file(kGoodPub, kGoodSub + "<row Topic=\"y\" Retained=\"\" QoS=\"0\" DataType=\"Int\" "
-                                                        "Dimension=\"2\" Position=\"1440\" Mnemonic=\"\"/>"),
+        {"subscribe refused",
+         file(kGoodPub, kGoodSub + "<row Topic=\"y\" Retained=\"\" QoS=\"0\" DataType=\"Int\" "
+                                   "Dimension=\"2\" Position=\"1440\" Mnemonic=\"\"/>"),
          1, "MQTT_Set_Topic.xml: Error row 2!! [MQTT Subscribe] Position must be beetween 0 and 1439"},
     };
     for (const Case& c : cases) {

@@ -35,14 +35,16 @@ struct Simulator {
     Ports ports;
 
     explicit Simulator(std::vector<std::string> extra = {}) {
-        std::vector<std::string> args = {"--state", state.path().string(), "--bind", "127.0.0.1", "--app-port", "0",
-                                         "--boot-port", "0", "--boot-port-sec", "0", "--max-time", "60"};
+        std::vector<std::string> args = {
+            "--state", state.path().string(), "--bind", "127.0.0.1",  "--app-port", "0", "--boot-port",
+            "0",       "--boot-port-sec",     "0",      "--max-time", "60"};
         args.insert(args.end(), extra.begin(), extra.end());
         program = std::make_unique<BackgroundProgram>("tessivor-devsim", args);
         const std::string ready = program->waitForLine("ready ", std::chrono::seconds(10));
         std::smatch m;
-        if (std::regex_match(ready, m, std::regex("ready address=127.0.0.1 app_port=(\\d+) boot_port=(\\d+) "
-                                                  "boot_port_sec=(\\d+)"))) {
+        if (std::regex_match(ready, m,
+                             std::regex("ready address=127.0.0.1 app_port=(\\d+) boot_port=(\\d+) "
+                                        "boot_port_sec=(\\d+)"))) {
             ports = {std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3])};
         }
     }
@@ -75,13 +77,16 @@ std::string jobXml(const Ports& p, const std::vector<Op>& ops, const tessivor::u
                     "  <Protections><Protection>" + code(codes[0]) + "</Protection><Protection>" + code(codes[1]) +
                     "</Protection><Protection>" + code(codes[2]) + "</Protection></Protections>\n  <Operations>\n";
     for (const Op& o : ops) {
-        x += "    <Operation><Ope_Protection_Enabled></Ope_Protection_Enabled><Ope_GoToBoot_Before>0</Ope_GoToBoot_Before>"
+        x += "    "
+             "<Operation><Ope_Protection_Enabled></Ope_Protection_Enabled><Ope_GoToBoot_Before>0</Ope_GoToBoot_Before>"
              "<Ope_GoToApp_Before>0</Ope_GoToApp_Before><Ope_IP_Address></Ope_IP_Address><Ope_Port>" +
              std::to_string(p.boot) + "</Ope_Port><Ope_Port_Sec>" + std::to_string(p.sec) +
              "</Ope_Port_Sec><Ope_Erase_Memory>0</Ope_Erase_Memory><Ope_FileName>" + o.file.string() +
-             "</Ope_FileName><Ope_Start_Address>" + o.start + "</Ope_Start_Address><Ope_Memory_Type>0</Ope_Memory_Type>"
-             "<Ope_Bank_Type>" + o.bank + "</Ope_Bank_Type><Ope_Read_Back>" + (o.readBack ? "1" : "0") +
-             "</Ope_Read_Back><Ope_Write_CSS>" + (o.writeCss ? "1" : "0") +
+             "</Ope_FileName><Ope_Start_Address>" + o.start +
+             "</Ope_Start_Address><Ope_Memory_Type>0</Ope_Memory_Type>"
+             "<Ope_Bank_Type>" +
+             o.bank + "</Ope_Bank_Type><Ope_Read_Back>" + (o.readBack ? "1" : "0") + "</Ope_Read_Back><Ope_Write_CSS>" +
+             (o.writeCss ? "1" : "0") +
              "</Ope_Write_CSS><Ope_Address_CSS>0x07A00</Ope_Address_CSS><Ope_Command_CSS>0x02</Ope_Command_CSS>"
              "<Ope_Write_Internal_Data>0</Ope_Write_Internal_Data><Ope_WID_Address>0x07810</Ope_WID_Address>"
              "<Ope_WID_Command>0x02</Ope_WID_Command><Ope_WID_Data>0x00, 0x00, 0x00, 0x01</Ope_WID_Data>"
@@ -161,10 +166,9 @@ TEST_P(UpdateOption, SimulatorMemoryEqualsTheFiles) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Update, UpdateOption, ::testing::Values(0, 1, 2),
-                         [](const auto& info) { return std::string(info.param == 0 ? "FirmwareAndConfiguration"
-                                                                   : info.param == 1 ? "Firmware"
-                                                                                     : "Configuration"); });
+INSTANTIATE_TEST_SUITE_P(Update, UpdateOption, ::testing::Values(0, 1, 2), [](const auto& info) {
+    return std::string(info.param == 0 ? "FirmwareAndConfiguration" : info.param == 1 ? "Firmware" : "Configuration");
+});
 
 TEST(Update, JobFoundBesideTheProgramWithoutArguments) {
     // The update dialog starts the updater with an empty command line.
@@ -287,7 +291,8 @@ TEST(Update, JobProblemsAreNamedBeforeAnythingIsSent) {
         std::string message;
     };
     std::string missingElement = jobXml(p, w.option(2), tessivor::update::kProtectionCodesIp);
-    missingElement.erase(missingElement.find("<Ope_Bank_Type>"), std::string("<Ope_Bank_Type>2</Ope_Bank_Type>").size());
+    missingElement.erase(missingElement.find("<Ope_Bank_Type>"),
+                         std::string("<Ope_Bank_Type>2</Ope_Bank_Type>").size());
     std::string badAddress = jobXml(p, w.option(2), tessivor::update::kProtectionCodesIp);
     badAddress.replace(badAddress.find("0x80000"), 7, "0x8000G");
     auto noFirmware = w.option(1);
@@ -301,8 +306,9 @@ TEST(Update, JobProblemsAreNamedBeforeAnythingIsSent) {
         {jobXml(p, w.option(2), tessivor::update::kProtectionCodesIp, "127.0.0"),
          "error: Ethernet_Update.xml: IP_Address_Dev \"127.0.0\" is not an IPv4 address"},
         {otherAddress, "Ope_IP_Address \"127.0.0.2\" differs from IP_Address_Dev"},
-        {jobXml(p, noFirmware, tessivor::update::kProtectionCodesIp),
-         "error: operation 1: the file \"" + (w.dir / "MASTER/missing.sim").string() + "\" (Ope_FileName) does not exist"},
+        {jobXml(p, noFirmware, tessivor::update::kProtectionCodesIp), "error: operation 1: the file \"" +
+                                                                          (w.dir / "MASTER/missing.sim").string() +
+                                                                          "\" (Ope_FileName) does not exist"},
         {"<Ethernet_Update><Version>1000", "not a well-formed XML file"},
     };
     for (const Case& c : cases) {

@@ -61,7 +61,8 @@ public:
                 if (output_.compare(start, prefix.size(), prefix) == 0) return output_.substr(start, nl - start);
                 start = nl + 1;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             if (left.count() <= 0 || !readSome(static_cast<int>(left.count()))) return {};
         }
     }
@@ -71,8 +72,7 @@ public:
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (std::chrono::steady_clock::now() < end && readSome(100)) {
-            }
+            while (std::chrono::steady_clock::now() < end && readSome(100)) {}
             int status = 0;
             if (::waitpid(pid_, &status, WNOHANG) == 0) {
                 ::kill(pid_, SIGKILL);
@@ -80,8 +80,7 @@ public:
             }
             pid_ = -1;
         }
-        while (fd_ >= 0 && readSome(0)) {
-        }
+        while (fd_ >= 0 && readSome(0)) {}
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
         return output_;

@@ -81,8 +81,8 @@ std::vector<std::string> Create_Lang_List(const fs::path& languageDir) {
 
 std::optional<fs::path> flagPicture(const fs::path& languageDir, std::string_view language) {
     const std::string name(language);
-    for (const std::string& file : {name + ".bmp", name + ".png", std::string("DefaultFlag.bmp"),
-                                    std::string("DefaultFlag.png")})
+    for (const std::string& file :
+         {name + ".bmp", name + ".png", std::string("DefaultFlag.bmp"), std::string("DefaultFlag.png")})
         if (isRegularFile(languageDir / file)) return languageDir / file;
     return std::nullopt;
 }

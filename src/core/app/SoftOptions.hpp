@@ -47,8 +47,7 @@ std::vector<std::string> Create_Lang_List(const std::filesystem::path& languageD
 // The flag picture of a language: <language>.bmp, else <language>.png, else
 // DefaultFlag.bmp, else DefaultFlag.png in `languageDir`; nothing when none
 // of them is a regular file.
-std::optional<std::filesystem::path> flagPicture(const std::filesystem::path& languageDir,
-                                                 std::string_view language);
+std::optional<std::filesystem::path> flagPicture(const std::filesystem::path& languageDir, std::string_view language);
 
 // Where the program puts its own neutral flag: DefaultFlag.png of
 // `languageDir`, when the folder holds neither DefaultFlag.bmp nor
@@ -64,9 +63,9 @@ inline constexpr int kLanguageSlots = 6;
 int languagePageCount(int files);
 
 struct LanguageSlot {
-    std::string file;                           // "Italiano.lng"
-    std::string name;                           // "Italiano"
-    std::optional<std::filesystem::path> flag;  // hidden when missing
+    std::string file;                          // "Italiano.lng"
+    std::string name;                          // "Italiano"
+    std::optional<std::filesystem::path> flag; // hidden when missing
 };
 
 struct LanguagePage {
@@ -78,8 +77,7 @@ struct LanguagePage {
 };
 
 // Page `page` (from 1) of `files`.
-LanguagePage languagePage(const std::vector<std::string>& files, int page,
-                          const std::filesystem::path& languageDir);
+LanguagePage languagePage(const std::vector<std::string>& files, int page, const std::filesystem::path& languageDir);
 
 // ---------------------------------------------------------------------------
 // The options dialog without its window.

@@ -30,8 +30,7 @@ public:
     // rebuilds both tables for it and loads `accessFile` (see
     // loadAccessFile). After an Incomplete load the next save keeps the
     // original file first (see ok()).
-    LoadResult show(const std::filesystem::path& accessFile, const std::filesystem::path& parGenFile,
-                    Dialogs& dialogs);
+    LoadResult show(const std::filesystem::path& accessFile, const std::filesystem::path& parGenFile, Dialogs& dialogs);
     int masterType() const { return tables.masterType(); }
     // Whether the last load stopped at an error and no save has happened since.
     bool loadIncomplete() const { return keepOriginal_; }
@@ -50,8 +49,7 @@ public:
     // the master type (message 4816 / 4817, shown and returned) and appends
     // the chosen entries to both tables (importEdeEntries). Nothing is
     // saved: OK does that.
-    ImportResult importEde(const std::vector<TBACnet_Var>& entries, const std::string& deviceAddress,
-                           Dialogs& dialogs);
+    ImportResult importEde(const std::vector<TBACnet_Var>& entries, const std::string& deviceAddress, Dialogs& dialogs);
 
     // What OK checks: the first saved cell a project file cannot hold, then
     // the checks of the enabled rows (checkAccessTables).

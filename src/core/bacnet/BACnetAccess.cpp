@@ -21,14 +21,14 @@ using grid::Column;
 using grid::ColumnKind;
 
 const std::vector<std::string> kReadObjectTypes = {
-    "Accumulator",       "Multi-State Input", "Multi-State Output",     "Multi-State Value", "Analog Input",
-    "Analog Output",     "Analog Value",      "Binary Input",           "Binary Output",     "Binary Value",
-    "Integer Value",     "Large Analog Value", "Positive Integer Value", "Life Safety Point", "Life Safety Zone",
+    "Accumulator",   "Multi-State Input",  "Multi-State Output",     "Multi-State Value", "Analog Input",
+    "Analog Output", "Analog Value",       "Binary Input",           "Binary Output",     "Binary Value",
+    "Integer Value", "Large Analog Value", "Positive Integer Value", "Life Safety Point", "Life Safety Zone",
 };
 
 const std::vector<std::string> kWriteObjectTypes = {
-    "Multi-State Output", "Multi-State Value", "Analog Output",       "Analog Value",           "Binary Output",
-    "Binary Value",       "Integer Value",     "Large Analog Value",  "Positive Integer Value",
+    "Multi-State Output", "Multi-State Value", "Analog Output",      "Analog Value",           "Binary Output",
+    "Binary Value",       "Integer Value",     "Large Analog Value", "Positive Integer Value",
 };
 
 const std::vector<std::string> kReadProperties = {
@@ -39,8 +39,8 @@ const std::vector<std::string> kReadProperties = {
 const std::vector<std::string> kWriteProperties = {"Present Value (85)"};
 
 const std::vector<std::string> kDataTypes = {
-    "Null",   "Boolean",      "Unsigned Int",     "Signed Int", "Real", "Double", "Octet String",
-    "Character String", "Bit String", "Enumerated", "Date", "Time", "Object ID",
+    "Null",       "Boolean",    "Unsigned Int", "Signed Int", "Real",      "Double", "Octet String", "Character String",
+    "Bit String", "Enumerated", "Date",         "Time",       "Object ID",
 };
 
 const std::vector<std::string> kDestLengths = {"1", "2", "6", "M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8"};
@@ -66,9 +66,9 @@ const std::vector<std::string>& startBitItems() {
 
 const AccessColumns& columnsOf(Table table) {
     using namespace readcol;
-    static const AccessColumns readColumns{
-        Enable, Device, ObjectType, -1, Instance, Property, -1, NumByte, EnDest, DNet, DLen, DAdd, -1, -1,
-        PollTime, MaxErr, Position, StartBit, Mnemonic};
+    static const AccessColumns readColumns{Enable,   Device, ObjectType, -1,       Instance, Property, -1,
+                                           NumByte,  EnDest, DNet,       DLen,     DAdd,     -1,       -1,
+                                           PollTime, MaxErr, Position,   StartBit, Mnemonic};
     static const AccessColumns writeColumns{
         writecol::Enable,   writecol::Device,   writecol::ObjectType, writecol::DataType, writecol::Instance,
         writecol::Property, writecol::Priority, writecol::NumByte,    writecol::EnDest,   writecol::DNet,
@@ -79,22 +79,41 @@ const AccessColumns& columnsOf(Table table) {
 
 const std::vector<AttributeColumn>& attributesOf(Table table) {
     static const std::vector<AttributeColumn> readAttributes = {
-        {attr::Enable, readcol::Enable},     {attr::Device, readcol::Device},     {attr::ObjectType, readcol::ObjectType},
-        {attr::Instance, readcol::Instance}, {attr::Property, readcol::Property}, {attr::NumByte, readcol::NumByte},
-        {attr::EnDest, readcol::EnDest},     {attr::DNet, readcol::DNet},         {attr::DLen, readcol::DLen},
-        {attr::DAdd, readcol::DAdd},         {attr::PollTime, readcol::PollTime}, {attr::MaxErr, readcol::MaxErr},
-        {attr::Position, readcol::Position}, {attr::StartBit, readcol::StartBit}, {attr::Mnemonic, readcol::Mnemonic},
+        {attr::Enable, readcol::Enable},
+        {attr::Device, readcol::Device},
+        {attr::ObjectType, readcol::ObjectType},
+        {attr::Instance, readcol::Instance},
+        {attr::Property, readcol::Property},
+        {attr::NumByte, readcol::NumByte},
+        {attr::EnDest, readcol::EnDest},
+        {attr::DNet, readcol::DNet},
+        {attr::DLen, readcol::DLen},
+        {attr::DAdd, readcol::DAdd},
+        {attr::PollTime, readcol::PollTime},
+        {attr::MaxErr, readcol::MaxErr},
+        {attr::Position, readcol::Position},
+        {attr::StartBit, readcol::StartBit},
+        {attr::Mnemonic, readcol::Mnemonic},
     };
     static const std::vector<AttributeColumn> writeAttributes = {
-        {attr::Enable, writecol::Enable},     {attr::Device, writecol::Device},
-        {attr::ObjectType, writecol::ObjectType}, {attr::DataType, writecol::DataType},
-        {attr::Instance, writecol::Instance}, {attr::Property, writecol::Property},
-        {attr::Priority, writecol::Priority}, {attr::NumByte, writecol::NumByte},
-        {attr::EnDest, writecol::EnDest},     {attr::DNet, writecol::DNet},
-        {attr::DLen, writecol::DLen},         {attr::DAdd, writecol::DAdd},
-        {attr::Change, writecol::Change},     {attr::Timer, writecol::Timer},
-        {attr::PollTime, writecol::PollTime}, {attr::MaxErr, writecol::MaxErr},
-        {attr::Position, writecol::Position}, {attr::StartBit, writecol::StartBit},
+        {attr::Enable, writecol::Enable},
+        {attr::Device, writecol::Device},
+        {attr::ObjectType, writecol::ObjectType},
+        {attr::DataType, writecol::DataType},
+        {attr::Instance, writecol::Instance},
+        {attr::Property, writecol::Property},
+        {attr::Priority, writecol::Priority},
+        {attr::NumByte, writecol::NumByte},
+        {attr::EnDest, writecol::EnDest},
+        {attr::DNet, writecol::DNet},
+        {attr::DLen, writecol::DLen},
+        {attr::DAdd, writecol::DAdd},
+        {attr::Change, writecol::Change},
+        {attr::Timer, writecol::Timer},
+        {attr::PollTime, writecol::PollTime},
+        {attr::MaxErr, writecol::MaxErr},
+        {attr::Position, writecol::Position},
+        {attr::StartBit, writecol::StartBit},
         {attr::Mnemonic, writecol::Mnemonic},
     };
     return table == Table::Read ? readAttributes : writeAttributes;

@@ -46,8 +46,8 @@ inline constexpr int Enable = 1, Device = 2, ObjectType = 3, DataType = 4, Insta
 // The columns both tables share, by number in one table; -1 where the
 // table has no such column.
 struct AccessColumns {
-    int enable, device, objectType, dataType, instance, property, priority, numByte, enDest, dNet, dLen, dAdd,
-        change, timer, pollTime, maxErr, position, startBit, mnemonic;
+    int enable, device, objectType, dataType, instance, property, priority, numByte, enDest, dNet, dLen, dAdd, change,
+        timer, pollTime, maxErr, position, startBit, mnemonic;
 };
 const AccessColumns& columnsOf(Table table);
 
@@ -103,9 +103,9 @@ inline constexpr const char* Mnemonic = "Mnemonic";
 // Priority, OnChange and OnTimer. The image compiler reads rows of both
 // tables through this list.
 inline constexpr const char* kRuleAttributes[] = {
-    attr::Enable,  attr::Device, attr::ObjectType, attr::DataType, attr::Instance, attr::Property, attr::Priority,
-    attr::NumByte, attr::EnDest, attr::DNet,       attr::DLen,     attr::DAdd,     attr::Change,   attr::Timer,
-    attr::PollTime, attr::MaxErr, attr::Position,  attr::StartBit, attr::Mnemonic};
+    attr::Enable,   attr::Device, attr::ObjectType, attr::DataType, attr::Instance, attr::Property, attr::Priority,
+    attr::NumByte,  attr::EnDest, attr::DNet,       attr::DLen,     attr::DAdd,     attr::Change,   attr::Timer,
+    attr::PollTime, attr::MaxErr, attr::Position,   attr::StartBit, attr::Mnemonic};
 
 // Attribute names of the file, in the order a row element carries them;
 // each entry names its grid column.

@@ -78,7 +78,8 @@ bool readPropertyAccepted(const std::string& property, int code) {
         property == "OBJECT TYPE (79)")
         return true;
     if (property == "UNITS (117)")
-        return !oneOf({kMultiStateInput, kMultiStateOutput, kBinaryInput, kBinaryOutput, kMultiStateValue, kBinaryValue});
+        return !oneOf(
+            {kMultiStateInput, kMultiStateOutput, kBinaryInput, kBinaryOutput, kMultiStateValue, kBinaryValue});
     if (property == "SCALE (187)" || property == "PRESCALE (185)") return code == kAccumulator;
     if (property == "POLARITY (84)") return oneOf({kBinaryInput, kBinaryOutput, kBinaryValue});
     if (property == "NUMBER OF STATES (74)") return oneOf({kMultiStateInput, kMultiStateOutput, kMultiStateValue});
@@ -224,8 +225,10 @@ std::optional<Refusal> checkAccessRow(const AccessTables& tables, Table t, int r
     const Messages& m = messagesOf(t);
     auto cell = [&](int col) -> const std::string& { return g.at(row, col); };
 
-    if (tables.masterType() == kMasterIp && !isIpv4Address(cell(c.device))) return refuse(t, row, c.device, m.ipAddress);
-    if (tables.masterType() == kMasterMstp && !inRange(cell(c.device), 0, 254)) return refuse(t, row, c.device, m.slaveId);
+    if (tables.masterType() == kMasterIp && !isIpv4Address(cell(c.device)))
+        return refuse(t, row, c.device, m.ipAddress);
+    if (tables.masterType() == kMasterMstp && !inRange(cell(c.device), 0, 254))
+        return refuse(t, row, c.device, m.slaveId);
 
     const std::optional<int> objectType = Check_Object_Type(cell(c.objectType), t);
     if (!objectType) return refuse(t, row, c.objectType, m.objectType);
@@ -260,7 +263,8 @@ std::optional<Refusal> checkAccessRow(const AccessTables& tables, Table t, int r
     if (!position.empty() && !inRange(position, 0, kDataAreaSize - 1)) return refuse(t, row, c.position, m.position);
     const std::string_view startBit = trimView(cell(c.startBit));
     if (!startBit.empty() && !inRange(startBit, 0, 7)) return refuse(t, row, c.startBit, m.startBit);
-    if (readInt(position, 0) + readInt(cell(c.numByte), 0) > kDataAreaSize) return refuse(t, row, c.position, m.areaOverflow);
+    if (readInt(position, 0) + readInt(cell(c.numByte), 0) > kDataAreaSize)
+        return refuse(t, row, c.position, m.areaOverflow);
     return std::nullopt;
 }
 

@@ -130,7 +130,8 @@ TBACnet_Var parseEdeLine(std::string_view line) {
 }
 
 std::optional<int> findEdeDataStart(const std::vector<std::string_view>& lines) {
-    if (lines.size() > kMandatoryLine && isMandatoryLine(lines[kMandatoryLine])) return static_cast<int>(kMandatoryLine) + 2;
+    if (lines.size() > kMandatoryLine && isMandatoryLine(lines[kMandatoryLine]))
+        return static_cast<int>(kMandatoryLine) + 2;
     std::optional<int> start;
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (isMandatoryLine(lines[i])) start = static_cast<int>(i) + 2;
@@ -161,14 +162,14 @@ EdeLoad parseEdeText(std::string_view text) {
         if (line.empty()) continue;
         TBACnet_Var entry = parseEdeLine(line);
         if (!edeObjectType(entry.objectType)) continue;
-        for (const auto& [field, text] : {std::pair{"object name", &entry.objectName},
-                                          std::pair{"description", &entry.description}}) {
+        for (const auto& [field, text] :
+             {std::pair{"object name", &entry.objectName}, std::pair{"description", &entry.description}}) {
             if (const std::optional<std::size_t> at = invalidXmlCharAt(*text)) {
                 load.status = LoadStatus::Failed;
                 load.entries.clear();
                 load.line = static_cast<int>(i) + 1;
-                load.message = "line " + std::to_string(i + 1) + ": the " + field + " holds " +
-                               describeInvalidXmlChar(*text, *at);
+                load.message =
+                    "line " + std::to_string(i + 1) + ": the " + field + " holds " + describeInvalidXmlChar(*text, *at);
                 return load;
             }
         }

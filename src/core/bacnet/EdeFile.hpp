@@ -13,17 +13,17 @@ namespace tessivor::bacnet {
 
 // One accepted object line of an EDE file.
 struct TBACnet_Var {
-    std::string keyName;          // field 1
-    int deviceInstance = -1;      // field 2, -1 when not a number
-    std::string objectName;       // field 3
-    int objectType = -1;          // field 4: BACnet object type number
-    int objectInstance = -1;      // field 5
-    std::string description;      // field 6
+    std::string keyName;     // field 1
+    int deviceInstance = -1; // field 2, -1 when not a number
+    std::string objectName;  // field 3
+    int objectType = -1;     // field 4: BACnet object type number
+    int objectInstance = -1; // field 5
+    std::string description; // field 6
     std::string presentValueDefault;
     std::string minPresentValue;
     std::string maxPresentValue;
-    bool settable = false;        // field 10 is "Y" (any case)
-    bool supportsCov = false;     // field 11 is "Y" (any case)
+    bool settable = false;    // field 10 is "Y" (any case)
+    bool supportsCov = false; // field 11 is "Y" (any case)
     std::string highLimit;
     std::string lowLimit;
     std::string stateTextReference;
@@ -37,10 +37,10 @@ struct TBACnet_Var {
 
 // What an accepted object type becomes in a rule.
 struct EdeObjectType {
-    int number;            // BACnet object type number
-    const char* name;      // Object Type of the rule (Get_ObjType_EDE)
-    const char* dataType;  // Data Type of a write rule (Get_DataType_EDE)
-    int numByte;           // NByte of the rule (Get_NumByte_EDE)
+    int number;           // BACnet object type number
+    const char* name;     // Object Type of the rule (Get_ObjType_EDE)
+    const char* dataType; // Data Type of a write rule (Get_DataType_EDE)
+    int numByte;          // NByte of the rule (Get_NumByte_EDE)
 };
 // The accepted object type of a BACnet object type number, or nothing for
 // types the import drops (Device, File, Program, ...).

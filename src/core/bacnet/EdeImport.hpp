@@ -59,7 +59,7 @@ bool importWindowOk(std::string_view deviceAddress, int masterType, Dialogs& dia
 
 // Where the next imported rule of a table goes.
 struct ImportStart {
-    int firstFreeRow; // first row not in use (kDataRows + 1 when none)
+    int firstFreeRow;           // first row not in use (kDataRows + 1 when none)
     std::int64_t firstFreeByte; // largest Position + NByte over the rows in use (0 when none)
 };
 ImportStart importStart(const AccessTables& tables, Table table);

@@ -92,8 +92,9 @@ fs::path followLinks(const fs::path& file) {
 // protected on purpose: it is refused, never replaced behind their back.
 void refuseReadOnly(const fs::path& shown, const struct stat& st, const char* kind) {
     if ((st.st_mode & S_IWUSR) == 0)
-        refuse(shown, std::string("the ") + kind + " is read-only (its owner has no write permission), so it is "
-                                                   "not replaced");
+        refuse(shown, std::string("the ") + kind +
+                          " is read-only (its owner has no write permission), so it is "
+                          "not replaced");
 }
 
 // Whether `name` is exactly `prefix` followed by the six letters or digits
@@ -122,7 +123,8 @@ void removeStaleTemporaries(const fs::path& dir, std::string_view prefix, bool f
         const fs::path path = dir / name;
         const Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (!fd || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue; // gone, or still being written
-        struct stat held {}, now {};
+        struct stat held {
+        }, now{};
         if (::fstat(fd.get(), &held) != 0 || ::lstat(path.c_str(), &now) != 0 || !sameFile(held, now)) continue;
         if (folders && S_ISDIR(held.st_mode))
             fs::remove_all(path, ec);
@@ -152,9 +154,9 @@ Fd createLockedTemporary(std::string& pattern, bool folder, const fs::path& show
         }
         // Where the file system has no locks, the temporary goes unlocked;
         // a cleaner cannot lock it either and so leaves it alone.
-        while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
-        }
-        struct stat held {}, now {};
+        while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {}
+        struct stat held {
+        }, now{};
         if (::fstat(fd.get(), &held) == 0 && held.st_nlink > 0 && ::lstat(path.c_str(), &now) == 0 &&
             sameFile(held, now)) {
             pattern = std::move(path);
@@ -414,8 +416,6 @@ std::string readRegularFileBytes(const fs::path& file) {
     return bytes;
 }
 
-void copyFileAtomic(const fs::path& from, const fs::path& to) {
-    writeFileAtomic(to, readFileBytes(from));
-}
+void copyFileAtomic(const fs::path& from, const fs::path& to) { writeFileAtomic(to, readFileBytes(from)); }
 
 } // namespace tessivor

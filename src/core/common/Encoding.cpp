@@ -110,8 +110,8 @@ std::string decodeTextWithBom(std::string_view bytes) {
 }
 
 std::string decodeTextGuessingUtf8(std::string_view bytes) {
-    const bool hasBom = bytes.substr(0, 3) == "\xEF\xBB\xBF" || bytes.substr(0, 2) == "\xFF\xFE" ||
-                        bytes.substr(0, 2) == "\xFE\xFF";
+    const bool hasBom =
+        bytes.substr(0, 3) == "\xEF\xBB\xBF" || bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF";
     if (!hasBom && isValidUtf8(bytes)) return std::string(bytes);
     return decodeTextWithBom(bytes);
 }

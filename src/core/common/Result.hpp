@@ -38,8 +38,8 @@ struct LoadResult {
     // shown to the user as it stands.
     std::string message;
     // Where the reading stopped, as far as known (0 / empty: not known).
-    int line = 0;   // 1-based line in the file (XML that is not well-formed)
-    int column = 0; // 1-based column in that line
+    int line = 0;      // 1-based line in the file (XML that is not well-formed)
+    int column = 0;    // 1-based column in that line
     std::string table; // list element of the table the error is in
     int row = 0;       // 1-based row of that table
     // String-table row of the message, when the message is one (-1: not).

@@ -69,9 +69,7 @@ bool equalsIgnoreCaseAscii(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
+bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 std::optional<std::int32_t> parseInt32(std::string_view s) { return parseSigned<std::int32_t>(s); }
 

@@ -129,8 +129,9 @@ struct InvalidTextFinder : pugi::xml_tree_walker {
         case pugi::node_pcdata:
         case pugi::node_cdata: return check(node.value(), node.parent(), "the text");
         case pugi::node_comment: return check(node.value(), node.parent(), "a comment");
-        default: return check(node.name(), node.parent(), "a processing instruction") &&
-                        check(node.value(), node.parent(), "a processing instruction");
+        default:
+            return check(node.name(), node.parent(), "a processing instruction") &&
+                   check(node.value(), node.parent(), "a processing instruction");
         }
     }
 };

@@ -7,7 +7,8 @@
 namespace tessivor::grid {
 
 TextGrid::TextGrid(int rowCount, std::vector<Column> columns) : rows_(rowCount), columns_(std::move(columns)) {
-    if (rows_ < 2 || columns_.empty()) throw std::invalid_argument("a grid needs a header row, a data row and a column");
+    if (rows_ < 2 || columns_.empty())
+        throw std::invalid_argument("a grid needs a header row, a data row and a column");
     cells_.assign(static_cast<std::size_t>(rows_) * columns_.size(), std::string());
     clearData();
 }
@@ -29,9 +30,7 @@ const std::string& TextGrid::at(int row, int col) const {
     return cells_[static_cast<std::size_t>(row) * columns_.size() + static_cast<std::size_t>(col)];
 }
 
-void TextGrid::set(int row, int col, std::string text) {
-    const_cast<std::string&>(at(row, col)) = std::move(text);
-}
+void TextGrid::set(int row, int col, std::string text) { const_cast<std::string&>(at(row, col)) = std::move(text); }
 
 void TextGrid::clearData() {
     for (int r = 1; r < rows_; ++r) {

@@ -14,10 +14,10 @@ enum class ColumnKind {
 };
 
 struct Column {
-    std::string key;  // name the column is stored under (attribute name)
+    std::string key; // name the column is stored under (attribute name)
     ColumnKind kind = ColumnKind::Text;
     bool visible = true;
-    int headerRow = -1; // string-table row of the header text; -1: none
+    int headerRow = -1;             // string-table row of the header text; -1: none
     std::vector<std::string> items; // drop-down items
 };
 

@@ -23,25 +23,34 @@ struct NameCode {
 };
 
 constexpr NameCode kProperties[] = {
-    {"PRESENT VALUE (85)", 85}, {"OBJECT IDENTIFIER (75)", 75}, {"UNITS (117)", 117},
-    {"SCALE (187)", 187},       {"PRESCALE (185)", 185},        {"POLARITY (84)", 84},
-    {"EVENT STATE (36)", 36},   {"STATUS FLAGS (111)", 111},    {"OBJECT TYPE (79)", 79},
-    {"NUMBER OF STATES (74)", 74},
+    {"PRESENT VALUE (85)", 85}, {"OBJECT IDENTIFIER (75)", 75}, {"UNITS (117)", 117},     {"SCALE (187)", 187},
+    {"PRESCALE (185)", 185},    {"POLARITY (84)", 84},          {"EVENT STATE (36)", 36}, {"STATUS FLAGS (111)", 111},
+    {"OBJECT TYPE (79)", 79},   {"NUMBER OF STATES (74)", 74},
 };
 
 constexpr NameCode kObjectTypes[] = {
-    {"ACCUMULATOR", 23},         {"MULTI-STATE INPUT", 13},  {"MULTI-STATE OUTPUT", 14},
-    {"MULTI-STATE VALUE", 19},   {"ANALOG INPUT", 0},        {"ANALOG OUTPUT", 1},
-    {"ANALOG VALUE", 2},         {"BINARY INPUT", 3},        {"BINARY OUTPUT", 4},
-    {"BINARY VALUE", 5},         {"INTEGER VALUE", 45},      {"LARGE ANALOG VALUE", 46},
-    {"POSITIVE INTEGER VALUE", 48}, {"LIFE SAFETY POINT", 21}, {"LIFE SAFETY ZONE", 22},
+    {"ACCUMULATOR", 23},
+    {"MULTI-STATE INPUT", 13},
+    {"MULTI-STATE OUTPUT", 14},
+    {"MULTI-STATE VALUE", 19},
+    {"ANALOG INPUT", 0},
+    {"ANALOG OUTPUT", 1},
+    {"ANALOG VALUE", 2},
+    {"BINARY INPUT", 3},
+    {"BINARY OUTPUT", 4},
+    {"BINARY VALUE", 5},
+    {"INTEGER VALUE", 45},
+    {"LARGE ANALOG VALUE", 46},
+    {"POSITIVE INTEGER VALUE", 48},
+    {"LIFE SAFETY POINT", 21},
+    {"LIFE SAFETY ZONE", 22},
 };
 
 // BACnet application tag numbers.
 constexpr NameCode kDataTypes[] = {
-    {"NULL", 0},         {"BOOLEAN", 1},           {"UNSIGNED INT", 2}, {"SIGNED INT", 3}, {"REAL", 4},
-    {"DOUBLE", 5},       {"OCTET STRING", 6},      {"CHARACTER STRING", 7}, {"BIT STRING", 8},
-    {"ENUMERATED", 9},   {"DATE", 10},             {"TIME", 11},        {"OBJECT ID", 12},
+    {"NULL", 0},   {"BOOLEAN", 1},      {"UNSIGNED INT", 2},     {"SIGNED INT", 3}, {"REAL", 4},
+    {"DOUBLE", 5}, {"OCTET STRING", 6}, {"CHARACTER STRING", 7}, {"BIT STRING", 8}, {"ENUMERATED", 9},
+    {"DATE", 10},  {"TIME", 11},        {"OBJECT ID", 12},
 };
 
 template <std::size_t N>
@@ -130,7 +139,8 @@ std::optional<IpPort> Parse_IP_Port(std::string_view text) {
     const auto port = ranged(rest.substr(colon + 1), 65535);
     if (!d || !port) return std::nullopt;
     return IpPort{static_cast<std::uint8_t>(octets[0]), static_cast<std::uint8_t>(octets[1]),
-                  static_cast<std::uint8_t>(octets[2]), static_cast<std::uint8_t>(*d), static_cast<std::uint16_t>(*port)};
+                  static_cast<std::uint8_t>(octets[2]), static_cast<std::uint8_t>(*d),
+                  static_cast<std::uint16_t>(*port)};
 }
 
 void fillDestination(BacnetRecord& r, std::string_view lengthText, std::string_view addressText) {

@@ -26,7 +26,7 @@ struct BacnetRecord {
     std::uint8_t NumByte = 0;
     std::uint8_t Record_Flags = 0; // 0x02 BACnet/IP, 0x04 MS/TP, 0x08 type 2, 0x10 write on change
     std::uint8_t StartBit = 0;
-    std::uint8_t Dest_Flags = 0;   // 0x02 destination given
+    std::uint8_t Dest_Flags = 0; // 0x02 destination given
     std::uint16_t Property = 0;
     std::uint16_t Object_Type = 0;
     std::uint16_t MaxError = 0;

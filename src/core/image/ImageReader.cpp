@@ -118,8 +118,7 @@ const std::vector<BlockField>& blockFields() {
         {"MSTP_Parity", pb::MSTP_Parity, Kind::U8},
         {"Serial_Fixed_0", pb::Serial_Fixed_0, Kind::U8},
         {"Serial_Fixed_8", pb::Serial_Fixed_8, Kind::Bytes, 8},
-        {"GSM_Config_Text", pb::GSM_Config_Text, Kind::Text, pb::GSM_Config_Text_Size, pb::GSM_Config_Text_Size,
-         true},
+        {"GSM_Config_Text", pb::GSM_Config_Text, Kind::Text, pb::GSM_Config_Text_Size, pb::GSM_Config_Text_Size, true},
         {"WiFi_SSID", pb::WiFi_SSID, Kind::Text, pb::WiFi_SSID_Size, pb::WiFi_SSID_Size},
         {"WiFi_PWD", pb::WiFi_PWD, Kind::Text, pb::WiFi_PWD_Size, pb::WiFi_PWD_Size, true},
         {"DHCP_Flags", pb::DHCP_Flags, Kind::U16},
@@ -191,8 +190,7 @@ void checkBlock(DecodedImage& img) {
     for (std::size_t i = 0; i < pb::Checksum; ++i) img.computedChecksum += b[i];
     if (img.storedChecksum != img.computedChecksum)
         img.problems.push_back("bank1.bin: checksum " + std::to_string(img.storedChecksum) +
-                               " does not match the sum of the block's bytes, " +
-                               std::to_string(img.computedChecksum));
+                               " does not match the sum of the block's bytes, " + std::to_string(img.computedChecksum));
 
     std::vector<bool> covered(kParameterBlockSize, false);
     for (const FixedValue& f : kFixedValues) {
@@ -283,7 +281,8 @@ void decodeTable(DecodedImage& img, std::span<const std::uint8_t> bank2) {
         if (x.Service != kServiceReadProperty && x.Service != kServiceWriteProperty)
             img.problems.push_back(where + " has the service " + std::to_string(x.Service) +
                                    ", neither read (12) nor write (15)");
-        if (r[15] != 0 || !allZero(r.subspan(43, 5))) img.problems.push_back(where + " has reserved bytes that are not zero");
+        if (r[15] != 0 || !allZero(r.subspan(43, 5)))
+            img.problems.push_back(where + " has reserved bytes that are not zero");
     }
 }
 
@@ -438,7 +437,8 @@ void decodeSection(DecodedImage& img, std::span<const std::uint8_t> sec) {
     } else if (std::uint64_t{subCount} * (kMqttStringRefSize + 4 + kMqttSubscribeRecordSize) > secSize) {
         s.problem("Topic_Filter_Count " + std::to_string(subCount) + " does not fit in the section");
     } else {
-        const auto refs = s.offsetOf(subRefs, std::uint64_t{subCount} * kMqttStringRefSize, "the topic reference array");
+        const auto refs =
+            s.offsetOf(subRefs, std::uint64_t{subCount} * kMqttStringRefSize, "the topic reference array");
         const auto qos = s.offsetOf(subQos, std::uint64_t{subCount} * 4, "the QoS array");
         const auto data =
             s.offsetOf(subData, std::uint64_t{subCount} * kMqttSubscribeRecordSize, "the subscribe record array");
@@ -501,8 +501,8 @@ void decodeSection(DecodedImage& img, std::span<const std::uint8_t> sec) {
     if (img.problems.size() == problemsBefore) {
         checkLayout(img);
     } else if (s.end() < s.size()) {
-        s.problem(std::to_string(s.size() - s.end()) + " bytes follow the last item (the section should end at offset " +
-                  std::to_string(s.end()) + ")");
+        s.problem(std::to_string(s.size() - s.end()) +
+                  " bytes follow the last item (the section should end at offset " + std::to_string(s.end()) + ")");
     }
 }
 
@@ -576,12 +576,12 @@ void checkLayout(DecodedImage& img) {
     }
     for (const std::string& w : wrong) img.problems.push_back("bank2.bin: MQTT section: " + w);
     if (wrong.empty() && o != img.mqttSectionLength)
-        img.problems.push_back("bank2.bin: MQTT section: " +
-                               (o < img.mqttSectionLength
-                                    ? std::to_string(img.mqttSectionLength - o) + " bytes follow the last item"
-                                    : "it ends " + std::to_string(o - img.mqttSectionLength) +
-                                          " bytes before its last item") +
-                               " (the section should end at offset " + std::to_string(o) + ")");
+        img.problems.push_back(
+            "bank2.bin: MQTT section: " +
+            (o < img.mqttSectionLength
+                 ? std::to_string(img.mqttSectionLength - o) + " bytes follow the last item"
+                 : "it ends " + std::to_string(o - img.mqttSectionLength) + " bytes before its last item") +
+            " (the section should end at offset " + std::to_string(o) + ")");
 }
 
 } // namespace
@@ -607,8 +607,8 @@ DecodedImage decodeImage(std::span<const std::uint8_t> bank1, std::span<const st
     if (hasBank2) {
         const std::size_t minimum = kBacnetTableSize + kMqttFixedPartSize + 1;
         if (bank2.size() < minimum) {
-            img.problems.push_back("bank2.bin is " + std::to_string(bank2.size()) +
-                                   " bytes; it needs at least " + std::to_string(minimum) +
+            img.problems.push_back("bank2.bin is " + std::to_string(bank2.size()) + " bytes; it needs at least " +
+                                   std::to_string(minimum) +
                                    " (the BACnet table and the fixed part of the MQTT section)");
         } else if (bank2.size() > kBank2BufferSize) {
             img.problems.push_back("bank2.bin is " + std::to_string(bank2.size()) + " bytes; bank 2 holds at most " +
@@ -651,8 +651,12 @@ namespace {
 
 struct FieldList {
     std::vector<ImageField> out;
-    void num(const std::string& name, std::uint64_t v) { out.push_back({name, std::to_string(v), false, false, {}, {}}); }
-    void snum(const std::string& name, std::int64_t v) { out.push_back({name, std::to_string(v), false, false, {}, {}}); }
+    void num(const std::string& name, std::uint64_t v) {
+        out.push_back({name, std::to_string(v), false, false, {}, {}});
+    }
+    void snum(const std::string& name, std::int64_t v) {
+        out.push_back({name, std::to_string(v), false, false, {}, {}});
+    }
     void raw(const std::string& name, std::string v) { out.push_back({name, std::move(v), false, false, {}, {}}); }
     void note(std::string meaning) { out.back().meaning = std::move(meaning); }
     void text(const std::string& name, std::string v, bool secret = false) {
@@ -668,26 +672,26 @@ std::string dotted(std::span<const std::uint8_t> b) {
 // What the codes of the image stand for, as the editors name them.
 std::string objectTypeName(std::uint16_t code) {
     static const std::map<std::uint16_t, const char*> names = {
-        {0, "ANALOG INPUT"},        {1, "ANALOG OUTPUT"},          {2, "ANALOG VALUE"},
-        {3, "BINARY INPUT"},        {4, "BINARY OUTPUT"},          {5, "BINARY VALUE"},
-        {13, "MULTI-STATE INPUT"},  {14, "MULTI-STATE OUTPUT"},    {19, "MULTI-STATE VALUE"},
-        {21, "LIFE SAFETY POINT"},  {22, "LIFE SAFETY ZONE"},      {23, "ACCUMULATOR"},
-        {45, "INTEGER VALUE"},      {46, "LARGE ANALOG VALUE"},    {48, "POSITIVE INTEGER VALUE"}};
+        {0, "ANALOG INPUT"},       {1, "ANALOG OUTPUT"},       {2, "ANALOG VALUE"},
+        {3, "BINARY INPUT"},       {4, "BINARY OUTPUT"},       {5, "BINARY VALUE"},
+        {13, "MULTI-STATE INPUT"}, {14, "MULTI-STATE OUTPUT"}, {19, "MULTI-STATE VALUE"},
+        {21, "LIFE SAFETY POINT"}, {22, "LIFE SAFETY ZONE"},   {23, "ACCUMULATOR"},
+        {45, "INTEGER VALUE"},     {46, "LARGE ANALOG VALUE"}, {48, "POSITIVE INTEGER VALUE"}};
     const auto it = names.find(code);
     return it == names.end() ? std::string() : it->second;
 }
 std::string propertyName(std::uint16_t code) {
     static const std::map<std::uint16_t, const char*> names = {
-        {85, "PRESENT VALUE"}, {75, "OBJECT IDENTIFIER"}, {117, "UNITS"},        {187, "SCALE"},
-        {185, "PRESCALE"},     {84, "POLARITY"},          {36, "EVENT STATE"},  {111, "STATUS FLAGS"},
+        {85, "PRESENT VALUE"}, {75, "OBJECT IDENTIFIER"}, {117, "UNITS"},      {187, "SCALE"},
+        {185, "PRESCALE"},     {84, "POLARITY"},          {36, "EVENT STATE"}, {111, "STATUS FLAGS"},
         {79, "OBJECT TYPE"},   {74, "NUMBER OF STATES"}};
     const auto it = names.find(code);
     return it == names.end() ? std::string() : it->second;
 }
 std::string dataTypeName(std::uint8_t code) {
-    static const char* names[] = {"NULL",         "BOOLEAN",          "UNSIGNED INT", "SIGNED INT", "REAL",
-                                  "DOUBLE",       "OCTET STRING",     "CHARACTER STRING", "BIT STRING",
-                                  "ENUMERATED",   "DATE",             "TIME",         "OBJECT ID"};
+    static const char* names[] = {"NULL",   "BOOLEAN",      "UNSIGNED INT",     "SIGNED INT", "REAL",
+                                  "DOUBLE", "OCTET STRING", "CHARACTER STRING", "BIT STRING", "ENUMERATED",
+                                  "DATE",   "TIME",         "OBJECT ID"};
     return code < std::size(names) ? names[code] : std::string();
 }
 std::string mqttTypeName(std::uint32_t code) {
@@ -724,7 +728,8 @@ std::vector<ImageField> imageFields(const DecodedImage& img) {
                 if (d.offset == pb::Protocol_Flags1) f.note(bitNames(b[d.offset], {{0x04, "BACnet/IP"}}));
                 if (d.offset == pb::Protocol_Flags2)
                     f.note(bitNames(b[d.offset], {{0x20, "BACnet MS/TP"}, {0x02, "BACnet type 2"}}));
-                if (d.offset == pb::WiFi_Type) f.note(b[d.offset] == 0 ? "access point" : b[d.offset] == 1 ? "station" : "");
+                if (d.offset == pb::WiFi_Type)
+                    f.note(b[d.offset] == 0 ? "access point" : b[d.offset] == 1 ? "station" : "");
                 break;
             case Kind::U16: f.num(name, le16(b, d.offset)); break;
             case Kind::U32: f.num(name, le32(b, d.offset)); break;
@@ -755,8 +760,9 @@ std::vector<ImageField> imageFields(const DecodedImage& img) {
         f.num(p + "Priority", r.Priority);
         f.num(p + "NumByte", r.NumByte);
         f.num(p + "Record_Flags", r.Record_Flags);
-        f.note(bitNames(r.Record_Flags, {{0x02, "BACnet/IP"}, {0x04, "BACnet MS/TP"}, {0x08, "BACnet type 2"},
-                                         {0x10, "write on change"}}));
+        f.note(bitNames(
+            r.Record_Flags,
+            {{0x02, "BACnet/IP"}, {0x04, "BACnet MS/TP"}, {0x08, "BACnet type 2"}, {0x10, "write on change"}}));
         f.num(p + "StartBit", r.StartBit);
         f.num(p + "Dest_Flags", r.Dest_Flags);
         f.num(p + "Property", r.Property);

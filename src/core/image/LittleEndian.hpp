@@ -35,7 +35,8 @@ public:
 
 private:
     void need(std::size_t n) const {
-        if (pos_ > buf_.size() || n > buf_.size() - pos_) throw std::logic_error("image write past the end of its buffer");
+        if (pos_ > buf_.size() || n > buf_.size() - pos_)
+            throw std::logic_error("image write past the end of its buffer");
     }
     void put(std::uint32_t v, std::size_t width) {
         need(width);

@@ -177,9 +177,7 @@ std::size_t elementCount(pugi::xml_node list) {
     return n;
 }
 
-std::uint32_t dataTypeCode(std::string_view text) {
-    return MQTT_Data_Type_Code(toUpperAscii(trimView(text)));
-}
+std::uint32_t dataTypeCode(std::string_view text) { return MQTT_Data_Type_Code(toUpperAscii(trimView(text))); }
 } // namespace
 
 void ImageCompiler::Read_MQTT_Topics() {

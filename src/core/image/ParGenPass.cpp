@@ -66,8 +66,8 @@ std::uint32_t baudRate(std::int32_t index) {
 // The modem set-up text: key=value lines ended by CR LF, then one NUL.
 std::string gsmConfigText(const Elements& e) {
     params::ModemSettings m;
-    m.sim1 = {e.view("GSM_GPRS_PIN"), e.view("GSM_GPRS_APN"), e.view("GSM_GPRS_AUTHTYPE"),
-              e.view("GSM_GPRS_USERNAME"), e.view("GSM_GPRS_PASSWORD")};
+    m.sim1 = {e.view("GSM_GPRS_PIN"), e.view("GSM_GPRS_APN"), e.view("GSM_GPRS_AUTHTYPE"), e.view("GSM_GPRS_USERNAME"),
+              e.view("GSM_GPRS_PASSWORD")};
     m.secondSim = e.flag("GSM_GPRS_ENABLE_SECOND_SIM");
     m.sim2 = {e.view("GSM_GPRS_PIN_2"), e.view("GSM_GPRS_APN_2"), e.view("GSM_GPRS_AUTHTYPE_2"),
               e.view("GSM_GPRS_USERNAME_2"), e.view("GSM_GPRS_PASSWORD_2")};
@@ -106,9 +106,12 @@ void ImageCompiler::Read_ParGen() {
     // 5. BACnet type and protocol flags.
     bacnetType_ = params::masterTypeIn(root).value_or(params::kDefaultMasterType);
     const std::int32_t type = bacnetType_;
-    if (type == 0) b.setU8(pb::Protocol_Flags1, b.u8(pb::Protocol_Flags1) | 0x04);
-    else if (type == 1) b.setU8(pb::Protocol_Flags2, b.u8(pb::Protocol_Flags2) | 0x20);
-    else if (type == 2) b.setU8(pb::Protocol_Flags2, b.u8(pb::Protocol_Flags2) | 0x02);
+    if (type == 0)
+        b.setU8(pb::Protocol_Flags1, b.u8(pb::Protocol_Flags1) | 0x04);
+    else if (type == 1)
+        b.setU8(pb::Protocol_Flags2, b.u8(pb::Protocol_Flags2) | 0x20);
+    else if (type == 2)
+        b.setU8(pb::Protocol_Flags2, b.u8(pb::Protocol_Flags2) | 0x02);
 
     // 6-7. BACnet/IP address and port; no gateway unless enabled (a missing
     // flag counts as "0").

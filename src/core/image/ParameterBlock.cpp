@@ -31,9 +31,15 @@ std::size_t ParameterBlock::Store_Parameter_Block(std::size_t position, std::spa
     return out.position();
 }
 
-void ParameterBlock::setU8(std::size_t offset, std::int64_t v) { LeWriter(bytes_, offset).u8(static_cast<std::uint32_t>(v)); }
-void ParameterBlock::setU16(std::size_t offset, std::int64_t v) { LeWriter(bytes_, offset).u16(static_cast<std::uint32_t>(v)); }
-void ParameterBlock::setU32(std::size_t offset, std::int64_t v) { LeWriter(bytes_, offset).u32(static_cast<std::uint32_t>(v)); }
+void ParameterBlock::setU8(std::size_t offset, std::int64_t v) {
+    LeWriter(bytes_, offset).u8(static_cast<std::uint32_t>(v));
+}
+void ParameterBlock::setU16(std::size_t offset, std::int64_t v) {
+    LeWriter(bytes_, offset).u16(static_cast<std::uint32_t>(v));
+}
+void ParameterBlock::setU32(std::size_t offset, std::int64_t v) {
+    LeWriter(bytes_, offset).u32(static_cast<std::uint32_t>(v));
+}
 
 void ParameterBlock::setAddress(std::size_t offset, const Octets& a) {
     LeWriter out(bytes_, offset);
@@ -45,8 +51,8 @@ void ParameterBlock::setAddress(std::size_t offset, const Octets& a) {
 
 void ParameterBlock::setOctetSum(std::size_t offset, const Octets& a) {
     // Computed in 64 bits and cut to 32, as the converter's 32-bit sum wraps.
-    const std::int64_t sum = std::int64_t{a.o1} + std::int64_t{a.o2} * 0x100 + std::int64_t{a.o3} * 0x10000 +
-                             std::int64_t{a.o4} * 0x1000000;
+    const std::int64_t sum =
+        std::int64_t{a.o1} + std::int64_t{a.o2} * 0x100 + std::int64_t{a.o3} * 0x10000 + std::int64_t{a.o4} * 0x1000000;
     setU32(offset, sum);
 }
 
@@ -63,7 +69,8 @@ std::uint16_t ParameterBlock::u16(std::size_t offset) const {
 
 std::uint32_t ParameterBlock::u32(std::size_t offset) const {
     return static_cast<std::uint32_t>(bytes_.at(offset)) | static_cast<std::uint32_t>(bytes_.at(offset + 1)) << 8 |
-           static_cast<std::uint32_t>(bytes_.at(offset + 2)) << 16 | static_cast<std::uint32_t>(bytes_.at(offset + 3)) << 24;
+           static_cast<std::uint32_t>(bytes_.at(offset + 2)) << 16 |
+           static_cast<std::uint32_t>(bytes_.at(offset + 3)) << 24;
 }
 
 namespace {
@@ -77,9 +84,12 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
     }
     std::size_t len = 0;
     char32_t cp = 0, min = 0;
-    if ((b0 & 0xE0) == 0xC0) len = 2, cp = b0 & 0x1F, min = 0x80;
-    else if ((b0 & 0xF0) == 0xE0) len = 3, cp = b0 & 0x0F, min = 0x800;
-    else if ((b0 & 0xF8) == 0xF0) len = 4, cp = b0 & 0x07, min = 0x10000;
+    if ((b0 & 0xE0) == 0xC0)
+        len = 2, cp = b0 & 0x1F, min = 0x80;
+    else if ((b0 & 0xF0) == 0xE0)
+        len = 3, cp = b0 & 0x0F, min = 0x800;
+    else if ((b0 & 0xF8) == 0xF0)
+        len = 4, cp = b0 & 0x07, min = 0x10000;
     else {
         ++i;
         return U'\uFFFD';

@@ -35,10 +35,11 @@ void ImageCompiler::Build_Image() {
     Read_MQTT_Topics();
 
     if (mqttSectionLength_ > kMaxMqttSectionSize)
-        throw Error(quoted(projectDir()) + ": the MQTT section of the image (topics, templates, "
-                    "connection texts and certificates) would take " + std::to_string(mqttSectionLength_) +
-                    " bytes, but bank2.bin has room for at most " + std::to_string(kMaxMqttSectionSize) +
-                    " bytes of it");
+        throw Error(quoted(projectDir()) +
+                    ": the MQTT section of the image (topics, templates, "
+                    "connection texts and certificates) would take " +
+                    std::to_string(mqttSectionLength_) + " bytes, but bank2.bin has room for at most " +
+                    std::to_string(kMaxMqttSectionSize) + " bytes of it");
 
     block_.setU32(pb::BACnet_Table_Address, kBACnet_Table_Address);
     block_.setU32(pb::MQTT_Section_Address, kMQTT_Section_Address);

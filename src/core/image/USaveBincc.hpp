@@ -22,7 +22,7 @@ inline constexpr std::uint32_t kBACnet_Table_Address = 0x80000;
 inline constexpr std::uint32_t kMQTT_Section_Address = 0x8C000;
 inline constexpr std::size_t kBank1BufferSize = 0x20000;
 inline constexpr std::size_t kBank2BufferSize = 0x80000;
-inline constexpr std::size_t kMqttSectionOffset = kBacnetTableSize; // 0xC000
+inline constexpr std::size_t kMqttSectionOffset = kBacnetTableSize;                       // 0xC000
 inline constexpr std::size_t kMaxMqttSectionSize = kBank2BufferSize - kMqttSectionOffset; // 475136
 
 // The compiler holds the parameter block, the BACnet table, the MQTT record

@@ -417,7 +417,8 @@ static constexpr BuiltinRow kRows[] = {
     {2497, "\"%1\" is not a topic to publish to (not empty, no + or #)"},
     {2498, "%1 is a topic of the project (%2): the test does not publish there"},
     {2499, "The broker refuses the subscription to the test topic %1"},
-    {2500, "The message to %1 did not come back within %2 s: the broker does not let this client publish or read there"},
+    {2500,
+     "The message to %1 did not come back within %2 s: the broker does not let this client publish or read there"},
     {2501, "Cancelled"},
 
     // communication parameters: GSM / GPRS / LTE panel
@@ -679,9 +680,11 @@ static constexpr BuiltinRow kRows[] = {
     {4821, "!! Start Bit must be between 0 and 7"},
     {4822, "!! Position plus NByte must not be above 1440, the size of the data area"},
     {4823, "!! Position plus NByte must not be above 1440, the size of the data area"},
-    {4824, "Error!! The file holds no EDE data: it has neither a \"#mandatory\" line nor the \"keyname\" column titles"},
+    {4824,
+     "Error!! The file holds no EDE data: it has neither a \"#mandatory\" line nor the \"keyname\" column titles"},
     {4825, "Error!! The EDE file is too short: it must have at least seven lines"},
-    {4826, "Some rules were not imported because their table has no free row left or the data area of 1440 bytes is full. Read rules not imported: "},
+    {4826, "Some rules were not imported because their table has no free row left or the data area of 1440 bytes is "
+           "full. Read rules not imported: "},
     {4827, ", Write rules not imported: "},
     {4828, "The BACnet access file could not be read in full. Before it was replaced, the original was kept as "},
 
@@ -848,13 +851,9 @@ static constexpr BuiltinRow kRows[] = {
     {5247, "Insert the CA Certificate for the Client"},
 };
 
-std::span<const BuiltinRow> builtinRows()
-{
-    return kRows;
-}
+std::span<const BuiltinRow> builtinRows() { return kRows; }
 
-bool isUsedBlankRow(int row)
-{
+bool isUsedBlankRow(int row) {
     // 5102: the Wi-Fi type list of the parameter window.
     return row == 5102;
 }

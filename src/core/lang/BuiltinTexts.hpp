@@ -13,4 +13,4 @@ constexpr int kRowCount = 5300;
 // Rows a window uses whose built-in text is a single blank: unlike the spare
 // rows they are real texts (a translation may fill them).
 bool isUsedBlankRow(int row);
-}
+} // namespace tessivor::lang

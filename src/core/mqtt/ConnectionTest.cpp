@@ -111,9 +111,7 @@ std::string_view stageWord(Stage stage) {
     return "?";
 }
 
-std::string stageTitle(Stage stage) {
-    return lang::Msg(texts::StageFiles + static_cast<int>(stage));
-}
+std::string stageTitle(Stage stage) { return lang::Msg(texts::StageFiles + static_cast<int>(stage)); }
 
 std::string_view stateWord(StageState state) {
     switch (state) {
@@ -305,8 +303,10 @@ private:
         std::string firstError;
         for (std::size_t i = 0; i < addresses_.size(); ++i) {
             sockaddr_storage a = addresses_[i];
-            if (a.ss_family == AF_INET) reinterpret_cast<sockaddr_in&>(a).sin_port = htons(static_cast<uint16_t>(s_.port));
-            else reinterpret_cast<sockaddr_in6&>(a).sin6_port = htons(static_cast<uint16_t>(s_.port));
+            if (a.ss_family == AF_INET)
+                reinterpret_cast<sockaddr_in&>(a).sin_port = htons(static_cast<uint16_t>(s_.port));
+            else
+                reinterpret_cast<sockaddr_in6&>(a).sin6_port = htons(static_cast<uint16_t>(s_.port));
             const std::string host = addressText(a);
             const int fd = ::socket(a.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
             if (fd < 0) {
@@ -337,10 +337,14 @@ private:
             }
             ::close(fd);
             if (!firstError.empty()) continue;
-            if (err == ECONNREFUSED) firstError = say(texts::TcpRefused, {host, port});
-            else if (err == ENETUNREACH || err == EHOSTUNREACH) firstError = say(texts::TcpUnreachable, {host, std::strerror(err)});
-            else if (err == ETIMEDOUT) firstError = say(texts::TcpTimeout, {host, port, secondsText(o_.timeout)});
-            else firstError = say(texts::TcpFailed, {host, port, std::strerror(err)});
+            if (err == ECONNREFUSED)
+                firstError = say(texts::TcpRefused, {host, port});
+            else if (err == ENETUNREACH || err == EHOSTUNREACH)
+                firstError = say(texts::TcpUnreachable, {host, std::strerror(err)});
+            else if (err == ETIMEDOUT)
+                firstError = say(texts::TcpTimeout, {host, port, secondsText(o_.timeout)});
+            else
+                firstError = say(texts::TcpFailed, {host, port, std::strerror(err)});
         }
         return fail(r, firstError);
     }
@@ -415,7 +419,8 @@ private:
         mosquitto_message_callback_set(mosq_, onMessage);
         int rc = MOSQ_ERR_SUCCESS;
         if (!s_.username.empty())
-            rc = mosquitto_username_pw_set(mosq_, s_.username.c_str(), s_.password.empty() ? nullptr : s_.password.c_str());
+            rc = mosquitto_username_pw_set(mosq_, s_.username.c_str(),
+                                           s_.password.empty() ? nullptr : s_.password.c_str());
         if (rc == MOSQ_ERR_SUCCESS && s_.will)
             rc = mosquitto_will_set(mosq_, s_.willTopic.c_str(), static_cast<int>(s_.willMessage.size()),
                                     s_.willMessage.data(), s_.willQos, s_.willRetained);
@@ -428,8 +433,8 @@ private:
         const int keepAlive = s_.keepAlive == 0 ? 0 : std::max(s_.keepAlive, 5);
         if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_connect_async(mosq_, s_.server.c_str(), s_.port, keepAlive);
         if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_CONN_PENDING)
-            return fail(r, say(texts::MqttCannotStart,
-                               {rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc)}));
+            return fail(
+                r, say(texts::MqttCannotStart, {rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc)}));
         const Clock::time_point end = deadline();
         while (state_.connack < 0) {
             if (cancelled_) return cancelledNow(r);
@@ -455,7 +460,8 @@ private:
         std::vector<char*> list;
         for (const std::string& t : topics) list.push_back(const_cast<char*>(t.c_str()));
         int mid = 0;
-        const int rc = mosquitto_subscribe_multiple(mosq_, &mid, static_cast<int>(list.size()), list.data(), qos, 0, nullptr);
+        const int rc =
+            mosquitto_subscribe_multiple(mosq_, &mid, static_cast<int>(list.size()), list.data(), qos, 0, nullptr);
         if (rc != MOSQ_ERR_SUCCESS) {
             error = say(texts::SubClosed, {mosquitto_strerror(rc)});
             return -1;
@@ -496,8 +502,10 @@ private:
         // converter: those topics are not tried.
         std::vector<SubscribeTopic> all;
         for (const SubscribeTopic& t : s_.subscribeTopics) {
-            if (startsWith(t.filter, "$share/")) r.details.push_back(say(texts::SubShared, {t.filter}));
-            else all.push_back(t);
+            if (startsWith(t.filter, "$share/"))
+                r.details.push_back(say(texts::SubShared, {t.filter}));
+            else
+                all.push_back(t);
         }
         if (all.empty()) {
             r.message = say(texts::SubNone);
@@ -559,8 +567,9 @@ private:
         std::random_device rd;
         state_.roundTripTopic = topic;
         state_.roundTripPayload = "connection test " + std::to_string(rd()) + std::to_string(rd());
-        const int rc = mosquitto_publish(mosq_, nullptr, topic.c_str(), static_cast<int>(state_.roundTripPayload.size()),
-                                         state_.roundTripPayload.data(), 1, false);
+        const int rc =
+            mosquitto_publish(mosq_, nullptr, topic.c_str(), static_cast<int>(state_.roundTripPayload.size()),
+                              state_.roundTripPayload.data(), 1, false);
         if (rc != MOSQ_ERR_SUCCESS) return fail(r, say(texts::SubClosed, {mosquitto_strerror(rc)}));
         const Clock::time_point end = deadline();
         while (!state_.roundTripBack) {

@@ -105,7 +105,7 @@ std::string_view stageWord(Stage stage);
 std::string stageTitle(Stage stage);
 
 enum class StageState {
-    Running,   // the stage has started
+    Running, // the stage has started
     Passed,
     Failed,    // the test stops here
     Skipped,   // not needed with these settings (TLS off, no round trip asked)

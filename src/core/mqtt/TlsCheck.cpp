@@ -81,8 +81,10 @@ std::string altNames(X509* cert) {
         } else if (gn->type == GEN_IPADD) {
             const ASN1_OCTET_STRING* s = gn->d.iPAddress;
             char buf[INET6_ADDRSTRLEN] = {};
-            if (ASN1_STRING_length(s) == 4) inet_ntop(AF_INET, ASN1_STRING_get0_data(s), buf, sizeof buf);
-            else if (ASN1_STRING_length(s) == 16) inet_ntop(AF_INET6, ASN1_STRING_get0_data(s), buf, sizeof buf);
+            if (ASN1_STRING_length(s) == 4)
+                inet_ntop(AF_INET, ASN1_STRING_get0_data(s), buf, sizeof buf);
+            else if (ASN1_STRING_length(s) == 16)
+                inet_ntop(AF_INET6, ASN1_STRING_get0_data(s), buf, sizeof buf);
             one = std::string("IP:") + buf;
         }
         if (one.empty()) continue;
@@ -204,7 +206,9 @@ int recordIndex() {
     static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
     return index;
 }
-VerifyRecord* recordOf(SSL* ssl) { return ssl ? static_cast<VerifyRecord*>(SSL_get_ex_data(ssl, recordIndex())) : nullptr; }
+VerifyRecord* recordOf(SSL* ssl) {
+    return ssl ? static_cast<VerifyRecord*>(SSL_get_ex_data(ssl, recordIndex())) : nullptr;
+}
 
 int verifyCallback(int ok, X509_STORE_CTX* store) {
     auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
@@ -229,11 +233,9 @@ std::string verifyMessage(const VerifyRecord& r, const ConnectionSettings& s) {
     case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
     case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
     case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
-    case X509_V_ERR_CERT_SIGNATURE_FAILURE:
-        return say(texts::TlsUnknownCa, {s.serverCertificate, r.issuer});
+    case X509_V_ERR_CERT_SIGNATURE_FAILURE: return say(texts::TlsUnknownCa, {s.serverCertificate, r.issuer});
     case X509_V_ERR_HOSTNAME_MISMATCH:
-    case X509_V_ERR_IP_ADDRESS_MISMATCH:
-        return say(texts::TlsNameMismatch, {s.server, r.names});
+    case X509_V_ERR_IP_ADDRESS_MISMATCH: return say(texts::TlsNameMismatch, {s.server, r.names});
     case X509_V_ERR_CERT_HAS_EXPIRED: return say(texts::TlsExpired, {r.subject, r.notAfter});
     case X509_V_ERR_CERT_NOT_YET_VALID: return say(texts::TlsNotYetValid, {r.subject, r.notBefore});
     default: return say(texts::TlsNotAccepted, {X509_verify_cert_error_string(r.error)});
@@ -260,12 +262,10 @@ std::string handshakeFailure(unsigned long err, const ConnectionSettings& s) {
     case SSL_R_SSLV3_ALERT_CERTIFICATE_REVOKED:
     case SSL_R_SSLV3_ALERT_UNSUPPORTED_CERTIFICATE:
     case SSL_R_TLSV1_ALERT_ACCESS_DENIED:
-    case SSL_R_TLSV1_ALERT_DECRYPT_ERROR:
-        return say(texts::TlsClientRejected, {reasonText});
+    case SSL_R_TLSV1_ALERT_DECRYPT_ERROR: return say(texts::TlsClientRejected, {reasonText});
     case SSL_R_WRONG_VERSION_NUMBER:
     case SSL_R_PACKET_LENGTH_TOO_LONG:
-    case SSL_R_UNKNOWN_PROTOCOL:
-        return say(texts::TlsNotTls, {reasonText});
+    case SSL_R_UNKNOWN_PROTOCOL: return say(texts::TlsNotTls, {reasonText});
     case SSL_R_UNEXPECTED_EOF_WHILE_READING: return say(texts::TlsClosed);
     default: return say(texts::TlsFailed, {reasonText});
     }
@@ -393,10 +393,14 @@ Outcome handshake(SSL_CTX* context, int fd, const ConnectionSettings& s, Clock::
         }
         chain();
         const unsigned long e = ERR_peek_last_error();
-        if (record.error != X509_V_OK) out.error = verifyMessage(record, s);
-        else if (BIO_number_read(SSL_get_rbio(ssl.get())) == 0) out.error = say(texts::TlsNotTls, {say(texts::TlsNoAnswer)});
-        else if (e != 0) out.error = handshakeFailure(e, s);
-        else out.error = say(texts::TlsClosed);
+        if (record.error != X509_V_OK)
+            out.error = verifyMessage(record, s);
+        else if (BIO_number_read(SSL_get_rbio(ssl.get())) == 0)
+            out.error = say(texts::TlsNotTls, {say(texts::TlsNoAnswer)});
+        else if (e != 0)
+            out.error = handshakeFailure(e, s);
+        else
+            out.error = say(texts::TlsClosed);
         ERR_clear_error();
         return out;
     }

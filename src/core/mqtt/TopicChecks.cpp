@@ -69,9 +69,7 @@ std::optional<Refusal> checkTable(TopicTable table, const grid::TextGrid& g) {
 
 } // namespace
 
-bool Error_In_Topic_Template(std::string_view text) {
-    return std::count(text.begin(), text.end(), '$') % 2 != 0;
-}
+bool Error_In_Topic_Template(std::string_view text) { return std::count(text.begin(), text.end(), '$') % 2 != 0; }
 
 std::optional<Refusal> Controllo_dati(const grid::TextGrid& pub, const grid::TextGrid& sub) {
     if (auto refusal = checkTable(TopicTable::Publish, pub)) return refusal;

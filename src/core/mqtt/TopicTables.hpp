@@ -71,12 +71,12 @@ grid::TextGrid newTopicGrid(TopicTable table);
 // The attributes of a row element in MQTT_Set_Topic.xml, in the order the
 // editor writes them. The image compiler reads rows through these lists.
 inline constexpr const char* kPublishAttributes[] = {
-    attr::Topic,     attr::Retained,      attr::QoS,      attr::DataType, attr::Dimension,
-    attr::Position,  attr::IPAddress,     attr::FormatHex, attr::InputTemplate, attr::Template,
-    attr::OnChange,  attr::OnCMD,         attr::OnTimer,  attr::Time,     attr::Mnemonic};
+    attr::Topic,    attr::Retained,  attr::QoS,       attr::DataType,      attr::Dimension,
+    attr::Position, attr::IPAddress, attr::FormatHex, attr::InputTemplate, attr::Template,
+    attr::OnChange, attr::OnCMD,     attr::OnTimer,   attr::Time,          attr::Mnemonic};
 inline constexpr const char* kSubscribeAttributes[] = {
-    attr::Topic,    attr::Retained,  attr::QoS,  attr::DataType, attr::Dimension,     attr::Position, attr::IPAddress,
-    attr::Port,     attr::EthType,   attr::InputTemplate,  attr::FormatHex,     attr::Template, attr::Mnemonic};
+    attr::Topic, attr::Retained, attr::QoS,           attr::DataType,  attr::Dimension, attr::Position, attr::IPAddress,
+    attr::Port,  attr::EthType,  attr::InputTemplate, attr::FormatHex, attr::Template,  attr::Mnemonic};
 inline std::span<const char* const> fileAttributeOrder(TopicTable table) {
     if (table == TopicTable::Publish) return kPublishAttributes;
     return kSubscribeAttributes;

@@ -30,7 +30,8 @@ public:
     }
     // A text whose New and Missing values differ.
     void text(std::string name, std::string control, std::string newValue, std::string missingValue) {
-        elements.push_back({std::move(name), std::move(control), Encoding::Text, {}, 0, std::move(newValue), std::move(missingValue)});
+        elements.push_back(
+            {std::move(name), std::move(control), Encoding::Text, {}, 0, std::move(newValue), std::move(missingValue)});
     }
     void flag(std::string name, std::string control) {
         elements.push_back({std::move(name), std::move(control), Encoding::Flag, {}, 0, false, false});
@@ -39,7 +40,8 @@ public:
         elements.push_back({std::move(name), std::move(control), Encoding::NumericFlag, {}, 0, false, false});
     }
     void index(std::string name, std::string control, Items items, int value, int firstItemRow = 0) {
-        elements.push_back({std::move(name), std::move(control), Encoding::Index, std::move(items), firstItemRow, value, value});
+        elements.push_back(
+            {std::move(name), std::move(control), Encoding::Index, std::move(items), firstItemRow, value, value});
     }
     void itemText(std::string name, std::string control, Items items) {
         elements.push_back({std::move(name), std::move(control), Encoding::ItemText, std::move(items), 0, 0, 0});
@@ -57,8 +59,6 @@ public:
             text(name + std::to_string(i + 1), control + std::to_string(i + 1), values[i]);
     }
 };
-
-
 
 const std::vector<Element>& table() {
     static const std::vector<Element> elements = [] {
@@ -201,12 +201,9 @@ Value decode(const Element& e, const std::optional<std::string>& stored, bool& s
     if (!stored) return e.missingValue;
     const std::string& s = *stored;
     switch (e.encoding) {
-    case Encoding::Text:
-        return s;
-    case Encoding::Flag:
-        return s == "1";
-    case Encoding::NumericFlag:
-        return parseInt32(s) == 1;
+    case Encoding::Text: return s;
+    case Encoding::Flag: return s == "1";
+    case Encoding::NumericFlag: return parseInt32(s) == 1;
     case Encoding::Index: {
         // A number outside the list selects the element's default item, so
         // that the list always shows a valid choice and is saved as one.
@@ -228,15 +225,11 @@ Value decode(const Element& e, const std::optional<std::string>& stored, bool& s
 
 std::string encode(const Element& e, const Value& v) {
     switch (e.encoding) {
-    case Encoding::Text:
-        return std::get<std::string>(v);
+    case Encoding::Text: return std::get<std::string>(v);
     case Encoding::Flag:
-    case Encoding::NumericFlag:
-        return std::get<bool>(v) ? "1" : "0";
-    case Encoding::Index:
-        return std::to_string(std::get<int>(v));
-    case Encoding::ItemText:
-        return std::string(e.items.at(static_cast<std::size_t>(std::get<int>(v))));
+    case Encoding::NumericFlag: return std::get<bool>(v) ? "1" : "0";
+    case Encoding::Index: return std::to_string(std::get<int>(v));
+    case Encoding::ItemText: return std::string(e.items.at(static_cast<std::size_t>(std::get<int>(v))));
     }
     return {};
 }
@@ -244,14 +237,11 @@ std::string encode(const Element& e, const Value& v) {
 // The kind of value a control of this encoding holds.
 Value emptyValue(Encoding encoding) {
     switch (encoding) {
-    case Encoding::Text:
-        return std::string();
+    case Encoding::Text: return std::string();
     case Encoding::Flag:
-    case Encoding::NumericFlag:
-        return false;
+    case Encoding::NumericFlag: return false;
     case Encoding::Index:
-    case Encoding::ItemText:
-        return 0;
+    case Encoding::ItemText: return 0;
     }
     return std::string();
 }
@@ -317,7 +307,8 @@ void ParGenValues::set(std::size_t i, Value v) {
 ParGenValues newParGenValues(const ParGenValues& shownBefore) {
     ParGenValues values;
     const auto& t = table();
-    for (std::size_t i = 0; i < t.size(); ++i) values.set(i, t[i].keptForNewProject ? shownBefore.at(i) : t[i].newValue);
+    for (std::size_t i = 0; i < t.size(); ++i)
+        values.set(i, t[i].keptForNewProject ? shownBefore.at(i) : t[i].newValue);
     return values;
 }
 

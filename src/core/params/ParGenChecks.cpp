@@ -13,9 +13,7 @@ namespace {
 // Reads the value of a box the way every numeric rule does: the project's
 // integer reader, anything that is not a number counting as -1, which no
 // rule accepts.
-std::int64_t number(const ParGenValues& v, const std::string& control) {
-    return readInt(v.text(control), -1);
-}
+std::int64_t number(const ParGenValues& v, const std::string& control) { return readInt(v.text(control), -1); }
 
 // Runs the rules in order and keeps the first refusal.
 class Rules {

@@ -310,9 +310,9 @@ Layout Move_GroupBoxs(const ParGenValues& v, const PanelExpansion& expanded) {
         const char* secondGroup[] = {"L_WiFi2_IP2_IP", "L_WiFi2_IP2_SM", "CB_WiFi2_IP2_En_GAT"};
         p.show("L_WiFi2_Type");
         if (v.index("CB_WiFi2_Type") != 0) { // Station
-            p.showIf(true, {"L_WiFi2_IP1", "L_WiFi2_IP1_IP", "L_WiFi2_IP1_SM", "CB_WiFi2_IP1_En_GAT", "L_WiFi2_IP2",
-                            "L_WiFi2_IP2_IP", "L_WiFi2_IP2_SM", "CB_WiFi2_IP2_En_GAT", "L_WiFi2_SSID",
-                            "L_WiFi2_Password"});
+            p.showIf(true,
+                     {"L_WiFi2_IP1", "L_WiFi2_IP1_IP", "L_WiFi2_IP1_SM", "CB_WiFi2_IP1_En_GAT", "L_WiFi2_IP2",
+                      "L_WiFi2_IP2_IP", "L_WiFi2_IP2_SM", "CB_WiFi2_IP2_En_GAT", "L_WiFi2_SSID", "L_WiFi2_Password"});
             // The Wi-Fi addresses come from DHCP: neither group is typed.
             for (const char* id : firstGroup) p.enableOctetRow(id, !dhcpWiFi);
             for (const char* id : secondGroup) p.enableOctetRow(id, !dhcpWiFi);
@@ -348,11 +348,20 @@ Layout Move_GroupBoxs(const ParGenValues& v, const PanelExpansion& expanded) {
 
 bool changesLayout(std::string_view control) {
     static constexpr std::string_view kChoices[] = {
-        "CB_Select_Device_Device",        "CB_BACnet_Master_Type",   "CB_WiFi2_Type",
-        "CB_WiFi2_Secure_Type",           "CB_EthConn_En_DHCP_Cable", "CB_EthConn_En_DHCP_WiFi",
-        "CB_MQTT_WillFlag",               "CB_MQTT_PublishTopicConnection", "CB_TLS_Enable",
-        "CB_TLS_En_Server_Auth",          "CB_TLS_En_Client_Auth",   "CB_WiFi2_En_DHCP",
-        "CB_GSM_GPRS_En_Second_SIM",      "CP_MQTT",
+        "CB_Select_Device_Device",
+        "CB_BACnet_Master_Type",
+        "CB_WiFi2_Type",
+        "CB_WiFi2_Secure_Type",
+        "CB_EthConn_En_DHCP_Cable",
+        "CB_EthConn_En_DHCP_WiFi",
+        "CB_MQTT_WillFlag",
+        "CB_MQTT_PublishTopicConnection",
+        "CB_TLS_Enable",
+        "CB_TLS_En_Server_Auth",
+        "CB_TLS_En_Client_Auth",
+        "CB_WiFi2_En_DHCP",
+        "CB_GSM_GPRS_En_Second_SIM",
+        "CP_MQTT",
     };
     for (std::string_view c : kChoices)
         if (c == control) return true;

@@ -268,16 +268,19 @@ std::optional<std::string> editBoxText(std::string_view control, std::string_vie
     while (prefix < shorter && before[prefix] == after[prefix]) ++prefix;
     while (prefix > 0 && prefix < after.size() && continuationByte(after[prefix])) --prefix;
     std::size_t suffix = 0;
-    while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) ++suffix;
+    while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+        ++suffix;
     while (suffix > 0 && continuationByte(after[after.size() - suffix])) --suffix;
 
     std::string inserted(after.substr(prefix, after.size() - prefix - suffix));
-    if (limits.digitsOnly && !std::all_of(inserted.begin(), inserted.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (limits.digitsOnly &&
+        !std::all_of(inserted.begin(), inserted.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     if (limits.lowerCase)
         for (char& c : inserted)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    std::string result = std::string(after.substr(0, prefix)) + inserted + std::string(after.substr(after.size() - suffix));
+    std::string result =
+        std::string(after.substr(0, prefix)) + inserted + std::string(after.substr(after.size() - suffix));
     if (limits.maxLength > 0 && textLength(result) > static_cast<std::size_t>(limits.maxLength) &&
         textLength(result) > textLength(before))
         return std::nullopt;

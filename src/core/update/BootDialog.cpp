@@ -62,8 +62,7 @@ std::optional<std::string> launchReport(LaunchOutcome outcome, const UpdaterLaun
         return text + ". The device has not been updated.";
     }
     case LaunchOutcome::StillRunning:
-        return "The updater \"" + program +
-               "\" is still running after " + std::to_string(kUpdaterWait.count()) +
+        return "The updater \"" + program + "\" is still running after " + std::to_string(kUpdaterWait.count()) +
                " s; it goes on in the background and reports the result itself.";
     }
     return std::nullopt;

@@ -31,9 +31,7 @@ std::string hex(std::uint32_t v, int digits = 0) {
     return buf;
 }
 
-std::string codesText(const ProtectionCodes& c) {
-    return hex(c[0], 3) + " " + hex(c[1], 3) + " " + hex(c[2], 3);
-}
+std::string codesText(const ProtectionCodes& c) { return hex(c[0], 3) + " " + hex(c[1], 3) + " " + hex(c[2], 3); }
 
 std::vector<std::uint8_t> status(Status s) { return {static_cast<std::uint8_t>(s)}; }
 
@@ -121,7 +119,8 @@ void DeviceSimulator::saveRegion(const Region& region) {
     const fs::path temp = options_.stateDir / (region.name + ".new");
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(region.bytes.data()), static_cast<std::streamsize>(region.bytes.size()));
+        out.write(reinterpret_cast<const char*>(region.bytes.data()),
+                  static_cast<std::streamsize>(region.bytes.size()));
         if (!out) throw Error("cannot write \"" + temp.string() + "\"");
     }
     std::error_code ec;
@@ -174,8 +173,8 @@ void DeviceSimulator::endSession(const std::string& how) {
         if (img.valid()) {
             out_("  configuration image: well-formed");
         } else {
-            out_("  configuration image: " + std::to_string(img.problems.size()) + " problems, the first: " +
-                 img.problems.front());
+            out_("  configuration image: " + std::to_string(img.problems.size()) +
+                 " problems, the first: " + img.problems.front());
         }
     } catch (const std::exception& e) {
         out_(std::string("  configuration image: cannot be read: ") + e.what());
@@ -276,7 +275,8 @@ std::vector<std::uint8_t> DeviceSimulator::answer(const Datagram& d, bool appPor
         if (open_->name == "bank1.bin" || open_->name == "bank2.bin") sessionWroteImage_ = true;
         sessionLog_.push_back(open_->name + ": " + std::to_string(open_->bytes.size()) + " bytes at " +
                               hex(open_->start, 5) + " (bank " + std::to_string(open_->bank) + "), CRC-32 " +
-                              hex(mine, 8) + (mine == *crc ? " as sent" : " DIFFERENT from the updater's " + hex(*crc, 8)));
+                              hex(mine, 8) +
+                              (mine == *crc ? " as sent" : " DIFFERENT from the updater's " + hex(*crc, 8)));
         if (mine != *crc) return PayloadWriter().u8(static_cast<std::uint8_t>(Status::CrcMismatch)).u32(mine).take();
         return PayloadWriter().u8(0).u32(mine).take();
     }
@@ -323,8 +323,9 @@ void DeviceSimulator::sendReply(UdpSocket& socket, const Received& to, const Dat
     }
     ++replies_;
     if (options_.delayMs > 0) {
-        outgoing_.push_back(std::make_unique<Outgoing>(Outgoing{&socket, to.fromIp, to.fromPort, std::move(bytes),
-                                                                Clock::now() + std::chrono::milliseconds(options_.delayMs)}));
+        outgoing_.push_back(
+            std::make_unique<Outgoing>(Outgoing{&socket, to.fromIp, to.fromPort, std::move(bytes),
+                                                Clock::now() + std::chrono::milliseconds(options_.delayMs)}));
         return;
     }
     socket.sendTo(to.fromIp, to.fromPort, bytes);

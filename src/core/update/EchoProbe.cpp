@@ -19,7 +19,8 @@ std::optional<Ipv4Address> parseIpv4(std::string_view text) {
     std::size_t pos = 0;
     while (true) {
         const std::size_t dot = text.find('.', pos);
-        const std::string_view digits = text.substr(pos, dot == std::string_view::npos ? std::string_view::npos : dot - pos);
+        const std::string_view digits =
+            text.substr(pos, dot == std::string_view::npos ? std::string_view::npos : dot - pos);
         if (part == 4 || digits.empty() || digits.size() > 3) return std::nullopt;
         if (digits.size() > 1 && digits[0] == '0') return std::nullopt;
         int value = 0;
@@ -41,11 +42,10 @@ std::string probeUnavailableMessage(std::string_view datagramError, std::string_
     text += datagramError;
     text += "; raw socket: ";
     text += rawError;
-    text +=
-        ").\nTo allow it, let the user's group use echo sockets, for example with\n"
-        "  sysctl -w net.ipv4.ping_group_range=\"0 2147483647\"\n"
-        "(a file in /etc/sysctl.d/ keeps the setting), or give the program the capability with\n"
-        "  setcap cap_net_raw+ep <path of the program>";
+    text += ").\nTo allow it, let the user's group use echo sockets, for example with\n"
+            "  sysctl -w net.ipv4.ping_group_range=\"0 2147483647\"\n"
+            "(a file in /etc/sysctl.d/ keeps the setting), or give the program the capability with\n"
+            "  setcap cap_net_raw+ep <path of the program>";
     return text;
 }
 
@@ -122,8 +122,7 @@ bool LinuxEchoProbe::replied() {
     while (!replied_) {
         sockaddr_in from{};
         socklen_t fromSize = sizeof from;
-        const ssize_t got =
-            ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
+        const ssize_t got = ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
         if (got < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) break;

@@ -23,10 +23,14 @@ std::optional<std::uint32_t> parseJobNumber(std::string_view text, std::uint32_t
     for (; i < t.size(); ++i) {
         const char c = t[i];
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return std::nullopt;
         v = v * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
         if (v > max) return std::nullopt;
     }
@@ -117,7 +121,8 @@ Job parseJob(std::string_view xml, const std::string& label, const fs::path& bas
     const Reader r(root, label + ": ");
     Job job;
     job.version = r.text("Version");
-    if (job.version != "1000") r.fail("Version", "\"" + job.version + "\" is not a job version this updater reads (1000)");
+    if (job.version != "1000")
+        r.fail("Version", "\"" + job.version + "\" is not a job version this updater reads (1000)");
     job.title = r.text("Title", true);
     job.ipAddressDev = r.text("IP_Address_Dev");
     const auto ip = parseIpv4(job.ipAddressDev);

@@ -15,36 +15,36 @@ namespace tessivor::update {
 
 // One transfer of the job, in the order the file lists them.
 struct JobOperation {
-    bool protectionEnabled = false; // Ope_Protection_Enabled (empty: 0)
-    bool goToBootBefore = false;    // Ope_GoToBoot_Before
-    bool goToAppBefore = false;     // Ope_GoToApp_Before
-    std::uint16_t port = 0;         // Ope_Port: the boot loader's port
-    std::uint16_t portSec = 0;      // Ope_Port_Sec: its second port (read-back)
-    bool eraseMemory = false;       // Ope_Erase_Memory: erase the whole bank first
-    std::string fileName;           // Ope_FileName as written
-    std::filesystem::path file;     // the file it names on this machine
-    std::uint32_t startAddress = 0; // Ope_Start_Address
-    std::uint8_t memoryType = 0;    // Ope_Memory_Type
-    std::uint8_t bankType = 0;      // Ope_Bank_Type
-    bool readBack = false;          // Ope_Read_Back
-    bool writeCss = false;          // Ope_Write_CSS: store the file's CRC-32 and length
-    std::uint32_t addressCss = 0;   // Ope_Address_CSS
-    std::uint8_t commandCss = 0;    // Ope_Command_CSS
-    bool writeInternalData = false; // Ope_Write_Internal_Data
-    std::uint32_t widAddress = 0;   // Ope_WID_Address
-    std::uint8_t widCommand = 0;    // Ope_WID_Command
+    bool protectionEnabled = false;    // Ope_Protection_Enabled (empty: 0)
+    bool goToBootBefore = false;       // Ope_GoToBoot_Before
+    bool goToAppBefore = false;        // Ope_GoToApp_Before
+    std::uint16_t port = 0;            // Ope_Port: the boot loader's port
+    std::uint16_t portSec = 0;         // Ope_Port_Sec: its second port (read-back)
+    bool eraseMemory = false;          // Ope_Erase_Memory: erase the whole bank first
+    std::string fileName;              // Ope_FileName as written
+    std::filesystem::path file;        // the file it names on this machine
+    std::uint32_t startAddress = 0;    // Ope_Start_Address
+    std::uint8_t memoryType = 0;       // Ope_Memory_Type
+    std::uint8_t bankType = 0;         // Ope_Bank_Type
+    bool readBack = false;             // Ope_Read_Back
+    bool writeCss = false;             // Ope_Write_CSS: store the file's CRC-32 and length
+    std::uint32_t addressCss = 0;      // Ope_Address_CSS
+    std::uint8_t commandCss = 0;       // Ope_Command_CSS
+    bool writeInternalData = false;    // Ope_Write_Internal_Data
+    std::uint32_t widAddress = 0;      // Ope_WID_Address
+    std::uint8_t widCommand = 0;       // Ope_WID_Command
     std::vector<std::uint8_t> widData; // Ope_WID_Data
-    bool goToAppAfter = false;      // Ope_GoToApp_After
+    bool goToAppAfter = false;         // Ope_GoToApp_After
 };
 
 struct Job {
-    std::string version;          // Version
-    std::string title;            // Title
-    std::string ipAddressDev;     // IP_Address_Dev, dotted
+    std::string version;      // Version
+    std::string title;        // Title
+    std::string ipAddressDev; // IP_Address_Dev, dotted
     std::array<std::uint8_t, 4> ip{};
-    std::uint16_t applicationPort = 0; // Application_Port
-    std::uint16_t bootPort = 0;        // Boot_Port
-    std::uint16_t bootPortSec = 0;     // Boot_Port_Sec
+    std::uint16_t applicationPort = 0;   // Application_Port
+    std::uint16_t bootPort = 0;          // Boot_Port
+    std::uint16_t bootPortSec = 0;       // Boot_Port_Sec
     std::uint32_t addressProtection = 0; // Address_Protection
     ProtectionCodes protections{};       // Protections/Protection x3
     std::vector<JobOperation> operations;

@@ -59,9 +59,9 @@ std::optional<Datagram> decode(std::span<const std::uint8_t> bytes) {
     if (!r.ok() || *m0 != kMagic0 || *m1 != kMagic1 || *version != kProtocolVersion) return std::nullopt;
     if (*length > kMaxPayload || bytes.size() != kHeaderSize + *length + kCrcSize) return std::nullopt;
     const std::size_t end = kHeaderSize + *length;
-    const std::uint32_t stored = static_cast<std::uint32_t>(bytes[end]) | static_cast<std::uint32_t>(bytes[end + 1]) << 8 |
-                                 static_cast<std::uint32_t>(bytes[end + 2]) << 16 |
-                                 static_cast<std::uint32_t>(bytes[end + 3]) << 24;
+    const std::uint32_t stored =
+        static_cast<std::uint32_t>(bytes[end]) | static_cast<std::uint32_t>(bytes[end + 1]) << 8 |
+        static_cast<std::uint32_t>(bytes[end + 2]) << 16 | static_cast<std::uint32_t>(bytes[end + 3]) << 24;
     if (crc32(bytes.first(end)) != stored) return std::nullopt;
     Datagram d;
     d.type = *type;

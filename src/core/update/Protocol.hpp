@@ -29,7 +29,7 @@ namespace tessivor::update {
 inline constexpr std::uint8_t kProtocolVersion = 1;
 inline constexpr std::size_t kHeaderSize = 12;
 inline constexpr std::size_t kCrcSize = 4;
-inline constexpr std::size_t kMaxBlock = 1024;         // payload bytes of one WRITE or READ
+inline constexpr std::size_t kMaxBlock = 1024; // payload bytes of one WRITE or READ
 inline constexpr std::size_t kMaxPayload = kMaxBlock + 16;
 inline constexpr std::size_t kMaxDatagram = kHeaderSize + kMaxPayload + kCrcSize;
 inline constexpr std::size_t kMaxInternalData = 64;

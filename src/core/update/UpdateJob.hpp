@@ -53,7 +53,7 @@ inline constexpr const char* kFirmwareImageName = "Sim48260.sim";
 enum UpdateOption : int { kFirmwareAndConfiguration = 0, kFirmwareOnly = 1, kConfigurationOnly = 2 };
 
 struct UpdateJob {
-    std::string address;   // "a.b.c.d", the four address texts joined
+    std::string address; // "a.b.c.d", the four address texts joined
     int option = kFirmwareAndConfiguration;
     bool readBack = true;
     int bacnetType = 0;

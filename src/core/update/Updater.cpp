@@ -239,7 +239,8 @@ void Updater::openSession(const JobOperation& op) {
     r.u8();
     const auto version = r.u8(), window = r.u8();
     const auto block = r.u16();
-    if (!r.ok() || *window == 0 || *block == 0) throw UpdateFailed("the device's answer to the session start is not readable");
+    if (!r.ok() || *window == 0 || *block == 0)
+        throw UpdateFailed("the device's answer to the session start is not readable");
     window_ = std::min<std::size_t>(options_.window, *window);
     block_ = std::min<std::size_t>(kMaxBlock, *block);
     sessionOpen_ = true;
@@ -271,8 +272,11 @@ void Updater::runOperation(const JobOperation& op, int index, int count) {
     if (!sessionOpen_) openSession(op);
 
     PayloadWriter erase;
-    erase.u8(op.bankType).u8(op.memoryType).u8(op.eraseMemory ? 1 : 0).u32(op.startAddress).u32(
-        static_cast<std::uint32_t>(data.size()));
+    erase.u8(op.bankType)
+        .u8(op.memoryType)
+        .u8(op.eraseMemory ? 1 : 0)
+        .u32(op.startAddress)
+        .u32(static_cast<std::uint32_t>(data.size()));
     request(Command::Erase, op.port, erase.take(), options_.retries, where + ", erase");
     progress_.message(op.eraseMemory ? "  bank erased" : "  range erased");
 
@@ -300,9 +304,9 @@ void Updater::runOperation(const JobOperation& op, int index, int count) {
     });
 
     const std::uint32_t crc = crc32(bytes);
-    const Datagram verified = request(Command::Verify, op.port,
-                                      PayloadWriter().u32(static_cast<std::uint32_t>(data.size())).u32(crc).take(),
-                                      options_.retries, where + ", CRC check");
+    const Datagram verified =
+        request(Command::Verify, op.port, PayloadWriter().u32(static_cast<std::uint32_t>(data.size())).u32(crc).take(),
+                options_.retries, where + ", CRC check");
     (void)verified;
     progress_.message("  written, CRC-32 " + hex(crc, 8) + " verified by the device");
 

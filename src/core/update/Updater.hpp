@@ -21,13 +21,13 @@ public:
 };
 
 struct UpdaterOptions {
-    std::size_t window = 32;                             // requests in flight (the device may ask for fewer)
-    std::chrono::milliseconds firstTimeout{20};          // before the first round-trip time is measured
+    std::size_t window = 32;                    // requests in flight (the device may ask for fewer)
+    std::chrono::milliseconds firstTimeout{20}; // before the first round-trip time is measured
     std::chrono::milliseconds minTimeout{1};
-    std::chrono::milliseconds maxTimeout{1000};          // back-off ceiling
-    int sessionRetries = 7;                              // resends of HELLO and GO_TO_BOOT before giving up
-    int retries = 16;                                    // resends of any other request
-    std::chrono::seconds timeLimit{120};                 // the whole job
+    std::chrono::milliseconds maxTimeout{1000}; // back-off ceiling
+    int sessionRetries = 7;                     // resends of HELLO and GO_TO_BOOT before giving up
+    int retries = 16;                           // resends of any other request
+    std::chrono::seconds timeLimit{120};        // the whole job
 };
 
 struct UpdateStats {
@@ -69,7 +69,8 @@ private:
     struct Pending;
     void openSession(const JobOperation& op);
     void runOperation(const JobOperation& op, int index, int count);
-    Datagram request(Command c, std::uint16_t port, std::vector<std::uint8_t> payload, int retries, const std::string& what);
+    Datagram request(Command c, std::uint16_t port, std::vector<std::uint8_t> payload, int retries,
+                     const std::string& what);
     void pipeline(std::vector<Pending>& requests, const std::string& what,
                   const std::function<void(Pending&, const Datagram&)>& onReply);
     std::chrono::microseconds timeout() const;

@@ -22,8 +22,7 @@ int cmdBuild(const Args& args) {
     compiler.Build_Image();
     compiler.Write_Bank_Files();
     std::cout << "built"
-              << " bank1_bytes=" << compiler.bank1().size()
-              << " bank2_bytes=" << compiler.bank2().size()
+              << " bank1_bytes=" << compiler.bank1().size() << " bank2_bytes=" << compiler.bank2().size()
               << " bacnet_records=" << compiler.bacnetRecords().size()
               << " publish_topics=" << compiler.mqtt().Publish_Topic_Count
               << " subscribe_topics=" << compiler.mqtt().Topic_Filter_Count

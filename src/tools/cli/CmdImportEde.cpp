@@ -27,7 +27,8 @@ int cmdImportEde(const Args& args) {
             positional.push_back(args[i]);
         }
     }
-    if (positional.size() != 2 || !device) return usageError("import-ede: expected PROJECT_DIR EDE_FILE --device ADDRESS");
+    if (positional.size() != 2 || !device)
+        return usageError("import-ede: expected PROJECT_DIR EDE_FILE --device ADDRESS");
     const fs::path projectDir = positional[0];
     const fs::path edeFile = positional[1];
 

@@ -104,9 +104,8 @@ void printReport(const fs::path& dir, const DecodedImage& img, bool showSecrets)
     if (img.hasBank2) {
         std::cout << "bank2.bin: " << img.bank2Size << " bytes, " << img.records.size() << " BACnet records";
         if (img.hasMqtt)
-            std::cout << ", MQTT section " << img.mqttSectionLength << " bytes with "
-                      << img.mqtt.Publish_Data.size() << " publish and " << img.mqtt.Topic_Filters.size()
-                      << " subscribe topics";
+            std::cout << ", MQTT section " << img.mqttSectionLength << " bytes with " << img.mqtt.Publish_Data.size()
+                      << " publish and " << img.mqtt.Topic_Filters.size() << " subscribe topics";
         std::cout << "\n";
     } else {
         std::cout << "bank2.bin: missing\n";

@@ -48,7 +48,8 @@ std::string jsonString(std::string_view s) {
 // "the broker ..."), unless its first word is an abbreviation ("TLS").
 std::string inLine(const std::string& message) {
     std::string m = message;
-    if (m.size() > 1 && m[0] >= 'A' && m[0] <= 'Z' && m[1] >= 'a' && m[1] <= 'z') m[0] = static_cast<char>(m[0] - 'A' + 'a');
+    if (m.size() > 1 && m[0] >= 'A' && m[0] <= 'Z' && m[1] >= 'a' && m[1] <= 'z')
+        m[0] = static_cast<char>(m[0] - 'A' + 'a');
     return m;
 }
 
@@ -56,8 +57,10 @@ std::string textLine(const mqtt::StageReport& r) {
     std::string line(mqtt::stageWord(r.stage));
     line += ": ";
     line += mqtt::stateWord(r.state);
-    if (r.state == mqtt::StageState::Failed) line += ": " + inLine(r.message);
-    else if (!r.message.empty() && r.state != mqtt::StageState::Cancelled) line += " (" + inLine(r.message) + ")";
+    if (r.state == mqtt::StageState::Failed)
+        line += ": " + inLine(r.message);
+    else if (!r.message.empty() && r.state != mqtt::StageState::Cancelled)
+        line += " (" + inLine(r.message) + ")";
     line += "\n";
     for (const std::string& d : r.details) line += "    " + d + "\n";
     return line;
@@ -91,7 +94,8 @@ int cmdMqttTest(const Args& args) {
         } else if (a == "--timeout") {
             const std::string* v = value("S");
             const std::optional<std::int32_t> s = v ? parseInt32(*v) : std::nullopt;
-            if (!s || *s < 1 || *s > 600) return usageError("mqtt-test: --timeout needs a number of seconds from 1 to 600");
+            if (!s || *s < 1 || *s > 600)
+                return usageError("mqtt-test: --timeout needs a number of seconds from 1 to 600");
             options.timeout = std::chrono::seconds(*s);
         } else if (startsWith(a, "--") || projectDir) {
             return usageError("mqtt-test: unexpected argument \"" + a + "\"");
@@ -121,14 +125,16 @@ int cmdMqttTest(const Args& args) {
         const char* outcome = result.outcome == mqtt::TestOutcome::Passed   ? "passed"
                               : result.outcome == mqtt::TestOutcome::Failed ? "failed"
                                                                             : "cancelled";
-        std::string out = "{\"outcome\":" + jsonString(outcome) + ",\"client_id\":" +
-                          jsonString(options.clientId.empty() ? mqtt::testClientId(settings.clientId) : options.clientId) +
-                          ",\"stages\":[";
+        std::string out =
+            "{\"outcome\":" + jsonString(outcome) + ",\"client_id\":" +
+            jsonString(options.clientId.empty() ? mqtt::testClientId(settings.clientId) : options.clientId) +
+            ",\"stages\":[";
         for (std::size_t i = 0; i < result.stages.size(); ++i) {
             const mqtt::StageReport& r = result.stages[i];
             out += i ? "," : "";
-            out += "{\"stage\":" + jsonString(mqtt::stageWord(r.stage)) + ",\"state\":" +
-                   jsonString(mqtt::stateWord(r.state)) + ",\"message\":" + jsonString(r.message) + ",\"details\":[";
+            out += "{\"stage\":" + jsonString(mqtt::stageWord(r.stage)) +
+                   ",\"state\":" + jsonString(mqtt::stateWord(r.state)) + ",\"message\":" + jsonString(r.message) +
+                   ",\"details\":[";
             for (std::size_t j = 0; j < r.details.size(); ++j) out += (j ? "," : "") + jsonString(r.details[j]);
             out += "]}";
         }

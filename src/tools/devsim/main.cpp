@@ -107,8 +107,9 @@ int main(int argc, char** argv) {
         } else if (a == "--app-port" || a == "--boot-port" || a == "--boot-port-sec") {
             const auto n = integer(65535);
             if (!n) return usage(a + ": \"" + v + "\" is not a port number");
-            (a == "--app-port" ? o.appPort : a == "--boot-port" ? o.bootPort : o.bootPortSec) =
-                static_cast<std::uint16_t>(*n);
+            (a == "--app-port"    ? o.appPort
+             : a == "--boot-port" ? o.bootPort
+                                  : o.bootPortSec) = static_cast<std::uint16_t>(*n);
         } else if (a == "--variant") {
             if (!update::variantCodes(v)) return usage("--variant: \"" + v + "\" is neither ip nor mstp");
             o.variant = v;

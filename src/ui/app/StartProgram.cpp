@@ -23,7 +23,8 @@ namespace {
 // the program ends (accepted) or the wait is over (rejected).
 class TFWaitProgram : public QDialog {
 public:
-    TFWaitProgram(QWidget* parent, qint64 pid, std::chrono::milliseconds wait) : QDialog(parent), pid_(pid), wait_(wait) {
+    TFWaitProgram(QWidget* parent, qint64 pid, std::chrono::milliseconds wait)
+        : QDialog(parent), pid_(pid), wait_(wait) {
         setObjectName(QStringLiteral("TFWaitProgram"));
         setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         setWindowTitle(qs(std::string(SW_Code)));
@@ -92,7 +93,8 @@ StartResult Start_Program(QWidget* parent, const QString& program, const QString
     qint64 pid = 0;
     if (!process.startDetached(&pid)) {
         const QString reason = process.errorString();
-        return {update::LaunchOutcome::NotStarted, reason.isEmpty() ? QStringLiteral("it could not be executed") : reason};
+        return {update::LaunchOutcome::NotStarted,
+                reason.isEmpty() ? QStringLiteral("it could not be executed") : reason};
     }
     TFWaitProgram waitBox(parent, pid, wait);
     const bool ended = waitBox.exec() == QDialog::Accepted;

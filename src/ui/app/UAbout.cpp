@@ -53,8 +53,8 @@ TFAbout::TFAbout(QWidget* parent) : QDialog(parent) {
     label(this, "Label8", QStringLiteral("Document Code :"), 128, 93);
     label(this, "Label12", QStringLiteral("RD48260"), 240, 93);
 
-    auto* site = label(this, "Label4", QStringLiteral("<a href=\"%1\">%2</a>").arg(makerHomePageUrl(), makerAddressText()),
-                       316, 131);
+    auto* site = label(this, "Label4",
+                       QStringLiteral("<a href=\"%1\">%2</a>").arg(makerHomePageUrl(), makerAddressText()), 316, 131);
     site->setOpenExternalLinks(false);
     connect(site, &QLabel::linkActivated, this, [](const QString& url) { openLink(url); });
     site->adjustSize();

@@ -224,7 +224,8 @@ void TFSoftOptions::Btn_Check_UpdateClick() {
 
 void TFSoftOptions::showCheckResult(bool newer) {
     if (newer)
-        LL_Check_Update->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(makerDownloadUrl(), msg(314).toHtmlEscaped()));
+        LL_Check_Update->setText(
+            QStringLiteral("<a href=\"%1\">%2</a>").arg(makerDownloadUrl(), msg(314).toHtmlEscaped()));
     else
         LL_Check_Update->setText(msg(315).toHtmlEscaped());
     LL_Check_Update->adjustSize();

@@ -1,13 +1,13 @@
 #include "app/UTessivoreFirmWare.hpp"
 
 #include "app/Links.hpp"
+#include "app/SoftOptions.hpp"
 #include "app/UAbout.hpp"
 #include "app/UNew_Project.hpp"
 #include "app/UOpenConf.hpp"
-#include "app/SoftOptions.hpp"
 #include "app/USoftOptions.hpp"
-#include "app/VersionCheck.hpp"
 #include "app/UWindows.hpp"
+#include "app/VersionCheck.hpp"
 #include "bacnet/UBACnetAccess.hpp"
 #include "bacnet/UImportEDEFile.hpp"
 #include "common/Identity.hpp"
@@ -23,12 +23,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
-#include <QSaveFile>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QStyle>
 #include <QTimer>
 
@@ -117,8 +117,7 @@ TFTessivoreFirmWare::TFTessivoreFirmWare(const std::filesystem::path& dataDir) :
     L_Step_2 = makeLabel("L_Step_2", 16, 172);
     Btn_MQTT_Set_Topic = makeStepButton("Btn_MQTT_Set_Topic", 200, "mail-send-receive", QStyle::SP_BrowserReload);
     L_Step_3 = makeLabel("L_Step_3", 16, 216);
-    Btn_BACnet_SetAccess =
-        makeStepButton("Btn_BACnet_SetAccess", 244, "network-server", QStyle::SP_ComputerIcon);
+    Btn_BACnet_SetAccess = makeStepButton("Btn_BACnet_SetAccess", 244, "network-server", QStyle::SP_ComputerIcon);
     L_Step_4 = makeLabel("L_Step_4", 16, 260);
     Btn_CreateBin = makeStepButton("Btn_CreateBin", 288, "go-up", QStyle::SP_ArrowUp);
     L_Step_5 = makeLabel("L_Step_5", 16, 304);
@@ -129,8 +128,9 @@ TFTessivoreFirmWare::TFTessivoreFirmWare(const std::filesystem::path& dataDir) :
 
     L_Nalvor = makeLabel("L_Nalvor", 565, 304);
     L_Nalvor->setTextFormat(Qt::RichText);
-    L_Nalvor->setText(QStringLiteral("<a href=\"%1\" style=\"color: rgb(128,128,128); text-decoration: none;\"><b>%2</b></a>")
-                          .arg(makerHomePageUrl(), makerAddressText()));
+    L_Nalvor->setText(
+        QStringLiteral("<a href=\"%1\" style=\"color: rgb(128,128,128); text-decoration: none;\"><b>%2</b></a>")
+            .arg(makerHomePageUrl(), makerAddressText()));
     L_Nalvor->setCursor(Qt::PointingHandCursor);
     L_Nalvor->adjustSize();
     connect(L_Nalvor, &QLabel::linkActivated, this, [](const QString& url) { openLink(url); });
@@ -197,7 +197,7 @@ QLabel* TFTessivoreFirmWare::makeLabel(const char* name, int left, int top) {
 }
 
 QPushButton* TFTessivoreFirmWare::makeStepButton(const char* name, int top, const char* themeIcon,
-                                                  QStyle::StandardPixmap fallback) {
+                                                 QStyle::StandardPixmap fallback) {
     auto* button = new QPushButton(this);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(80, top, kStepButtonWidth, kStepButtonHeight);
@@ -221,11 +221,11 @@ QPushButton* TFTessivoreFirmWare::makeIconButton(const char* name, int left, con
     button->setIconSize(QSize(32, 32));
     button->setCursor(Qt::PointingHandCursor);
     // Flat until hovered; the keyboard focus shows as a frame.
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { border: 1px solid transparent; background: transparent; }"
-        "QPushButton:hover { border-color: rgb(200,196,180); background-color: rgb(255,255,255); }"
-        "QPushButton:focus { border: 2px solid rgb(40,100,180); }"
-        "QPushButton:pressed { background-color: rgb(225,236,248); }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid transparent; background: transparent; }"
+                       "QPushButton:hover { border-color: rgb(200,196,180); background-color: rgb(255,255,255); }"
+                       "QPushButton:focus { border: 2px solid rgb(40,100,180); }"
+                       "QPushButton:pressed { background-color: rgb(225,236,248); }"));
     return button;
 }
 
@@ -260,9 +260,7 @@ void TFTessivoreFirmWare::setStepCaption(QPushButton* button, const QString& cap
     button->setToolTip(shown == caption ? hint : caption + QLatin1Char('\n') + hint);
 }
 
-QPushButton* TFTessivoreFirmWare::firstStepButton() const {
-    return ctx_.project.isOpen() ? Btn_Prm_Gen : Btn_New;
-}
+QPushButton* TFTessivoreFirmWare::firstStepButton() const { return ctx_.project.isOpen() ? Btn_Prm_Gen : Btn_New; }
 
 void TFTessivoreFirmWare::showProjectLines() {
     if (ctx_.project.isOpen()) {
@@ -283,9 +281,7 @@ void TFTessivoreFirmWare::applyTimerRule() {
         Timer_Update->stop();
 }
 
-void TFTessivoreFirmWare::Save_Setting() {
-    app::saveSettings(ctx_.settings, ctx_.folders.settingsFile());
-}
+void TFTessivoreFirmWare::Save_Setting() { app::saveSettings(ctx_.settings, ctx_.folders.settingsFile()); }
 
 void TFTessivoreFirmWare::Change_Language() { ui::Change_Language(); }
 
@@ -312,10 +308,14 @@ void TFTessivoreFirmWare::Btn_Click(QPushButton* sender) {
         return;
     }
     if (!windows_) return;
-    if (sender == Btn_Prm_Gen) windows_->parGenWindow().exec();
-    else if (sender == Btn_MQTT_Set_Topic) windows_->topicEditor().exec();
-    else if (sender == Btn_BACnet_SetAccess) windows_->bacnetAccess->exec();
-    else if (sender == Btn_CreateBin) Update_Device();
+    if (sender == Btn_Prm_Gen)
+        windows_->parGenWindow().exec();
+    else if (sender == Btn_MQTT_Set_Topic)
+        windows_->topicEditor().exec();
+    else if (sender == Btn_BACnet_SetAccess)
+        windows_->bacnetAccess->exec();
+    else if (sender == Btn_CreateBin)
+        Update_Device();
 }
 
 void TFTessivoreFirmWare::Create_New_Project() {

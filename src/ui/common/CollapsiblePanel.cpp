@@ -13,7 +13,8 @@ TCollapsiblePanel::TCollapsiblePanel(QWidget* parent) : QWidget(parent) {
     header_ = new QWidget(this);
     header_->setObjectName(QStringLiteral("Header"));
     header_->setAttribute(Qt::WA_StyledBackground);
-    header_->setStyleSheet(QStringLiteral("#Header { background-color: rgb(236,233,220); border-bottom: 1px solid rgb(210,206,190); }"));
+    header_->setStyleSheet(
+        QStringLiteral("#Header { background-color: rgb(236,233,220); border-bottom: 1px solid rgb(210,206,190); }"));
     header_->setCursor(Qt::PointingHandCursor);
 
     title_ = new QLabel(header_);

@@ -59,7 +59,8 @@ void TextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     painter->save();
     painter->setFont(opt.font);
     const QPalette::ColorGroup group = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
-    painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+    painter->setPen(
+        opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
     painter->drawText(box, int(opt.displayAlignment) | Qt::TextSingleLine,
                       opt.fontMetrics.elidedText(text, Qt::ElideRight, box.width()));
     painter->restore();
@@ -103,9 +104,8 @@ QWidget* ListDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     } else {
         // A choice reaches the cell at once; the list stays open for the
         // keyboard until the cell is left.
-        connect(combo, &QComboBox::activated, this, [this, combo] {
-            emit const_cast<ListDelegate*>(this)->commitData(combo);
-        });
+        connect(combo, &QComboBox::activated, this,
+                [this, combo] { emit const_cast<ListDelegate*>(this)->commitData(combo); });
     }
     return combo;
 }
@@ -174,8 +174,7 @@ bool CheckBoxDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, con
         if (key != Qt::Key_Space && key != Qt::Key_Select) return false;
         break;
     }
-    default:
-        return false;
+    default: return false;
     }
     const bool ticked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
     return model->setData(index, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);

@@ -85,8 +85,7 @@ QVariant GridTableModel::data(const QModelIndex& index, int role) const {
         if (k == ColumnKind::CheckBox) return {};
         return displayText(text);
     case Qt::EditRole:
-    case Qt::AccessibleTextRole:
-        return qs(text);
+    case Qt::AccessibleTextRole: return qs(text);
     case Qt::CheckStateRole:
         if (k != ColumnKind::CheckBox) return {};
         return isTicked(text) ? Qt::Checked : Qt::Unchecked;
@@ -101,13 +100,11 @@ QVariant GridTableModel::data(const QModelIndex& index, int role) const {
     case PlaceholderRole:
         if (!placeholder_ || !text.empty()) return {};
         return placeholder_(row, col);
-    case ColumnKindRole:
-        return static_cast<int>(k);
+    case ColumnKindRole: return static_cast<int>(k);
     case Qt::TextAlignmentRole:
         if (k == ColumnKind::RowNumber) return int(Qt::AlignCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -166,8 +163,7 @@ QVariant GridTableModel::headerData(int section, Qt::Orientation orientation, in
         if (hint.isEmpty()) return {};
         return hint;
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 

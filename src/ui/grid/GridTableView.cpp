@@ -1,7 +1,7 @@
 #include "grid/GridTableView.hpp"
 
-#include "grid/GridDelegates.hpp"
 #include "common/MessageService.hpp"
+#include "grid/GridDelegates.hpp"
 #include "grid/GridOps.hpp"
 
 #include <QHeaderView>

@@ -104,7 +104,8 @@ TFMQTT_Set_Topic::TFMQTT_Set_Topic(AppContext& ctx, TFTopicTemplate& templateWin
     Btn_OK = addPanelButton("Btn_OK", kClientWidth - 236);
     Btn_Cancel = addPanelButton("Btn_Cancel", kClientWidth - 120);
     const auto on = [this](QPushButton* button, void (TFMQTT_Set_Topic::*handler)()) {
-        connect(button, &QPushButton::clicked, this, [this, handler] { guarded(this, [this, handler] { (this->*handler)(); }); });
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { guarded(this, [this, handler] { (this->*handler)(); }); });
     };
     on(Btn_OK, &TFMQTT_Set_Topic::Btn_OKClick);
     on(Btn_Delete_Row, &TFMQTT_Set_Topic::Btn_Delete_RowClick);
@@ -227,7 +228,8 @@ void TFMQTT_Set_Topic::showRefusal(const Refusal& refusal) {
 
 void TFMQTT_Set_Topic::reportSaved(const OkResult& result) {
     if (result.backup)
-        MessageService::information(this, msg(kBackupKept) + QLatin1Char('"') + qs(result.backup->string()) + QLatin1Char('"'));
+        MessageService::information(this, msg(kBackupKept) + QLatin1Char('"') + qs(result.backup->string()) +
+                                              QLatin1Char('"'));
 }
 
 void TFMQTT_Set_Topic::Btn_Delete_RowClick() {

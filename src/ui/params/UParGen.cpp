@@ -21,8 +21,8 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -139,8 +139,7 @@ TFParGen::TFParGen(AppContext& ctx, QWidget* parent) : TFFrameDialog(parent), ct
 
     // The file dialog starts in the Certificates folder of the project open
     // when the window is made.
-    if (ctx_.project.isOpen())
-        certificateStartDir_ = qs(params::certificatesFolder(ctx_.project.Project_Dir).string());
+    if (ctx_.project.isOpen()) certificateStartDir_ = qs(params::certificatesFolder(ctx_.project.Project_Dir).string());
 
     Set_Lang();
     filling_ = false;
@@ -354,9 +353,12 @@ void TFParGen::fillControls() {
     for (std::size_t i = 0; i < elements.size(); ++i) {
         QWidget* w = control(elements[i].control);
         const params::Value& v = editor_.values.at(i);
-        if (auto* box = qobject_cast<QLineEdit*>(w)) box->setText(qs(std::get<std::string>(v)));
-        else if (auto* check = qobject_cast<QCheckBox*>(w)) check->setChecked(std::get<bool>(v));
-        else if (auto* list = qobject_cast<QComboBox*>(w)) list->setCurrentIndex(std::get<int>(v));
+        if (auto* box = qobject_cast<QLineEdit*>(w))
+            box->setText(qs(std::get<std::string>(v)));
+        else if (auto* check = qobject_cast<QCheckBox*>(w))
+            check->setChecked(std::get<bool>(v));
+        else if (auto* list = qobject_cast<QComboBox*>(w))
+            list->setCurrentIndex(std::get<int>(v));
     }
 }
 
@@ -382,8 +384,10 @@ void TFParGen::FormShow() {
         }
         if (!report.isEmpty())
             QTimer::singleShot(0, this, [this, report, failed] {
-                if (failed) MessageService::error(this, report);
-                else MessageService::warning(this, report.trimmed());
+                if (failed)
+                    MessageService::error(this, report);
+                else
+                    MessageService::warning(this, report.trimmed());
             });
     });
 }
@@ -527,9 +531,7 @@ void TFParGen::resizeEvent(QResizeEvent* event) {
 
 bool TFParGen::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::Wheel:
-        FormMouseWheel(static_cast<QWheelEvent*>(event));
-        return true;
+    case QEvent::Wheel: FormMouseWheel(static_cast<QWheelEvent*>(event)); return true;
     case QEvent::KeyPress:
         if (watched->property(kOctetProperty).toBool() && static_cast<QKeyEvent*>(event)->text() == QStringLiteral("."))
             return fullStop(static_cast<QWidget*>(watched));
@@ -544,8 +546,7 @@ bool TFParGen::eventFilter(QObject* watched, QEvent* event) {
                 box->selectAll();
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return TFFrameDialog::eventFilter(watched, event);
 }

@@ -171,15 +171,16 @@ void TFBoot::finishUpdate() {
     pingTimer_->stop();
     unsetCursor();
     UiDialogs dialogs(this);
-    const update::BootPaths paths{updaterDir, app::ProjectFiles::updateJob(ctx_.folders.Exe_Dir), ctx_.folders.Master_Dir,
-                                  ctx_.project.Project_Dir};
+    const update::BootPaths paths{updaterDir, app::ProjectFiles::updateJob(ctx_.folders.Exe_Dir),
+                                  ctx_.folders.Master_Dir, ctx_.project.Project_Dir};
     const std::optional<update::UpdaterLaunch> launch =
         core_.finishUpdate({ctx_.settings.Last_IP_Address, ctx_.Update_Option, ctx_.Read_Back}, paths, dialogs);
     if (launch) {
         QStringList arguments;
         for (const std::string& a : launch->arguments) arguments << qs(a);
         const StartResult started = Start_Program(this, qs(launch->program.string()), arguments, updaterWait);
-        if (const std::optional<std::string> report = update::launchReport(started.outcome, *launch, utf8(started.reason))) {
+        if (const std::optional<std::string> report =
+                update::launchReport(started.outcome, *launch, utf8(started.reason))) {
             if (started.outcome == update::LaunchOutcome::StillRunning)
                 MessageService::information(this, qs(*report));
             else

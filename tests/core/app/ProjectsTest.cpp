@@ -63,10 +63,10 @@ TEST(OpenDialog, PreselectsTheActiveProject) {
         std::string nameConf;
     };
     const Case cases[] = {
-        {list, "plant", "", 1, "Plant"},   // letter case differs on disk
+        {list, "plant", "", 1, "Plant"},                       // letter case differs on disk
         {{"Plant A", "plant a"}, "plant a", "", 1, "plant a"}, // the exact name wins
         {{"plant a", "Plant A"}, "Plant A", "", 1, "Plant A"},
-        {list, "", "", 0, "Alpha"},        // no project: the first one
+        {list, "", "", 0, "Alpha"}, // no project: the first one
         {list, "Gone", "Zeta", 0, "Alpha"},
         {{}, "", "Earlier", -1, "Earlier"}, // empty list keeps the earlier choice
         {{}, "", "", -1, ""},

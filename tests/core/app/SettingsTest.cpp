@@ -28,12 +28,13 @@ TEST(SettingsFile, FirstStartWritesTheDefaults) {
     EXPECT_TRUE(load);
     EXPECT_EQ(load.settings, Settings{});
     saveSettings(load.settings, dir / "Tessivor.xml");
-    EXPECT_EQ(readFile(dir / "Tessivor.xml"),
-              "<Conf_Settings><lastproj><projectname></projectname></lastproj><lastipadd><ipaddress>192.168.2.205</ipaddress>"
-              "</lastipadd><lastlang><language>English</language></lastlang><lastinternet>"
-              "<enable_internet>0</enable_internet><enable_update>0</enable_update>"
-              "<enable_jump_field_tables>0</enable_jump_field_tables>"
-              "<Double_Click_Auto_Size>0</Double_Click_Auto_Size></lastinternet></Conf_Settings>");
+    EXPECT_EQ(
+        readFile(dir / "Tessivor.xml"),
+        "<Conf_Settings><lastproj><projectname></projectname></lastproj><lastipadd><ipaddress>192.168.2.205</ipaddress>"
+        "</lastipadd><lastlang><language>English</language></lastlang><lastinternet>"
+        "<enable_internet>0</enable_internet><enable_update>0</enable_update>"
+        "<enable_jump_field_tables>0</enable_jump_field_tables>"
+        "<Double_Click_Auto_Size>0</Double_Click_Auto_Size></lastinternet></Conf_Settings>");
 }
 
 TEST(SettingsFile, RoundTripOfEveryValue) {
@@ -82,8 +83,7 @@ TEST(SettingsFile, EachValueIsReadOnItsOwn) {
              s.Project_Name = "P1";
              s.Last_IP_Address = "1.2.3.4";
          })},
-        {"empty ipaddress is an empty value",
-         "<Conf_Settings><lastipadd><ipaddress/></lastipadd></Conf_Settings>",
+        {"empty ipaddress is an empty value", "<Conf_Settings><lastipadd><ipaddress/></lastipadd></Conf_Settings>",
          with([](Settings& s) { s.Last_IP_Address = ""; })},
         {"lastipadd without ipaddress gives the default", "<Conf_Settings><lastipadd/></Conf_Settings>", Settings{}},
         {"flags true only for exactly 1",
@@ -94,8 +94,7 @@ TEST(SettingsFile, EachValueIsReadOnItsOwn) {
              s.enable_internet = true;
              s.Double_Click_Auto_Size = true;
          })},
-        {"the root's name is not examined",
-         "<Other><lastlang><language>Deutsch</language></lastlang></Other>",
+        {"the root's name is not examined", "<Other><lastlang><language>Deutsch</language></lastlang></Other>",
          with([](Settings& s) { s.Language = "Deutsch"; })},
         {"a declaration and comment before the root",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- saved --><Conf_Settings><lastlang><language>Deutsch"

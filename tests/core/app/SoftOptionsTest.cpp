@@ -26,9 +26,9 @@ TEST(Version, ConvVersion) {
         {"", -1},
         {"VER.", -1},
         {"VER. x.abc", -1},
-        {"VER. -.123", -1},        // a sign is no version
-        {"VER. $.ABC", -1},        // nor a hex number
-        {"VER. 9_999", 9999},      // the second character is not looked at
+        {"VER. -.123", -1},   // a sign is no version
+        {"VER. $.ABC", -1},   // nor a hex number
+        {"VER. 9_999", 9999}, // the second character is not looked at
     };
     for (const Case& c : cases) EXPECT_EQ(Conv_Version(c.text), c.value) << c.text;
 }
@@ -41,17 +41,17 @@ TEST(Version, CheckVersionAgainstProgramVersion) {
     const Case cases[] = {
         {"VER. 1.011", true},
         {"VER. 1.020", true},
-        {"VER. 2.000\r\n", true},  // surrounding line breaks are trimmed
+        {"VER. 2.000\r\n", true}, // surrounding line breaks are trimmed
         {"  VER. 1.011  ", true},
-        {"VER. 1.010", false},     // the same version
+        {"VER. 1.010", false}, // the same version
         {"VER. 1.009", false},
-        {"VER. 0.000", false},     // the service knows no version
+        {"VER. 0.000", false}, // the service knows no version
         {"ver. 0.000", false},
-        {"", false},               // a failed request
+        {"", false}, // a failed request
         {"   ", false},
-        {"VER. 1.0", false},       // too short
+        {"VER. 1.0", false}, // too short
         {"<html>Not Found</html>", false},
-        {"1.011", true},           // no blank: the whole answer is the version
+        {"1.011", true}, // no blank: the whole answer is the version
     };
     for (const Case& c : cases) EXPECT_EQ(Check_Version(c.answer), c.newer) << '"' << c.answer << '"';
 }
@@ -126,12 +126,8 @@ TEST(LanguagePages, PageArithmetic) {
         const char* firstName;
     };
     const Case cases[] = {
-        {0, 1, 0, 0, false, false, ""},
-        {6, 1, 1, 6, false, false, "L10"},
-        {7, 1, 2, 6, false, true, "L10"},
-        {7, 2, 2, 1, true, false, "L16"},
-        {13, 1, 3, 6, false, true, "L10"},
-        {13, 2, 3, 6, true, true, "L16"},
+        {0, 1, 0, 0, false, false, ""},    {6, 1, 1, 6, false, false, "L10"}, {7, 1, 2, 6, false, true, "L10"},
+        {7, 2, 2, 1, true, false, "L16"},  {13, 1, 3, 6, false, true, "L10"}, {13, 2, 3, 6, true, true, "L16"},
         {13, 3, 3, 1, true, false, "L22"},
     };
     TempDir dir;

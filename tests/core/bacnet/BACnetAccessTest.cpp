@@ -305,7 +305,8 @@ TEST(AccessFile, IncompleteLoadsAndTheBackupBeforeTheNextSave) {
     const Case cases[] = {
         {"not well-formed", "<BACnet_Master_Access><BACnet_Read><row></BACnet_Read>", 0, 0, "line 1"},
         {"no write list",
-         "<BACnet_Master_Access><BACnet_Read><row IP_Address_Slave_ID=\"10.0.0.1\"/></BACnet_Read></BACnet_Master_Access>",
+         "<BACnet_Master_Access><BACnet_Read><row "
+         "IP_Address_Slave_ID=\"10.0.0.1\"/></BACnet_Read></BACnet_Master_Access>",
          1, 0, "\"BACnet_Write\" is missing"},
         {"no read list", "<BACnet_Master_Access><BACnet_Write><row/></BACnet_Write></BACnet_Master_Access>", 0, 0,
          "\"BACnet_Read\" is missing"},

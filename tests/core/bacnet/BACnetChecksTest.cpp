@@ -98,7 +98,10 @@ TEST(AccessChecks, RulesOfBothTables) {
         {"scale of accumulator", R, {{"Object_Type", "Accumulator"}, {"Property", "Scale (187)"}}, 0},
         {"scale of analog input", R, {{"Property", "Scale (187)"}}, 4742},
         {"polarity of binary value", R, {{"Object_Type", "Binary Value"}, {"Property", "Polarity (84)"}}, 0},
-        {"states of multi-state value", R, {{"Object_Type", "Multi-State Value"}, {"Property", "Number of States (74)"}}, 0},
+        {"states of multi-state value",
+         R,
+         {{"Object_Type", "Multi-State Value"}, {"Property", "Number of States (74)"}},
+         0},
         {"states of analog input", R, {{"Property", "Number of States (74)"}}, 4742},
         {"status flags of proprietary", R, {{"Object_Type", "300"}, {"Property", "Status Flags (111)"}}, 0},
         {"proprietary property max", R, {{"Property", "4194303"}}, 0},
@@ -110,11 +113,17 @@ TEST(AccessChecks, RulesOfBothTables) {
         {"positive integer as real", W, {{"Object_Type", "Positive Integer Value"}, {"Data_Type", "Real"}}, 4758},
         {"positive integer unsigned", W, {{"Object_Type", "Positive Integer Value"}, {"Data_Type", "unsigned int"}}, 0},
         {"integer value signed", W, {{"Object_Type", "Integer Value"}, {"Data_Type", "Signed Int"}}, 0},
-        {"large analog double", W, {{"Object_Type", "Large Analog Value"}, {"Data_Type", "Double"}, {"NumByte", "8"}}, 0},
+        {"large analog double",
+         W,
+         {{"Object_Type", "Large Analog Value"}, {"Data_Type", "Double"}, {"NumByte", "8"}},
+         0},
         {"binary output enumerated", W, {{"Object_Type", "Binary Output"}, {"Data_Type", "Enumerated"}}, 0},
         {"life safety point", W, {{"Object_Type", "Life Safety Point"}, {"Data_Type", "Enumerated"}}, 4752},
         {"proprietary boolean nbyte 2", W, {{"Object_Type", "200"}, {"Data_Type", "Boolean"}, {"NumByte", "2"}}, 4754},
-        {"proprietary string 255", W, {{"Object_Type", "200"}, {"Data_Type", "Character String"}, {"NumByte", "255"}}, 0},
+        {"proprietary string 255",
+         W,
+         {{"Object_Type", "200"}, {"Data_Type", "Character String"}, {"NumByte", "255"}},
+         0},
         {"proprietary property any type", W, {{"Property", "600"}, {"Data_Type", "Date"}}, 0},
         // Priority and NByte.
         {"priority 16", W, {{"Priority", "16"}}, 0},
@@ -139,8 +148,16 @@ TEST(AccessChecks, RulesOfBothTables) {
         {"start bit 8", W, {{"StartBit", "8"}}, 4821},
         {"position text", R, {{"Position", "x"}}, 4818},
         // Disabled rows are not checked; anything but "N" is enabled.
-        {"disabled garbage", R, {{"Enable", "N"}, {"IP_Address_Slave_ID", "x"}, {"Object_Type", "x"}, {"Instance", "x"},
-                                 {"NumByte", "x"}, {"PollTime", "x"}, {"MaxError", "x"}}, 0},
+        {"disabled garbage",
+         R,
+         {{"Enable", "N"},
+          {"IP_Address_Slave_ID", "x"},
+          {"Object_Type", "x"},
+          {"Instance", "x"},
+          {"NumByte", "x"},
+          {"PollTime", "x"},
+          {"MaxError", "x"}},
+         0},
         {"disabled lower case", W, {{"Enable", " n "}, {"Object_Type", "x"}}, 0},
         {"empty enable is checked", W, {{"Enable", ""}, {"Object_Type", "x"}}, 4749},
     };
@@ -184,7 +201,8 @@ TEST(AccessChecks, Destinations) {
     };
     for (const Dest& d : cases) {
         for (Table t : {R, W}) {
-            const Case c{d.name, t,
+            const Case c{d.name,
+                         t,
                          {{"Enable_Destination", " y"},
                           {"Destination_Network", d.net},
                           {"Destination_Length", d.len},
@@ -194,7 +212,8 @@ TEST(AccessChecks, Destinations) {
         }
     }
     // With En Dest off nothing of the destination is looked at.
-    EXPECT_EQ(messageOf({"off", R,
+    EXPECT_EQ(messageOf({"off",
+                         R,
                          {{"Enable_Destination", "N"},
                           {"Destination_Network", "x"},
                           {"Destination_Length", "M42"},
@@ -210,7 +229,7 @@ TEST(AccessChecks, DeviceByMasterType) {
         int readMessage, writeMessage;
     };
     const Dev cases[] = {
-        {kMasterMstp, "0", 0, 0},      {kMasterMstp, " 254 ", 0, 0},   {kMasterMstp, "255", 4739, 4748},
+        {kMasterMstp, "0", 0, 0},        {kMasterMstp, " 254 ", 0, 0},          {kMasterMstp, "255", 4739, 4748},
         {kMasterMstp, "-1", 4739, 4748}, {kMasterMstp, "10.0.0.1", 4739, 4748}, {5, "anything", 0, 0},
     };
     for (const Dev& d : cases)
@@ -233,7 +252,8 @@ TEST(AccessChecks, MessagesNameTableAndRowAndStopAtTheFirst) {
 
     RecordingDialogs dialogs;
     EXPECT_FALSE(Controllo_dati(t, dialogs));
-    EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Error in Read, row 3!! Instance must be between 0 and 4294967295"});
+    EXPECT_EQ(dialogs.errors,
+              std::vector<std::string>{"Error in Read, row 3!! Instance must be between 0 and 4294967295"});
 
     t.read().set(3, "Instance", "7");
     auto refusal = checkAccessTables(t);
@@ -271,10 +291,10 @@ TEST(AccessChecks, HelperTables) {
         const char* type;
         int max;
     };
-    for (const Max& m : {Max{"Null", 0}, Max{"boolean", 1}, Max{"Unsigned Int", 4}, Max{"Signed Int", 4},
-                         Max{"Real", 4}, Max{" double ", 8}, Max{"Octet String", 255}, Max{"Character String", 255},
-                         Max{"Bit String", 120}, Max{"Enumerated", 4}, Max{"Date", 4}, Max{"Time", 4},
-                         Max{"Object ID", 4}, Max{"", 255}, Max{"Float", 255}})
+    for (const Max& m :
+         {Max{"Null", 0}, Max{"boolean", 1}, Max{"Unsigned Int", 4}, Max{"Signed Int", 4}, Max{"Real", 4},
+          Max{" double ", 8}, Max{"Octet String", 255}, Max{"Character String", 255}, Max{"Bit String", 120},
+          Max{"Enumerated", 4}, Max{"Date", 4}, Max{"Time", 4}, Max{"Object ID", 4}, Max{"", 255}, Max{"Float", 255}})
         EXPECT_EQ(Check_Num_Byte_Max(m.type), m.max) << m.type;
 
     struct Expected {
@@ -336,7 +356,8 @@ TEST(AccessChecks, ReadByteCountHint) {
         {"Analog Input", "600", ""},
         {"Trend Log", "Present Value (85)", ""},
     };
-    for (const Hint& h : cases) EXPECT_EQ(readByteCountHint(h.objectType, h.property), h.hint) << h.objectType << " " << h.property;
+    for (const Hint& h : cases)
+        EXPECT_EQ(readByteCountHint(h.objectType, h.property), h.hint) << h.objectType << " " << h.property;
 
     // The hint of a table row comes from its Object Type and Property cells.
     AccessTables t(kMasterIp);
@@ -361,11 +382,15 @@ TEST(AccessChecks, RefusalNamesTheRefusedCell) {
     const Where cases[] = {
         {"device", R, {{"IP_Address_Slave_ID", "x"}}, "IP_Address_Slave_ID"},
         {"destination network", W, {{"Enable_Destination", "Y"}, {"Destination_Network", "0"}}, "Destination_Network"},
-        {"destination length", R,
+        {"destination length",
+         R,
          {{"Enable_Destination", "Y"}, {"Destination_Network", "1"}, {"Destination_Length", "M9"}},
          "Destination_Length"},
-        {"destination bytes", W,
-         {{"Enable_Destination", "Y"}, {"Destination_Network", "1"}, {"Destination_Length", "M2"},
+        {"destination bytes",
+         W,
+         {{"Enable_Destination", "Y"},
+          {"Destination_Network", "1"},
+          {"Destination_Length", "M2"},
           {"Destination_Address", "1,2,3"}},
          "Destination_Address"},
         {"area overflow", R, {{"Position", "1439"}}, "Position"},

@@ -84,15 +84,15 @@ TEST(EdeFile, StandardFile) {
 }
 
 TEST(EdeFile, WhereTheObjectLinesBegin) {
-    const std::string extra = "#Engineering-Data-Exchange - B.I.G.-EU\nEXTRA_HEADER;1\n" + kHeader.substr(kHeader.find('\n') + 1);
+    const std::string extra =
+        "#Engineering-Data-Exchange - B.I.G.-EU\nEXTRA_HEADER;1\n" + kHeader.substr(kHeader.find('\n') + 1);
     const std::string fewer = kHeader.substr(kHeader.find('\n') + 1); // mandatory line at 5
     std::string late = kHeader + kObjects + "#mandatory;again\ncolumns\nK9;1;Late;1;9\n";
     std::string titlesOnly = kHeader;
     titlesOnly.replace(titlesOnly.find("#mandatory"), 10, "#optional");
     std::string capital = kHeader;
     capital.replace(capital.find("#mandatory"), 10, "#Mandatory");
-    const std::string bareTitles =
-        "PROJECT_NAME;x\nA\nB\nC\nD\n  KeyName ;device;name;type;instance\nK;1;Bare;0;1\n";
+    const std::string bareTitles = "PROJECT_NAME;x\nA\nB\nC\nD\n  KeyName ;device;name;type;instance\nK;1;Bare;0;1\n";
 
     struct Case {
         const char* name;
@@ -142,11 +142,15 @@ std::string utf16(const std::u32string& text, bool bigEndian) {
 
 TEST(EdeFile, Encodings) {
     // "Größe °C" as the description of the one object.
-    const std::string utf8Text = kHeader + "K;1;T;0;1;Gr\xC3\xB6\xC3\x9F" "e \xC2\xB0" "C\r\n";
+    const std::string utf8Text = kHeader + "K;1;T;0;1;Gr\xC3\xB6\xC3\x9F"
+                                           "e \xC2\xB0"
+                                           "C\r\n";
     std::u32string wide;
     for (std::size_t i = 0; i < kHeader.size(); ++i) wide += static_cast<char32_t>(kHeader[i]);
     wide += U"K;1;T;0;1;Gr\u00F6\u00DFe \u00B0C\r\n";
-    std::string cp1252 = kHeader + "K;1;T;0;1;Gr\xF6\xDF" "e \xB0" "C\r\n";
+    std::string cp1252 = kHeader + "K;1;T;0;1;Gr\xF6\xDF"
+                                   "e \xB0"
+                                   "C\r\n";
 
     struct Case {
         const char* name;
@@ -162,7 +166,10 @@ TEST(EdeFile, Encodings) {
     for (const Case& c : cases) {
         const EdeLoad load = parseEdeText(decodeEdeText(c.bytes));
         ASSERT_EQ(load.entries.size(), 1u) << c.name;
-        EXPECT_EQ(load.entries[0].description, "Gr\xC3\xB6\xC3\x9F" "e \xC2\xB0" "C") << c.name;
+        EXPECT_EQ(load.entries[0].description, "Gr\xC3\xB6\xC3\x9F"
+                                               "e \xC2\xB0"
+                                               "C")
+            << c.name;
     }
     // Windows-1252 beyond Latin-1: 0x80 is the euro sign.
     EXPECT_EQ(decodeEdeText("5 \x80"), "5 \xE2\x82\xAC");
@@ -176,13 +183,20 @@ TEST(EdeFile, AcceptedObjectTypes) {
         int numByte;
     };
     const Type accepted[] = {
-        {0, "Analog Input", "Real", 4},           {1, "Analog Output", "Real", 4},
-        {2, "Analog Value", "Real", 4},           {3, "Binary Input", "Enumerated", 1},
-        {4, "Binary Output", "Enumerated", 1},    {5, "Binary Value", "Enumerated", 1},
-        {13, "Multi-State Input", "Unsigned Int", 4}, {14, "Multi-State Output", "Unsigned Int", 4},
-        {19, "Multi-State Value", "Unsigned Int", 4}, {21, "Life Safety Point", "Enumerated", 2},
-        {22, "Life Safety Zone", "Enumerated", 2}, {23, "Accumulator", "Unsigned Int", 4},
-        {45, "Integer Value", "Signed Int", 4},   {46, "Large Analog Value", "Double", 8},
+        {0, "Analog Input", "Real", 4},
+        {1, "Analog Output", "Real", 4},
+        {2, "Analog Value", "Real", 4},
+        {3, "Binary Input", "Enumerated", 1},
+        {4, "Binary Output", "Enumerated", 1},
+        {5, "Binary Value", "Enumerated", 1},
+        {13, "Multi-State Input", "Unsigned Int", 4},
+        {14, "Multi-State Output", "Unsigned Int", 4},
+        {19, "Multi-State Value", "Unsigned Int", 4},
+        {21, "Life Safety Point", "Enumerated", 2},
+        {22, "Life Safety Zone", "Enumerated", 2},
+        {23, "Accumulator", "Unsigned Int", 4},
+        {45, "Integer Value", "Signed Int", 4},
+        {46, "Large Analog Value", "Double", 8},
         {48, "Positive Integer Value", "Unsigned Int", 4},
     };
     int count = 0;
@@ -213,8 +227,8 @@ TEST(EdeFile, FieldFiles) {
          2097192},
         {"big-eu-official-example-2.2_proposal-header_trailing-semicolons_8obj_lf.csv", 8, 6, 1, "RoomTemperature", 0,
          4123},
-        {"siemens-export_no-edeheader_hash-prefixed-keys_mandatory-line4_202obj_utf8_lf.csv", 6, 150, 0,
-         "Infra'AsSta", 19, 4186111},
+        {"siemens-export_no-edeheader_hash-prefixed-keys_mandatory-line4_202obj_utf8_lf.csv", 6, 150, 0, "Infra'AsSta",
+         19, 4186111},
     };
     for (const Case& c : cases) {
         const EdeLoad load = Load_EDE_File(std::filesystem::path(TESSIVOR_TEST_DATA) / "ede" / c.file);
@@ -233,13 +247,17 @@ TEST(EdeFile, FieldFiles) {
 TEST(EdeFile, FieldFileDetails) {
     const auto dir = std::filesystem::path(TESSIVOR_TEST_DATA) / "ede";
     // Latin-1 umlauts and the vendor columns after the fifteenth field.
-    const EdeLoad controller = Load_EDE_File(dir / "controller-export_no-edeheader_no-mandatory_1774rows_latin1_crlf.csv");
+    const EdeLoad controller =
+        Load_EDE_File(dir / "controller-export_no-edeheader_no-mandatory_1774rows_latin1_crlf.csv");
     ASSERT_GE(controller.entries.size(), 5u);
     EXPECT_EQ(controller.entries[0].stateTextReference, "0");
     EXPECT_EQ(controller.entries[0].vendorSpecificAddress, "TC_OSID2_MLDCMP-40;;;;;");
-    EXPECT_NE(controller.entries[4].description.find("Gr\xC3\xB6\xC3\x9F" "e"), std::string::npos);
+    EXPECT_NE(controller.entries[4].description.find("Gr\xC3\xB6\xC3\x9F"
+                                                     "e"),
+              std::string::npos);
 
-    const EdeLoad bigEu = Load_EDE_File(dir / "big-eu-official-example-2.2_proposal-header_trailing-semicolons_8obj_lf.csv");
+    const EdeLoad bigEu =
+        Load_EDE_File(dir / "big-eu-official-example-2.2_proposal-header_trailing-semicolons_8obj_lf.csv");
     ASSERT_EQ(bigEu.entries.size(), 6u);
     EXPECT_EQ(bigEu.entries[1].objectName, "Damper");
     EXPECT_TRUE(bigEu.entries[1].settable);
@@ -275,8 +293,10 @@ TEST(EdeFile, TextAProjectFileCannotHoldIsRefused) {
     };
     const std::string head = kHeader + "K1;10;Fine;0;1;Room\n";
     const Case cases[] = {
-        {"control character in a name", head + "K2;10;Te\x01mp;0;2;Room\n", "line 10: the object name holds the character U+0001"},
-        {"escape in a description", head + "K2;10;Temp;0;2;Ro\x1Bom\n", "line 10: the description holds the character U+001B"},
+        {"control character in a name", head + "K2;10;Te\x01mp;0;2;Room\n",
+         "line 10: the object name holds the character U+0001"},
+        {"escape in a description", head + "K2;10;Temp;0;2;Ro\x1Bom\n",
+         "line 10: the description holds the character U+001B"},
         {"in a dropped object (Device)", head + "K2;10;Dev\x01;8;2;Room\n", ""},
         {"in a field that is not used", head + "K2;10;Temp;0;2;Room;\x01;;;N\n", ""},
         {"tab in a description", head + "K2;10;Temp;0;2;Ro\tom\n", ""},

@@ -80,10 +80,18 @@ TEST(EdeImportWindow, DeviceAddressOfOk) {
         int message; // 0: accepted
     };
     const Case cases[] = {
-        {kMasterIp, "192.168.1.20", 0}, {kMasterIp, " 192.168.1.20 ", 0}, {kMasterIp, "192.168.1.300", 4816},
-        {kMasterIp, "12", 4816},        {kMasterIp, "", 4816},             {kMasterMstp, "12", 0},
-        {kMasterMstp, "0", 0},          {kMasterMstp, "254", 0},           {kMasterMstp, "255", 4817},
-        {kMasterMstp, "-1", 4817},      {kMasterMstp, "1.2.3.4", 4817},    {5, "", 0},
+        {kMasterIp, "192.168.1.20", 0},
+        {kMasterIp, " 192.168.1.20 ", 0},
+        {kMasterIp, "192.168.1.300", 4816},
+        {kMasterIp, "12", 4816},
+        {kMasterIp, "", 4816},
+        {kMasterMstp, "12", 0},
+        {kMasterMstp, "0", 0},
+        {kMasterMstp, "254", 0},
+        {kMasterMstp, "255", 4817},
+        {kMasterMstp, "-1", 4817},
+        {kMasterMstp, "1.2.3.4", 4817},
+        {5, "", 0},
         {5, "anything", 0},
     };
     for (const Case& c : cases) {
@@ -142,17 +150,36 @@ TEST(EdeImport, AppendsAfterTheRowsInUse) {
     EXPECT_EQ(r.writeAdded, 1);
     EXPECT_EQ(leftOutMessage(r), "");
 
-    const std::vector<std::string> read4 = {"4", "Y", "12", "Analog Input", "4123", "Present Value (85)", "4", "N",
-                                            "",  "",  "",   "1000",         "0",    "12",                 "0", "",
-                                            "",  "TEMP - Room"};
+    const std::vector<std::string> read4 = {
+        "4", "Y", "12", "Analog Input", "4123", "Present Value (85)", "4", "N", "", "", "", "1000", "0", "12",
+        "0", "",  "",   "TEMP - Room"};
     for (int c = 0; c < readcol::Count; ++c) EXPECT_EQ(t.read().at(4, c), read4[static_cast<std::size_t>(c)]) << c;
     EXPECT_EQ(t.read().at(5, readcol::Position), "16");
     EXPECT_EQ(t.read().at(5, readcol::ObjectType), "Analog Value");
     EXPECT_EQ(t.read().at(5, readcol::Mnemonic), "TEMP - Hall");
 
-    const std::vector<std::string> write1 = {"1",    "Y", "12", "Analog Value", "Real", "77", "Present Value (85)", "0",
-                                             "4",    "N", "",   "",             "",     "N",  "N",                  "1000",
-                                             "0",    "0", "0",  "",             "",     "TEMP - Hall"};
+    const std::vector<std::string> write1 = {"1",
+                                             "Y",
+                                             "12",
+                                             "Analog Value",
+                                             "Real",
+                                             "77",
+                                             "Present Value (85)",
+                                             "0",
+                                             "4",
+                                             "N",
+                                             "",
+                                             "",
+                                             "",
+                                             "N",
+                                             "N",
+                                             "1000",
+                                             "0",
+                                             "0",
+                                             "0",
+                                             "",
+                                             "",
+                                             "TEMP - Hall"};
     for (int c = 0; c < writecol::Count; ++c) EXPECT_EQ(t.write().at(1, c), write1[static_cast<std::size_t>(c)]) << c;
     EXPECT_EQ(t.tableLength(Table::Read), 5);
     // The imported rules pass the editor's checks.

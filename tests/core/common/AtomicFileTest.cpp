@@ -67,8 +67,7 @@ void killDuring(const std::function<void()>& work, std::mt19937& rng, int maxMic
     if (pid == 0) {
         try {
             for (;;) work();
-        } catch (...) {
-        }
+        } catch (...) {}
         ::_exit(3);
     }
     std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, maxMicroseconds)(rng)));
@@ -107,7 +106,7 @@ TEST(AtomicFile, SymbolicLinkStaysALink) {
     writeFile(dir / "shared/real.xml", "OLD");
     ::chmod((dir / "shared/real.xml").c_str(), 0640);
     fs::create_directories(dir / "project");
-    fs::create_symlink("../shared/real.xml", dir / "project/ParGen.xml"); // relative
+    fs::create_symlink("../shared/real.xml", dir / "project/ParGen.xml");      // relative
     fs::create_symlink(dir / "project/ParGen.xml", dir / "project/Again.xml"); // a link to the link
 
     writeFileAtomic(dir / "project/ParGen.xml", "NEW");
@@ -175,7 +174,12 @@ TEST(AtomicFile, KilledWritersLeaveNoPileOfTemporaries) {
     std::mt19937 rng(9);
     int leftovers = 0;
     for (int i = 0; i < 40; ++i) {
-        killDuring([&] { writeFileAtomic(file, a); writeFileAtomic(file, b); }, rng, 4000);
+        killDuring(
+            [&] {
+                writeFileAtomic(file, a);
+                writeFileAtomic(file, b);
+            },
+            rng, 4000);
         // Whatever the moment of the kill, the file is one whole version.
         if (fs::exists(file)) {
             const std::string now = readFile(file);
@@ -345,7 +349,12 @@ TEST(FilesTogether, KillAtAnyMomentLeavesOneWholePair) {
     std::mt19937 rng(7);
     int leftovers = 0;
     for (int i = 0; i < 40; ++i) {
-        killDuring([&] { writeFilesTogether(dir / "bin", b); writeFilesTogether(dir / "bin", a); }, rng, 6000);
+        killDuring(
+            [&] {
+                writeFilesTogether(dir / "bin", b);
+                writeFilesTogether(dir / "bin", a);
+            },
+            rng, 6000);
         const std::string one = readFile(dir / "bin/bank1.bin"), two = readFile(dir / "bin/bank2.bin");
         EXPECT_TRUE((one == a1 && two == a2) || (one == b1 && two == b2)) << one.size() << " " << two.size();
         EXPECT_EQ(readFile(dir / "bin/notes.txt"), "mine");

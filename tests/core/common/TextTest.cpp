@@ -1,5 +1,5 @@
-#include "common/Encoding.hpp"
 #include "common/Text.hpp"
+#include "common/Encoding.hpp"
 
 #include <gtest/gtest.h>
 
@@ -57,13 +57,18 @@ TEST(TextHelpers, TrimRemovesBlanksAndControlsOnly) {
 }
 
 TEST(Encoding, ByteOrderMarksAndWindows1252) {
-    EXPECT_EQ(decodeTextWithBom("\xEF\xBB\xBF" "a\xC2\xB6"), "a\xC2\xB6");
-    EXPECT_EQ(decodeTextWithBom(std::string("\xFF\xFE" "a\0\xB6\0", 6)), "a\xC2\xB6");
+    EXPECT_EQ(decodeTextWithBom("\xEF\xBB\xBF"
+                                "a\xC2\xB6"),
+              "a\xC2\xB6");
+    EXPECT_EQ(decodeTextWithBom(std::string("\xFF\xFE"
+                                            "a\0\xB6\0",
+                                            6)),
+              "a\xC2\xB6");
     EXPECT_EQ(decodeTextWithBom(std::string("\xFE\xFF\0a\0\xB6", 6)), "a\xC2\xB6");
     EXPECT_EQ(decodeTextWithBom(std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6)), "\xF0\x9F\x98\x80"); // surrogate pair
     EXPECT_EQ(decodeTextWithBom("\xB6\x80\xE9"), "\xC2\xB6\xE2\x82\xAC\xC3\xA9");
     EXPECT_TRUE(isValidUtf8("a\xC3\xA9\xE2\x82\xAC"));
-    EXPECT_FALSE(isValidUtf8("\xC0\x80"));    // overlong
+    EXPECT_FALSE(isValidUtf8("\xC0\x80"));     // overlong
     EXPECT_FALSE(isValidUtf8("\xED\xA0\x80")); // surrogate
     EXPECT_FALSE(isValidUtf8("\xE9t\xE9"));    // Windows-1252 text
 }
@@ -74,11 +79,22 @@ TEST(Encoding, GuessingUtf8WithoutByteOrderMark) {
     };
     const Case cases[] = {
         {"plain", "plain"},
-        {"Cr\xC3\xA9" "er \xC2\xB6", "Cr\xC3\xA9" "er \xC2\xB6"},       // UTF-8 stays UTF-8
-        {"Cr\xE9" "er \xB6", "Cr\xC3\xA9" "er \xC2\xB6"},                  // Windows-1252
-        {"\xC3\xA9 then \xE9", "\xC3\x83\xC2\xA9 then \xC3\xA9"},         // mixed: not UTF-8 as a whole
-        {"\xEF\xBB\xBF" "a\xC2\xB6", "a\xC2\xB6"},                       // a mark is dropped
-        {std::string("\xFF\xFE" "a\0", 4), "a"},
+        {"Cr\xC3\xA9"
+         "er \xC2\xB6",
+         "Cr\xC3\xA9"
+         "er \xC2\xB6"}, // UTF-8 stays UTF-8
+        {"Cr\xE9"
+         "er \xB6",
+         "Cr\xC3\xA9"
+         "er \xC2\xB6"},                                          // Windows-1252
+        {"\xC3\xA9 then \xE9", "\xC3\x83\xC2\xA9 then \xC3\xA9"}, // mixed: not UTF-8 as a whole
+        {"\xEF\xBB\xBF"
+         "a\xC2\xB6",
+         "a\xC2\xB6"}, // a mark is dropped
+        {std::string("\xFF\xFE"
+                     "a\0",
+                     4),
+         "a"},
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(decodeTextGuessingUtf8(c.bytes), c.text) << c.bytes;

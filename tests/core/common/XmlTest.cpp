@@ -1,5 +1,5 @@
-#include "common/Error.hpp"
 #include "common/Xml.hpp"
+#include "common/Error.hpp"
 
 #include "TempDir.hpp"
 
@@ -64,9 +64,11 @@ TEST(XmlFiles, CharactersXmlCannotHoldAreNeverWritten) {
              r.child("BACnet_Read").append_child("row").append_attribute("Mnemonic").set_value("a\x01z");
          },
          {"\"Mnemonic\"", "/R/BACnet_Read/row[2]", "U+0001"}},
-        {"invalid UTF-8 in a text", [](pugi::xml_node r) { r.append_child("MQTT_Client_ID").text().set("caf\xFF"); },
+        {"invalid UTF-8 in a text",
+         [](pugi::xml_node r) { r.append_child("MQTT_Client_ID").text().set("caf\xFF"); },
          {"text", "/R/MQTT_Client_ID", "0xFF"}},
-        {"escape character in a comment", [](pugi::xml_node r) { r.append_child(pugi::node_comment).set_value("\x1B"); },
+        {"escape character in a comment",
+         [](pugi::xml_node r) { r.append_child(pugi::node_comment).set_value("\x1B"); },
          {"comment", "U+001B"}},
         {"U+FFFE", [](pugi::xml_node r) { r.append_attribute("A").set_value("\xEF\xBF\xBE"); }, {"U+FFFE"}},
         {"lone surrogate", [](pugi::xml_node r) { r.append_child("T").text().set("\xED\xA0\x80"); }, {"0xED"}},

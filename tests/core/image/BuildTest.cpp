@@ -16,12 +16,14 @@ using tessivor::Error;
 using tessivor::image::ImageCompiler;
 namespace fs = std::filesystem;
 
-std::string asText(std::span<const std::uint8_t> s) { return std::string(reinterpret_cast<const char*>(s.data()), s.size()); }
+std::string asText(std::span<const std::uint8_t> s) {
+    return std::string(reinterpret_cast<const char*>(s.data()), s.size());
+}
 
 // A project with something of every kind.
 void fillRichProject(ImageProject& p, int publishCount, int subscribeCount) {
-    p.parGen(el("MQTT_Server_URL", "broker.example.test") + el("MQTT_Client_ID", "conv-1") +
-             el("TLS_Enable", "1") + el("TLS_Server_Auth_Certificate", "ca.pem") + el("NTP_Server_URL", "ntp.test"));
+    p.parGen(el("MQTT_Server_URL", "broker.example.test") + el("MQTT_Client_ID", "conv-1") + el("TLS_Enable", "1") +
+             el("TLS_Server_Auth_Certificate", "ca.pem") + el("NTP_Server_URL", "ntp.test"));
     p.certificate("ca.pem", "-----BEGIN FAKE-----\nAAAA\n-----END FAKE-----\n");
     p.bacnet(bacnetXml(readRule() + readRule({{"Instance", "5"}}), writeRule()));
     std::string pub, sub;
@@ -128,26 +130,44 @@ TEST(ImageBuild, StoppingErrorsWriteNothing) {
     const std::vector<Refusal> cases = {
         {"ParGenNotWellFormed", "ParGen.xml", "<Par_Gen><WiFi_Type>1</Par_Gen>", {"ParGen.xml", "not well-formed"}},
         {"TopicsNotWellFormed", "MQTT_Set_Topic.xml", "<MQTT_Set_Topic><", {"MQTT_Set_Topic.xml", "line 1"}},
-        {"NoBacnetRead", "BACnet_Master_Access.xml", "<BACnet_Master_Access><BACnet_Write/></BACnet_Master_Access>",
+        {"NoBacnetRead",
+         "BACnet_Master_Access.xml",
+         "<BACnet_Master_Access><BACnet_Write/></BACnet_Master_Access>",
          {"BACnet_Master_Access.xml", "\"BACnet_Read\" is missing"}},
-        {"NoBacnetWrite", "BACnet_Master_Access.xml", "<BACnet_Master_Access><BACnet_Read/></BACnet_Master_Access>",
+        {"NoBacnetWrite",
+         "BACnet_Master_Access.xml",
+         "<BACnet_Master_Access><BACnet_Read/></BACnet_Master_Access>",
          {"BACnet_Master_Access.xml", "\"BACnet_Write\" is missing"}},
-        {"NoPublishList", "MQTT_Set_Topic.xml", "<MQTT_Set_Topic><MQTT_Subscribe/></MQTT_Set_Topic>",
+        {"NoPublishList",
+         "MQTT_Set_Topic.xml",
+         "<MQTT_Set_Topic><MQTT_Subscribe/></MQTT_Set_Topic>",
          {"MQTT_Set_Topic.xml", "\"MQTT_Publish\" is missing"}},
-        {"NoSubscribeList", "MQTT_Set_Topic.xml", "<MQTT_Set_Topic><MQTT_Publish/></MQTT_Set_Topic>",
+        {"NoSubscribeList",
+         "MQTT_Set_Topic.xml",
+         "<MQTT_Set_Topic><MQTT_Publish/></MQTT_Set_Topic>",
          {"MQTT_Set_Topic.xml", "\"MQTT_Subscribe\" is missing"}},
-        {"PublishWithoutMnemonic", "MQTT_Set_Topic.xml",
+        {"PublishWithoutMnemonic",
+         "MQTT_Set_Topic.xml",
          mqttXml(publishTopic() + publishTopic({{"Mnemonic", std::nullopt}}), ""),
          {"MQTT_Set_Topic.xml", "publish topic 2", "\"Mnemonic\" is missing"}},
-        {"PublishWithoutRetained", "MQTT_Set_Topic.xml", mqttXml(publishTopic({{"Retained", std::nullopt}}), ""),
+        {"PublishWithoutRetained",
+         "MQTT_Set_Topic.xml",
+         mqttXml(publishTopic({{"Retained", std::nullopt}}), ""),
          {"publish topic 1", "\"Retained\" is missing"}},
-        {"PublishQosNotANumber", "MQTT_Set_Topic.xml", mqttXml(publishTopic({{"QoS", "high"}}), ""),
+        {"PublishQosNotANumber",
+         "MQTT_Set_Topic.xml",
+         mqttXml(publishTopic({{"QoS", "high"}}), ""),
          {"publish topic 1", "QoS \"high\" is not an integer"}},
-        {"SubscribeWithoutTopic", "MQTT_Set_Topic.xml", mqttXml("", subscribeTopic({{"Topic", std::nullopt}})),
+        {"SubscribeWithoutTopic",
+         "MQTT_Set_Topic.xml",
+         mqttXml("", subscribeTopic({{"Topic", std::nullopt}})),
          {"subscribe topic 1", "\"Topic\" is missing"}},
-        {"SubscribeEmptyQos", "MQTT_Set_Topic.xml", mqttXml("", subscribeTopic() + subscribeTopic({{"QoS", ""}})),
+        {"SubscribeEmptyQos",
+         "MQTT_Set_Topic.xml",
+         mqttXml("", subscribeTopic() + subscribeTopic({{"QoS", ""}})),
          {"subscribe topic 2", "QoS \"\" is not an integer"}},
-        {"TooManyBacnetRules", "BACnet_Master_Access.xml",
+        {"TooManyBacnetRules",
+         "BACnet_Master_Access.xml",
          bacnetXml(rules(1000, readRule()), rules(25, writeRule()) + writeRule({{"Enable", "N"}})),
          {"BACnet_Master_Access.xml", "1025 enabled BACnet rules", "1024"}},
     };

@@ -99,7 +99,8 @@ TEST_F(DemoProject, MqttFixedPart) {
 
 TEST_F(DemoProject, MqttStrings) {
     EXPECT_EQ(sec(221, 19), t(std::string("broker.example.com") + '\0'));
-    const std::string certStart = "Dummy test material of the Tessivor demo project: not a real certificate.\r\n-----BEGIN";
+    const std::string certStart =
+        "Dummy test material of the Tessivor demo project: not a real certificate.\r\n-----BEGIN";
     EXPECT_EQ(sec(302, certStart.size()), t(certStart));
     EXPECT_EQ(sec(855, 30), t(std::string("demo-key-pass") + '\0' + "ntp.example.com" + '\0'));
     EXPECT_EQ(sec(1594, 31), t(std::string("{\"desc\":\"$DESC$\",\"on\":$VALUE$}") + '\0'));

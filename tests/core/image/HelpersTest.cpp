@@ -34,12 +34,12 @@ TEST(TemplateByteSpan, ReferencesGiveFirstByteAndCount) {
         {"@x0.8@ and @x40.16@", true, 0, 8},
         {"@x 16 . 8 @", true, 2, 2},
         {"@x8.0@", false, 0, 0},
-        {"@x8.0@ @x16.8@", true, 2, 2},  // a zero count is replaced by the next pair
-        {"@x16@", false, 0, 0},          // no "." : no bit count
+        {"@x8.0@ @x16.8@", true, 2, 2}, // a zero count is replaced by the next pair
+        {"@x16@", false, 0, 0},         // no "." : no bit count
         {"@x0.8@@x8.8@", true, 0, 3},
         {"@x0.8@ tail @x8.8", true, 0, 2}, // an unclosed reference counts for nothing
-        {"@@x0.8@", false, 0, 0},        // the first reference is empty and the second is skipped
-        {"@x-3.8@", true, 0, 1},         // division truncates toward zero
+        {"@@x0.8@", false, 0, 0},          // the first reference is empty and the second is skipped
+        {"@x-3.8@", true, 0, 1},           // division truncates toward zero
         {"@x2147483647.8@", true, 268435455, 2},
         {manyReferences(), true, 0, 2},
     };
@@ -128,10 +128,14 @@ TEST(StripCrLf, OnlyWithoutTheOption) {
 
 TEST(NameBytes, LowEightBitsOfUtf16Units) {
     EXPECT_EQ(narrowToBytes("caf\xC3\xA9", 15), "caf\xE9");
-    EXPECT_EQ(narrowToBytes("\xE2\x82\xAC", 15), "\xAC");                // U+20AC
-    EXPECT_EQ(narrowToBytes("\xF0\x9F\x98\x80" "a", 15), "\x3D\x00" "a"s); // surrogate pair D83D DE00
-    EXPECT_EQ(narrowToBytes("\xF0\x9F\x98\x80", 1), "\x3D");              // cut inside the pair
-    EXPECT_EQ(narrowToBytes("a\xFFz", 15), "a\xFDz");                     // malformed byte: U+FFFD
+    EXPECT_EQ(narrowToBytes("\xE2\x82\xAC", 15), "\xAC"); // U+20AC
+    EXPECT_EQ(narrowToBytes("\xF0\x9F\x98\x80"
+                            "a",
+                            15),
+              "\x3D\x00"
+              "a"s);                                         // surrogate pair D83D DE00
+    EXPECT_EQ(narrowToBytes("\xF0\x9F\x98\x80", 1), "\x3D"); // cut inside the pair
+    EXPECT_EQ(narrowToBytes("a\xFFz", 15), "a\xFDz");        // malformed byte: U+FFFD
 }
 
 TEST(ParameterBlockChecksum, SumOfTheFirst2044Bytes) {

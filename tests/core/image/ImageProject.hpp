@@ -57,20 +57,44 @@ inline std::string parGenXml(const std::string& children) {
 
 // A read rule with every attribute the editor writes.
 inline std::string readRule(const Attrs& overrides = {}) {
-    return row({{"Enable", "Y"}, {"IP_Address_Slave_ID", "192.168.1.20"}, {"Object_Type", "Analog Input"},
-                {"Instance", "1"}, {"Property", "Present Value (85)"}, {"NumByte", "4"},
-                {"Enable_Destination", "N"}, {"Destination_Network", ""}, {"Destination_Length", ""},
-                {"Destination_Address", ""}, {"PollTime", "1000"}, {"MaxError", "3"}, {"Position", "0"},
-                {"StartBit", "0"}, {"Mnemonic", "read"}},
+    return row({{"Enable", "Y"},
+                {"IP_Address_Slave_ID", "192.168.1.20"},
+                {"Object_Type", "Analog Input"},
+                {"Instance", "1"},
+                {"Property", "Present Value (85)"},
+                {"NumByte", "4"},
+                {"Enable_Destination", "N"},
+                {"Destination_Network", ""},
+                {"Destination_Length", ""},
+                {"Destination_Address", ""},
+                {"PollTime", "1000"},
+                {"MaxError", "3"},
+                {"Position", "0"},
+                {"StartBit", "0"},
+                {"Mnemonic", "read"}},
                overrides);
 }
 
 inline std::string writeRule(const Attrs& overrides = {}) {
-    return row({{"Enable", "Y"}, {"IP_Address_Slave_ID", "192.168.1.20"}, {"Object_Type", "Analog Output"},
-                {"Data_Type", "Real"}, {"Instance", "2"}, {"Property", "Present Value (85)"}, {"Priority", "8"},
-                {"NumByte", "4"}, {"Enable_Destination", "N"}, {"Destination_Network", ""},
-                {"Destination_Length", ""}, {"Destination_Address", ""}, {"OnChange", "Y"}, {"OnTimer", "N"},
-                {"PollTime", ""}, {"MaxError", "3"}, {"Position", "0"}, {"StartBit", "0"}, {"Mnemonic", "write"}},
+    return row({{"Enable", "Y"},
+                {"IP_Address_Slave_ID", "192.168.1.20"},
+                {"Object_Type", "Analog Output"},
+                {"Data_Type", "Real"},
+                {"Instance", "2"},
+                {"Property", "Present Value (85)"},
+                {"Priority", "8"},
+                {"NumByte", "4"},
+                {"Enable_Destination", "N"},
+                {"Destination_Network", ""},
+                {"Destination_Length", ""},
+                {"Destination_Address", ""},
+                {"OnChange", "Y"},
+                {"OnTimer", "N"},
+                {"PollTime", ""},
+                {"MaxError", "3"},
+                {"Position", "0"},
+                {"StartBit", "0"},
+                {"Mnemonic", "write"}},
                overrides);
 }
 
@@ -80,17 +104,38 @@ inline std::string bacnetXml(const std::string& reads, const std::string& writes
 }
 
 inline std::string publishTopic(const Attrs& overrides = {}) {
-    return row({{"Topic", "plant/temp"}, {"Retained", "N"}, {"QoS", "0"}, {"DataType", "Int"}, {"Dimension", "2"},
-                {"Position", "0"}, {"IPAddress", ""}, {"FormatHex", "N"}, {"InputTemplate", ""},
-                {"Template", "$VALUE$"}, {"OnChange", "Y"}, {"OnCMD", "N"}, {"OnTimer", "N"}, {"Time", ""},
+    return row({{"Topic", "plant/temp"},
+                {"Retained", "N"},
+                {"QoS", "0"},
+                {"DataType", "Int"},
+                {"Dimension", "2"},
+                {"Position", "0"},
+                {"IPAddress", ""},
+                {"FormatHex", "N"},
+                {"InputTemplate", ""},
+                {"Template", "$VALUE$"},
+                {"OnChange", "Y"},
+                {"OnCMD", "N"},
+                {"OnTimer", "N"},
+                {"Time", ""},
                 {"Mnemonic", "temp"}},
                overrides);
 }
 
 inline std::string subscribeTopic(const Attrs& overrides = {}) {
-    return row({{"Topic", "plant/set"}, {"Retained", "N"}, {"QoS", "0"}, {"DataType", "Int"}, {"Dimension", "2"},
-                {"Position", "0"}, {"IPAddress", ""}, {"Port", ""}, {"EthType", ""}, {"InputTemplate", ""},
-                {"FormatHex", "N"}, {"Template", "$VALUE$"}, {"Mnemonic", "set"}},
+    return row({{"Topic", "plant/set"},
+                {"Retained", "N"},
+                {"QoS", "0"},
+                {"DataType", "Int"},
+                {"Dimension", "2"},
+                {"Position", "0"},
+                {"IPAddress", ""},
+                {"Port", ""},
+                {"EthType", ""},
+                {"InputTemplate", ""},
+                {"FormatHex", "N"},
+                {"Template", "$VALUE$"},
+                {"Mnemonic", "set"}},
                overrides);
 }
 

@@ -1,9 +1,9 @@
 // The image reader against the compiler: every image the compiler builds is
 // read back to the values its project files hold, with no problem; damaged
 // images give problems, never a crash.
+#include "image/ImageReader.hpp"
 #include "ImageProject.hpp"
 #include "common/Error.hpp"
-#include "image/ImageReader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -131,14 +131,20 @@ struct RoundTrip {
 };
 
 const std::vector<RoundTrip> kRoundTrips = {
-    {"EmptyProject", std::nullopt, std::nullopt, std::nullopt,
+    {"EmptyProject",
+     std::nullopt,
+     std::nullopt,
+     std::nullopt,
      {{"parameters.IP_Address", "192.168.2.205"},
       {"parameters.BACnet_Table_Count", "0"},
       {"parameters.Checksum", "3666"},
       {"mqtt.Mode", "0"},
       {"mqtt.Server_Address", ""},
       {"mqtt.Publish_Topic_Count", "0"}}},
-    {"ParGenWithoutChildren", "", std::nullopt, std::nullopt,
+    {"ParGenWithoutChildren",
+     "",
+     std::nullopt,
+     std::nullopt,
      {{"parameters.IP_Address", "192.168.0.5"},
       {"parameters.Gateway", "255.255.255.255"},
       {"parameters.Device_Name", "devicename1"},
@@ -152,8 +158,10 @@ const std::vector<RoundTrip> kRoundTrips = {
     {"MstpWithSlaveAddressAndNames",
      el("BACnet_Master_Type", "1") + el("BACnet_Master_Ser_Device_Name", std::string("M\xC3\xBC") + "nchen") +
          el("WiFi_SSID", "plant") + el("WiFi_PWD", "secret-key"),
-     bacnetXml(readRule({{"IP_Address_Slave_ID", "300"}, {"Destination_Length", "M3"},
-                         {"Destination_Address", "1, 300, 7"}, {"Enable_Destination", "Y"}}),
+     bacnetXml(readRule({{"IP_Address_Slave_ID", "300"},
+                         {"Destination_Length", "M3"},
+                         {"Destination_Address", "1, 300, 7"},
+                         {"Enable_Destination", "Y"}}),
                writeRule({{"IP_Address_Slave_ID", "5"}, {"OnTimer", "Y"}, {"PollTime", "500"}})),
      std::nullopt,
      {{"parameters.Protocol_Flags2", "32"},
@@ -173,7 +181,9 @@ const std::vector<RoundTrip> kRoundTrips = {
       {"bacnet[1].Priority", "8"},
       {"bacnet[1].PollTime", "500"},
       {"bacnet[1].Record_Flags", "20"}}},
-    {"TopicsWithTemplatesAndLineBreaks", el("MQTT_Enable_Single_Subscribe", "1"), std::nullopt,
+    {"TopicsWithTemplatesAndLineBreaks",
+     el("MQTT_Enable_Single_Subscribe", "1"),
+     std::nullopt,
      mqttXml(publishTopic({{"Topic", "a\r\nb"}, {"Template", "x\r\n$VALUE$"}, {"OnTimer", "Y"}, {"Time", "500"}}) +
                  publishTopic({{"Mnemonic", ""}, {"Template", ""}, {"QoS", "2"}}),
              subscribeTopic({{"Template", "text @x16.8@ text"}, {"Topic", "s/1"}}) + subscribeTopic(), "Y"),
@@ -294,7 +304,8 @@ TEST_F(DemoImage, FieldsHoldTheProjectValues) {
 
 TEST_F(DemoImage, CodesAreNamedForReaders) {
     std::map<std::string, std::string> meaning;
-    for (const ImageField& f : imageFields(decodeImage(compiler->bank1(), compiler->bank2()))) meaning[f.name] = f.meaning;
+    for (const ImageField& f : imageFields(decodeImage(compiler->bank1(), compiler->bank2())))
+        meaning[f.name] = f.meaning;
     const std::map<std::string, std::string> expect = {
         {"parameters.Protocol_Flags1", "BACnet/IP"},
         {"parameters.WiFi_Type", "station"},
@@ -337,33 +348,35 @@ TEST_F(DemoImage, DiffNamesEveryChangedField) {
     parGen.replace(parGen.find("<BACnet_Master_IP4>60<"), 22, "<BACnet_Master_IP4>61<");
     writeFile(other.dir / "ParGen.xml", parGen);
     std::string topics = readFile(other.dir / "MQTT_Set_Topic.xml");
-    writeFile(other.dir / "MQTT_Set_Topic.xml", topics.substr(0, topics.find("<row Topic=\"plant/demo/ahu1/fan/set\"")) +
-                                                    topics.substr(topics.find("</MQTT_Subscribe>")));
+    writeFile(other.dir / "MQTT_Set_Topic.xml",
+              topics.substr(0, topics.find("<row Topic=\"plant/demo/ahu1/fan/set\"")) +
+                  topics.substr(topics.find("</MQTT_Subscribe>")));
     const ImageCompiler changed = other.build();
-    const auto changes = diffImages(decodeImage(compiler->bank1(), compiler->bank2()),
-                                    decodeImage(changed.bank1(), changed.bank2()));
+    const auto changes =
+        diffImages(decodeImage(compiler->bank1(), compiler->bank2()), decodeImage(changed.bank1(), changed.bank2()));
     std::map<std::string, std::pair<std::string, std::string>> byName;
     for (const auto& c : changes)
         byName[c.name] = {c.before ? c.before->value : "<none>", c.after ? c.after->value : "<none>"};
-    EXPECT_EQ(byName["parameters.IP_Address"], std::make_pair(std::string("192.168.10.60"), std::string("192.168.10.61")));
+    EXPECT_EQ(byName["parameters.IP_Address"],
+              std::make_pair(std::string("192.168.10.60"), std::string("192.168.10.61")));
     EXPECT_EQ(byName["mqtt.Topic_Filter_Count"], std::make_pair(std::string("2"), std::string("1")));
     EXPECT_EQ(byName["mqtt.subscribe[1].Topic"],
               std::make_pair(std::string("plant/demo/ahu1/fan/set"), std::string("<none>")));
     EXPECT_TRUE(byName.count("parameters.Checksum"));
     // Layout addresses are not fields: only what the converter is told changes.
     EXPECT_FALSE(byName.count("mqtt.publish[0].Publish_Topic"));
-    EXPECT_TRUE(diffImages(decodeImage(compiler->bank1(), compiler->bank2()),
-                           decodeImage(compiler->bank1(), compiler->bank2()))
-                    .empty());
+    EXPECT_TRUE(
+        diffImages(decodeImage(compiler->bank1(), compiler->bank2()), decodeImage(compiler->bank1(), compiler->bank2()))
+            .empty());
 }
 
 // Damage at one place, and the problem it must give.
 struct Damage {
     const char* name;
-    bool bank1;           // false: bank2
-    std::size_t offset;   // bank2: from the start of the file
-    std::string bytes;    // written there
-    const char* problem;  // part of the expected problem text
+    bool bank1;              // false: bank2
+    std::size_t offset;      // bank2: from the start of the file
+    std::string bytes;       // written there
+    const char* problem;     // part of the expected problem text
     bool resealBank1 = true; // recompute the checksum so that only this damage shows
 };
 

@@ -12,16 +12,14 @@ using tessivor::lang::builtinRows;
 using tessivor::lang::kRowCount;
 
 // Text a row holds in the built-in table: its listed text, else a single blank.
-std::string_view builtinText(int row)
-{
+std::string_view builtinText(int row) {
     for (const BuiltinRow& r : builtinRows()) {
         if (r.row == row) return r.text;
     }
     return " ";
 }
 
-TEST(BuiltinTexts, RowsAreStrictlyIncreasingAndInsideTheTable)
-{
+TEST(BuiltinTexts, RowsAreStrictlyIncreasingAndInsideTheTable) {
     int previous = -1;
     for (const BuiltinRow& r : builtinRows()) {
         EXPECT_GT(r.row, previous) << "row " << r.row << " out of order or listed twice";
@@ -31,8 +29,7 @@ TEST(BuiltinTexts, RowsAreStrictlyIncreasingAndInsideTheTable)
     }
 }
 
-TEST(BuiltinTexts, ListsNoBlankOrEmptyText)
-{
+TEST(BuiltinTexts, ListsNoBlankOrEmptyText) {
     for (const BuiltinRow& r : builtinRows()) {
         EXPECT_FALSE(r.text.empty()) << "row " << r.row;
         EXPECT_NE(r.text, " ") << "row " << r.row << " is a spare row and must not be listed";
@@ -124,8 +121,7 @@ constexpr Expected kSpotChecks[] = {
     {5299, " "},
 };
 
-TEST(BuiltinTexts, SpotChecksHoldTheirExactText)
-{
+TEST(BuiltinTexts, SpotChecksHoldTheirExactText) {
     for (const Expected& e : kSpotChecks) {
         EXPECT_EQ(builtinText(e.row), std::string_view(e.text)) << "row " << e.row;
     }
@@ -133,16 +129,14 @@ TEST(BuiltinTexts, SpotChecksHoldTheirExactText)
 
 // Messages and captions that the windows show although their wording is not
 // fixed elsewhere: they must exist, not fall back to the spare blank.
-TEST(BuiltinTexts, DescribedMessagesAreNotSpare)
-{
+TEST(BuiltinTexts, DescribedMessagesAreNotSpare) {
     constexpr int kRows[] = {4210, 4700, 4701, 4702, 4703, 4704, 4705, 4745, 4756, 4759, 4802, 4803};
     for (int row : kRows) {
         EXPECT_NE(builtinText(row), " ") << "row " << row;
     }
 }
 
-TEST(BuiltinTexts, MaxErrMessagesNameTheirRange)
-{
+TEST(BuiltinTexts, MaxErrMessagesNameTheirRange) {
     for (int row : {4745, 4756}) {
         const std::string text(builtinText(row));
         EXPECT_EQ(text.rfind("!! ", 0), 0u) << "row " << row << " must join after the row prefix";

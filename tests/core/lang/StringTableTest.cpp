@@ -30,12 +30,12 @@ TEST(LanguageLine, RulesOfOneLine) {
         {"STR7 = x\xC2\xB6y", 7, "x"},
         {"STR0 = zero", 0, "zero"},
         {"STR5099 = last", 5099, "last"},
-        {"STR12=x", 12, "x"},          // no separator before "="
-        {"STR12:=x", 12, "x"},         // any separator is dropped
+        {"STR12=x", 12, "x"},  // no separator before "="
+        {"STR12:=x", 12, "x"}, // any separator is dropped
         {"STR 12 = x", 12, "x"},
-        {"STR20 =", -1, ""},           // no text: row unchanged
+        {"STR20 =", -1, ""}, // no text: row unchanged
         {"STR20 =    ", -1, ""},
-        {"STR5 = /#/ note", -1, ""},   // only a comment
+        {"STR5 = /#/ note", -1, ""}, // only a comment
         {"STR5100 = x", -1, ""},
         {"STR-1 = x", -1, ""},
         {"str20 = x", -1, ""},
@@ -89,22 +89,24 @@ TEST(StringTable, FileEncodings) {
         {"cp1252", "STR15 = \xB6Nuova \xB6\r\n"},
         {"utf8", "STR15 = \xC2\xB6Nuova \xC2\xB6\r\n"}, // no byte-order mark
         {"utf8bom", "\xEF\xBB\xBFSTR15 = \xC2\xB6Nuova \xC2\xB6\r\n"},
-        {"utf16le", std::string("\xFF\xFE", 2) + [] {
-             std::string s;
-             for (char16_t c : std::u16string(u"STR15 = \u00B6Nuova \u00B6\r\n")) {
-                 s += static_cast<char>(c & 0xFF);
-                 s += static_cast<char>(c >> 8);
-             }
-             return s;
-         }()},
-        {"utf16be", std::string("\xFE\xFF", 2) + [] {
-             std::string s;
-             for (char16_t c : std::u16string(u"STR15 = \u00B6Nuova \u00B6\r\n")) {
-                 s += static_cast<char>(c >> 8);
-                 s += static_cast<char>(c & 0xFF);
-             }
-             return s;
-         }()},
+        {"utf16le", std::string("\xFF\xFE", 2) +
+                        [] {
+                            std::string s;
+                            for (char16_t c : std::u16string(u"STR15 = \u00B6Nuova \u00B6\r\n")) {
+                                s += static_cast<char>(c & 0xFF);
+                                s += static_cast<char>(c >> 8);
+                            }
+                            return s;
+                        }()},
+        {"utf16be", std::string("\xFE\xFF", 2) +
+                        [] {
+                            std::string s;
+                            for (char16_t c : std::u16string(u"STR15 = \u00B6Nuova \u00B6\r\n")) {
+                                s += static_cast<char>(c >> 8);
+                                s += static_cast<char>(c & 0xFF);
+                            }
+                            return s;
+                        }()},
     };
     for (const Case& c : cases) {
         writeFile(dir / (std::string(c.name) + ".lng"), c.bytes);
@@ -177,16 +179,24 @@ TEST(StringTable, Utf8WithoutByteOrderMarkKeepsAccentsAndPilcrows) {
     TempDir dir;
     // A file written by a UTF-8 editor (or by `strings` without its mark):
     // accented letters and pilcrows stay what they are.
-    writeFile(dir / "Fran\xC3\xA7" "ais.lng", "STR9 = \xC2\xB6" "Aucune configuration ouverte \xC2\xB6\n"
-                                              "STR15 = Cr\xC3\xA9" "er\n");
+    writeFile(dir / "Fran\xC3\xA7"
+                    "ais.lng",
+              "STR9 = \xC2\xB6"
+              "Aucune configuration ouverte \xC2\xB6\n"
+              "STR15 = Cr\xC3\xA9"
+              "er\n");
     StringTable t;
-    t.applyLanguageFile(dir / "Fran\xC3\xA7" "ais.lng");
+    t.applyLanguageFile(dir / "Fran\xC3\xA7"
+                              "ais.lng");
     EXPECT_EQ(t.text(9), "Aucune configuration ouverte ");
-    EXPECT_EQ(t.text(15), "Cr\xC3\xA9" "er");
+    EXPECT_EQ(t.text(15), "Cr\xC3\xA9"
+                          "er");
     // A Windows-1252 file with the same letters is not valid UTF-8.
-    writeFile(dir / "old.lng", "STR15 = Cr\xE9" "er\nSTR16 = \xB6 Ouvrir \xB6\n");
+    writeFile(dir / "old.lng", "STR15 = Cr\xE9"
+                               "er\nSTR16 = \xB6 Ouvrir \xB6\n");
     t.applyLanguageFile(dir / "old.lng");
-    EXPECT_EQ(t.text(15), "Cr\xC3\xA9" "er");
+    EXPECT_EQ(t.text(15), "Cr\xC3\xA9"
+                          "er");
     EXPECT_EQ(t.text(16), " Ouvrir ");
 }
 

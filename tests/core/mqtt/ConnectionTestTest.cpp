@@ -166,11 +166,10 @@ TEST(ConnectionTest, EachStageIsAnnouncedThenReported) {
     const TestResult r = test.run([&](const StageReport& s) { seen.emplace_back(s.stage, s.state); });
     EXPECT_EQ(r.outcome, TestOutcome::Failed);
     const std::vector<std::pair<Stage, StageState>> expected = {
-        {Stage::Files, StageState::Running}, {Stage::Files, StageState::Passed},
-        {Stage::Name, StageState::Running},  {Stage::Name, StageState::Passed},
-        {Stage::Tcp, StageState::Running},   {Stage::Tcp, StageState::Passed},
-        {Stage::Tls, StageState::Running},   {Stage::Tls, StageState::Skipped},
-        {Stage::Mqtt, StageState::Running},  {Stage::Mqtt, StageState::Failed},
+        {Stage::Files, StageState::Running}, {Stage::Files, StageState::Passed}, {Stage::Name, StageState::Running},
+        {Stage::Name, StageState::Passed},   {Stage::Tcp, StageState::Running},  {Stage::Tcp, StageState::Passed},
+        {Stage::Tls, StageState::Running},   {Stage::Tls, StageState::Skipped},  {Stage::Mqtt, StageState::Running},
+        {Stage::Mqtt, StageState::Failed},
     };
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(r.stages.back().message, "No answer to the connection request within 1 s");

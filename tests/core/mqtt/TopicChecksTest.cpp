@@ -16,8 +16,11 @@ using Cells = std::vector<std::pair<const char*, std::string>>;
 
 // A row that passes every check; `changes` then overrides some cells.
 void setRow(tessivor::grid::TextGrid& g, int row, const Cells& changes) {
-    const Cells base{{attr::Topic, "plant/value"},  {attr::DataType, "Int"}, {attr::Dimension, "2"},
-                     {attr::Position, "0"},        {attr::Template, "$VALUE$"}};
+    const Cells base{{attr::Topic, "plant/value"},
+                     {attr::DataType, "Int"},
+                     {attr::Dimension, "2"},
+                     {attr::Position, "0"},
+                     {attr::Template, "$VALUE$"}};
     for (const auto& [key, text] : base) g.set(row, key, text);
     for (const auto& [key, text] : changes) g.set(row, key, text);
 }
@@ -53,7 +56,10 @@ TEST(TopicChecks, PublishRules) {
         {"no data type", {{attr::DataType, " "}}, {}, noType},
         {"Int 3", {{attr::Dimension, "3"}}, {}, dim1248},
         {"Int 8", {{attr::Dimension, "8"}}, {}, std::nullopt},
-        {"int in lower case, blanks around: still Int", {{attr::DataType, " int "}, {attr::Dimension, "3"}}, {}, dim1248},
+        {"int in lower case, blanks around: still Int",
+         {{attr::DataType, " int "}, {attr::Dimension, "3"}},
+         {},
+         dim1248},
         {"Float 2", {{attr::DataType, "Float"}, {attr::Dimension, "2"}}, {}, dim48},
         {"Float 8", {{attr::DataType, "Float"}, {attr::Dimension, "8"}}, {}, std::nullopt},
         {"String 0", {{attr::DataType, "String"}, {attr::Dimension, "0"}}, {}, dimPos},
@@ -79,8 +85,10 @@ TEST(TopicChecks, PublishRules) {
         {"OnTimer y in lower case", {{attr::OnTimer, " y "}, {attr::Time, ""}}, {}, time},
         {"timer off, time empty", {{attr::OnTimer, "N"}, {attr::Time, ""}}, {}, std::nullopt},
         {"timer unticked, time garbage", {{attr::OnTimer, ""}, {attr::Time, "abc"}}, {}, std::nullopt},
-        {"nothing else checked", {{attr::QoS, ""}, {attr::Retained, "maybe"}, {attr::Dimension, "8"},
-                                  {attr::Position, "1439"}}, {}, std::nullopt},
+        {"nothing else checked",
+         {{attr::QoS, ""}, {attr::Retained, "maybe"}, {attr::Dimension, "8"}, {attr::Position, "1439"}},
+         {},
+         std::nullopt},
         {"first rule of the row wins", {{attr::DataType, ""}, {attr::Position, "5000"}}, {}, noType},
         {"dimension before position", {{attr::Dimension, "3"}, {attr::Position, "5000"}}, {}, dim1248},
     };
@@ -94,15 +102,25 @@ TEST(TopicChecks, SubscribeRules) {
     const CheckCase cases[] = {
         {"valid", {}, {{attr::Topic, "in"}}, std::nullopt},
         {"no data type", {}, {{attr::DataType, ""}}, "Error row 1!! [MQTT Subscribe] Data Type must be selected"},
-        {"Int 3", {}, {{attr::Dimension, "3"}},
+        {"Int 3",
+         {},
+         {{attr::Dimension, "3"}},
          "Error row 1!! [MQTT Subscribe] Dimension must be equal to 1 or 2 or 4 or 8"},
-        {"Float 2", {}, {{attr::DataType, "FLOAT"}, {attr::Dimension, "2"}},
+        {"Float 2",
+         {},
+         {{attr::DataType, "FLOAT"}, {attr::Dimension, "2"}},
          "Error row 1!! [MQTT Subscribe] Dimension must be equal to 4 or 8"},
-        {"String 0", {}, {{attr::DataType, "String"}, {attr::Dimension, "0"}},
+        {"String 0",
+         {},
+         {{attr::DataType, "String"}, {attr::Dimension, "0"}},
          "Error row 1!! [MQTT Subscribe] Dimension must be major of 0"},
-        {"position 1440", {}, {{attr::Position, "1440"}},
+        {"position 1440",
+         {},
+         {{attr::Position, "1440"}},
          "Error row 1!! [MQTT Subscribe] Position must be beetween 0 and 1439"},
-        {"odd template", {}, {{attr::Template, "$"}},
+        {"odd template",
+         {},
+         {{attr::Template, "$"}},
          "Error row 1!! [MQTT Subscribe] Template not Correct, Check the Keywords"},
         {"no timer rule in the subscribe table", {}, {{attr::Retained, "Y"}}, std::nullopt},
     };

@@ -173,7 +173,8 @@ TEST(TopicFileLoad, FallbacksForMissingAttributes) {
     EXPECT_EQ(pub.at(1, attr::Topic), "bare");
     EXPECT_EQ(pub.at(1, attr::Retained), "");
     EXPECT_EQ(pub.at(1, attr::QoS), "1");
-    for (const char* a : {attr::FormatHex, attr::OnChange, attr::OnCMD, attr::OnTimer}) EXPECT_EQ(pub.at(1, a), "N") << a;
+    for (const char* a : {attr::FormatHex, attr::OnChange, attr::OnCMD, attr::OnTimer})
+        EXPECT_EQ(pub.at(1, a), "N") << a;
     for (const char* a : {attr::DataType, attr::Dimension, attr::Position, attr::IPAddress, attr::InputTemplate,
                           attr::Template, attr::Time})
         EXPECT_EQ(pub.at(1, a), "") << a;
@@ -192,7 +193,8 @@ TEST(TopicFileLoad, FallbacksForMissingAttributes) {
 
     // Saved back, the fallbacks are written out.
     const std::string saved = topicFileXml(t);
-    EXPECT_NE(saved.find("<row Topic=\"" "bare\" Retained=\"\" QoS=\"1\" DataType=\"\" Dimension=\"\" Position=\"\" "
+    EXPECT_NE(saved.find("<row Topic=\""
+                         "bare\" Retained=\"\" QoS=\"1\" DataType=\"\" Dimension=\"\" Position=\"\" "
                          "IPAddress=\"\" FormatHex=\"N\" InputTemplate=\"\" Template=\"\" OnChange=\"N\" OnCMD=\"N\" "
                          "OnTimer=\"N\" Time=\"\" Mnemonic=\"\"/>"),
               std::string::npos)
@@ -288,7 +290,8 @@ TEST(TopicFileLoad, CarriedFieldsSurviveAndMoveWithTheirRow) {
                         "OnTimer=\"\" Time=\"\" Mnemonic=\"\"/>",
                         "<row Topic=\"new\" Retained=\"\" QoS=\"\" DataType=\"\" Dimension=\"\" Position=\"\" "
                         "IPAddress=\"\" Port=\"\" EthType=\"\" InputTemplate=\"\" FormatHex=\"Y\" Template=\"\" "
-                        "Mnemonic=\"\"/>" + fullSubRow(1) + fullSubRow(2)));
+                        "Mnemonic=\"\"/>" +
+                            fullSubRow(1) + fullSubRow(2)));
 }
 
 TEST(TopicFileLoad, ErrorsNameTheFileTheRowAndWhatIsMissing) {
@@ -305,20 +308,35 @@ TEST(TopicFileLoad, ErrorsNameTheFileTheRowAndWhatIsMissing) {
         {"publish row without QoS",
          topicFile(ok + ok + "<row Topic=\"t\" Retained=\"N\" Mnemonic=\"m\"/>" + ok, ok),
          {"row 3 of MQTT_Publish lacks the attribute \"QoS\"", "after 2 rows of MQTT_Publish and 0 rows of"},
-         2, 0},
-        {"subscribe row without Retained and Mnemonic", topicFile(ok, ok + "<row Topic=\"x\" QoS=\"1\"/>"),
+         2,
+         0},
+        {"subscribe row without Retained and Mnemonic",
+         topicFile(ok, ok + "<row Topic=\"x\" QoS=\"1\"/>"),
          {"row 2 of MQTT_Subscribe lacks the attributes \"Retained\", \"Mnemonic\"",
           "after 1 row of MQTT_Publish and 1 row of MQTT_Subscribe"},
-         1, 1},
-        {"first row without Topic", topicFile("<row Retained=\"\" QoS=\"0\" Mnemonic=\"\"/>", ""),
-         {"row 1 of MQTT_Publish lacks the attribute \"Topic\"", "no rows were loaded"}, 0, 0},
-        {"no MQTT_Subscribe", "<MQTT_Set_Topic><MQTT_Publish>" + ok + "</MQTT_Publish></MQTT_Set_Topic>",
-         {"the element MQTT_Subscribe is missing", "after 1 row of MQTT_Publish and 0 rows"}, 1, 0},
-        {"no MQTT_Publish", "<MQTT_Set_Topic><MQTT_Subscribe/></MQTT_Set_Topic>",
-         {"the element MQTT_Publish is missing", "no rows were loaded"}, 0, 0},
+         1,
+         1},
+        {"first row without Topic",
+         topicFile("<row Retained=\"\" QoS=\"0\" Mnemonic=\"\"/>", ""),
+         {"row 1 of MQTT_Publish lacks the attribute \"Topic\"", "no rows were loaded"},
+         0,
+         0},
+        {"no MQTT_Subscribe",
+         "<MQTT_Set_Topic><MQTT_Publish>" + ok + "</MQTT_Publish></MQTT_Set_Topic>",
+         {"the element MQTT_Subscribe is missing", "after 1 row of MQTT_Publish and 0 rows"},
+         1,
+         0},
+        {"no MQTT_Publish",
+         "<MQTT_Set_Topic><MQTT_Subscribe/></MQTT_Set_Topic>",
+         {"the element MQTT_Publish is missing", "no rows were loaded"},
+         0,
+         0},
         {"not well-formed", "<MQTT_Set_Topic><MQTT_Publish>", {"is not well-formed XML", "line 1"}, 0, 0},
-        {"more rows than the table has", topicFile(tooMany, ""),
-         {"MQTT_Publish holds more than 1024 rows", "after 1024 rows of MQTT_Publish"}, 1024, 0},
+        {"more rows than the table has",
+         topicFile(tooMany, ""),
+         {"MQTT_Publish holds more than 1024 rows", "after 1024 rows of MQTT_Publish"},
+         1024,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -326,7 +344,8 @@ TEST(TopicFileLoad, ErrorsNameTheFileTheRowAndWhatIsMissing) {
         Loaded l = loadText(dir, c.text);
         EXPECT_EQ(l.load.status, LoadStatus::Incomplete);
         EXPECT_NE(l.load.message.find((dir / app::kTopicFileName).string()), std::string::npos) << l.load.message;
-        for (const std::string& part : c.errorParts) EXPECT_NE(l.load.message.find(part), std::string::npos) << l.load.message;
+        for (const std::string& part : c.errorParts)
+            EXPECT_NE(l.load.message.find(part), std::string::npos) << l.load.message;
         EXPECT_EQ(l.load.rowsLoaded[0], c.pubRows);
         EXPECT_EQ(l.load.rowsLoaded[1], c.subRows);
         EXPECT_EQ(topicCount(l.tables.ACG_Pub), c.pubRows) << "the rows before the error stay";

@@ -1,9 +1,9 @@
 #include "params/Certificates.hpp"
 
+#include "TempDir.hpp"
 #include "common/Error.hpp"
 #include "params/ParGen.hpp"
 #include "params/ParGenLayout.hpp"
-#include "TempDir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +72,8 @@ TEST(Certificates, SameNameAsksBeforeOverwriting) {
         FakeDialogs dialogs(answer);
         const auto name = importCertificate(p.project, p.elsewhere / "client.key", dialogs);
         ASSERT_EQ(dialogs.questions.size(), 1u);
-        EXPECT_EQ(dialogs.questions[0], "This file is already present in Certificates folder. Do you want to overwrite?");
+        EXPECT_EQ(dialogs.questions[0],
+                  "This file is already present in Certificates folder. Do you want to overwrite?");
         if (answer == Answer::Yes) {
             EXPECT_EQ(name, "client.key");
             EXPECT_EQ(readFile(p.certificates / "client.key"), "NEW");
@@ -135,7 +136,9 @@ TEST(Certificates, ButtonsFillTheirBoxes) {
         EXPECT_EQ(element(b.box).encoding, Encoding::Text);
         bool sameRow = false;
         for (const Row& r : panelRows(Panel::TLS)) {
-            const auto has = [&](const char* c) { return std::find(r.controls.begin(), r.controls.end(), c) != r.controls.end(); };
+            const auto has = [&](const char* c) {
+                return std::find(r.controls.begin(), r.controls.end(), c) != r.controls.end();
+            };
             sameRow = sameRow || (has(b.button) && has(b.box));
         }
         EXPECT_TRUE(sameRow);
@@ -164,8 +167,7 @@ TEST(Certificates, LinksLeadingOutOfTheProjectAreRefused) {
              fs::create_symlink(p.dir / "victim/client.key", p.certificates / "client.key");
          },
          "Certificates/client.key"},
-        {"folder linked outside",
-         [](const Project& p) { fs::create_symlink(p.dir / "victim", p.certificates); },
+        {"folder linked outside", [](const Project& p) { fs::create_symlink(p.dir / "victim", p.certificates); },
          "Certificates\""},
     };
     for (const Case& c : cases) {

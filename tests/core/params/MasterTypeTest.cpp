@@ -106,9 +106,9 @@ TEST(ParGenReplacedValues, ListTextsTheWindowCannotShow) {
     params::ParGenEditor editor;
     const LoadResult load = editor.show(files.parGen());
     ASSERT_EQ(load.status, LoadStatus::Loaded);
-    EXPECT_EQ(load.replaced, (std::vector<ReplacedValue>{{"Select_Device", "7", "0"},
-                                                         {"MQTT_Will_QoS", "-1", "0"},
-                                                         {"GSM_GPRS_MAIN_SIM", "SIM 3", "SIM 1"}}));
+    EXPECT_EQ(load.replaced,
+              (std::vector<ReplacedValue>{
+                  {"Select_Device", "7", "0"}, {"MQTT_Will_QoS", "-1", "0"}, {"GSM_GPRS_MAIN_SIM", "SIM 3", "SIM 1"}}));
     EXPECT_EQ(editor.values.index("WiFi_Channel"), 3);
     EXPECT_EQ(editor.values.itemText("GSM_GPRS_AUTHTYPE"), "PAP");
     // Select_Device never reaches the converter: the first one that does.

@@ -75,7 +75,9 @@ TEST(ParGenChecks, RulesInOrder) {
         {"Ethernet before NTP", {text("E_Ethernet_SM4", "300"), text("E_NTP_Poll_Time", "")}, 583},
         {"Ethernet gateway off", {text("E_Ethernet_GAT4", "300")}, 0},
         {"Ethernet gateway on", {check("CB_Ethernet_En_GAT"), text("E_Ethernet_GAT4", "300")}, 587},
-        {"Ethernet checked while DHCP on the cable", {check("CB_EthConn_En_DHCP_Cable"), text("E_Ethernet_IP1", "300")}, 576},
+        {"Ethernet checked while DHCP on the cable",
+         {check("CB_EthConn_En_DHCP_Cable"), text("E_Ethernet_IP1", "300")},
+         576},
 
         // Wi-Fi access point, even for a device without Wi-Fi
         {"access point octet of a cable-only device", {text("E_WiFi2_IP1_IP3", "300")}, 5189},
@@ -87,7 +89,9 @@ TEST(ParGenChecks, RulesInOrder) {
         {"lease time upper bound", {check("CB_WiFi2_En_DHCP"), text("E_WiFi2_Lease_Time", "99999999")}, 0},
         {"DHCP first address", {check("CB_WiFi2_En_DHCP"), text("E_WiFi2_DHCP_First_IP4", "256")}, 5202},
         {"DHCP mask", {check("CB_WiFi2_En_DHCP"), text("E_WiFi2_DHCP_SM2", "256")}, 5204},
-        {"DHCP server with a DHCP Wi-Fi address", {check("CB_EthConn_En_DHCP_WiFi"), text("E_WiFi2_IP1_IP1", "300")}, 5187},
+        {"DHCP server with a DHCP Wi-Fi address",
+         {check("CB_EthConn_En_DHCP_WiFi"), text("E_WiFi2_IP1_IP1", "300")},
+         5187},
 
         // Wi-Fi station: both groups while their boxes are enabled
         {"station first address", {kStation, text("E_WiFi2_IP1_IP2", "300")}, 5209},
@@ -99,7 +103,8 @@ TEST(ParGenChecks, RulesInOrder) {
          {kStation, check("CB_EthConn_En_DHCP_WiFi"), text("E_WiFi2_IP1_IP1", "300"), text("E_WiFi2_IP2_IP1", "300")},
          0},
         {"station ignores the access point's DHCP server",
-         {kStation, check("CB_WiFi2_En_DHCP"), text("E_WiFi2_Lease_Time", "0")}, 0},
+         {kStation, check("CB_WiFi2_En_DHCP"), text("E_WiFi2_Lease_Time", "0")},
+         0},
 
         // BACnet/IP
         {"port 10000", {text("E_BACnet_IP_Master_Port", "10000")}, 4209},
@@ -113,7 +118,9 @@ TEST(ParGenChecks, RulesInOrder) {
         {"name with a blank", {text("E_BACnet_IP_Master_Device_Name", "device 1")}, 4210},
         {"name with a dash", {text("E_BACnet_IP_Master_Device_Name", "device-1")}, 4210},
         {"empty name", {text("E_BACnet_IP_Master_Device_Name", "")}, 0},
-        {"address while DHCP on the cable", {check("CB_EthConn_En_DHCP_Cable"), text("E_BACnet_IP_Master_IP4", "256")}, 4200},
+        {"address while DHCP on the cable",
+         {check("CB_EthConn_En_DHCP_Cable"), text("E_BACnet_IP_Master_IP4", "256")},
+         4200},
         {"gateway off", {text("E_BACnet_IP_Master_GAT1", "256")}, 0},
         {"gateway on", {check("CB_BACnet_IP_Master_GAT"), text("E_BACnet_IP_Master_GAT1", "256")}, 4205},
         {"MS/TP values not checked for BACnet/IP", {text("E_BACnet_MSTP_Master_Max_Master", "0")}, 0},
@@ -127,7 +134,8 @@ TEST(ParGenChecks, RulesInOrder) {
         {"max info frames 101", {kMstp, text("E_BACnet_MSTP_Master_Max_Info_Frame", "101")}, 4214},
         {"MS/TP name with an underscore", {kMstp, text("E_BACnet_MSTP_Master_Device_Name", "dev_1")}, 4210},
         {"BACnet/IP values not checked for MS/TP",
-         {kMstp, text("E_BACnet_IP_Master_Port", "10000"), text("E_BACnet_IP_Master_IP1", "300")}, 0},
+         {kMstp, text("E_BACnet_IP_Master_Port", "10000"), text("E_BACnet_IP_Master_IP1", "300")},
+         0},
         {"MS/TP name before its MAC address",
          {kMstp, text("E_BACnet_MSTP_Master_MAC_Address", "200"), text("E_BACnet_MSTP_Master_Device_Name", "a b")},
          4210},
@@ -136,7 +144,8 @@ TEST(ParGenChecks, RulesInOrder) {
         {"modem text of 512 characters", {sim1TextOfLength(512)}, 0},
         {"modem text of 513 characters", {sim1TextOfLength(513)}, 4155},
         {"SIM 2 lines not counted while the second SIM is off",
-         {sim1TextOfLength(512), text("E_GSM_GPRS_APN2", "internet")}, 0},
+         {sim1TextOfLength(512), text("E_GSM_GPRS_APN2", "internet")},
+         0},
         {"SIM 2 lines counted with the second SIM", {sim1TextOfLength(470), check("CB_GSM_GPRS_En_Second_SIM")}, 4155},
         {"modem text is checked last", {sim1TextOfLength(600), text("E_NTP_Poll_Time", "")}, 618},
     };
@@ -201,8 +210,8 @@ TEST(ParGenChecks, ModemTextAsTheCompilerBuildsIt) {
 TEST(ParGenChecks, LengthCountsCharactersNotBytes) {
     EXPECT_EQ(textLength(""), 0u);
     EXPECT_EQ(textLength("abc"), 3u);
-    EXPECT_EQ(textLength("\xC3\xA4\xE2\x82\xAC"), 2u);  // ä €
-    EXPECT_EQ(textLength("\xF0\x9F\x94\x91"), 2u);      // beyond U+FFFF: a surrogate pair
+    EXPECT_EQ(textLength("\xC3\xA4\xE2\x82\xAC"), 2u); // ä €
+    EXPECT_EQ(textLength("\xF0\x9F\x94\x91"), 2u);     // beyond U+FFFF: a surrogate pair
 
     // 511 ASCII characters and one "€" (3 bytes) make 512 characters: accepted.
     ParGenValues v = passing();

@@ -51,11 +51,14 @@ TEST(ParGenEditor, OkRefusesTextAFileCannotHold) {
     ParGenEditor e;
     e.show(files.parGen());
     e.values.setText("E_NTP_Poll_Time", "60");
-    e.values.setText("E_MQTT_Password", "se\x7F" "\x01" "cret");
+    e.values.setText("E_MQTT_Password", "se\x7F"
+                                        "\x01"
+                                        "cret");
     ScriptedDialogs dialogs;
     const auto ok = e.ok(files.parGen(), dialogs);
     ASSERT_TRUE(ok.refusal);
-    EXPECT_EQ(ok.refusal->text, "The element MQTT_Password holds the character U+0001, which a project file cannot hold");
+    EXPECT_EQ(ok.refusal->text,
+              "The element MQTT_Password holds the character U+0001, which a project file cannot hold");
     EXPECT_EQ(ok.refusal->field, "MQTT_Password");
     EXPECT_FALSE(fs::exists(files.parGen()));
 }

@@ -10,10 +10,14 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
-const Rows kBACnetIpRows = {"L_BACnet_Master_Type",           "L_BACnet_IP_Master_IP",
-                            "L_BACnet_IP_Master_SM",          "CB_BACnet_IP_Master_GAT",
-                            "L_BACnet_IP_Master_Port",        "L_BACnet_IP_Master_Device_Name",
-                            "L_BACnet_IP_Master_Device_Identifier", "L_BACnet_IP_Master_TimeOut_Polling"};
+const Rows kBACnetIpRows = {"L_BACnet_Master_Type",
+                            "L_BACnet_IP_Master_IP",
+                            "L_BACnet_IP_Master_SM",
+                            "CB_BACnet_IP_Master_GAT",
+                            "L_BACnet_IP_Master_Port",
+                            "L_BACnet_IP_Master_Device_Name",
+                            "L_BACnet_IP_Master_Device_Identifier",
+                            "L_BACnet_IP_Master_TimeOut_Polling"};
 
 // Every control of the rows, visible or not.
 std::vector<std::string> controlsOf(const Rows& ids) {
@@ -65,11 +69,11 @@ TEST(ParGenLayout, BACnetMstpTakesThePlaceOfTheIpRows) {
     ParGenValues v = newParGenValues();
     v.setIndex("CB_BACnet_Master_Type", 1);
     const Layout l = Move_GroupBoxs(v);
-    EXPECT_EQ(l.panel(Panel::BACnetMaster).rows,
-              (Rows{"L_BACnet_Master_Type", "L_BACnet_MSTP_Master_Baudrate", "L_BACnet_MSTP_Master_Parity",
-                    "L_BACnet_MSTP_Master_Device_Name", "L_BACnet_MSTP_Master_MAC_Address",
-                    "L_BACnet_MSTP_Master_Max_Master", "L_BACnet_MSTP_Master_Max_Info_Frame",
-                    "L_BACnet_MSTP_Master_Device_Instance"}));
+    EXPECT_EQ(
+        l.panel(Panel::BACnetMaster).rows,
+        (Rows{"L_BACnet_Master_Type", "L_BACnet_MSTP_Master_Baudrate", "L_BACnet_MSTP_Master_Parity",
+              "L_BACnet_MSTP_Master_Device_Name", "L_BACnet_MSTP_Master_MAC_Address", "L_BACnet_MSTP_Master_Max_Master",
+              "L_BACnet_MSTP_Master_Max_Info_Frame", "L_BACnet_MSTP_Master_Device_Instance"}));
     for (const std::string& c : controlsOf({kBACnetIpRows.begin() + 1, kBACnetIpRows.end()}))
         EXPECT_FALSE(l.control(c).visible) << c;
     EXPECT_TRUE(l.control("E_BACnet_MSTP_Master_Device_Instance").visible);
@@ -83,7 +87,7 @@ TEST(ParGenLayout, DhcpOnTheCableDisablesEthernetAndBACnetAddresses) {
     v.setChecked("CB_EthConn_En_DHCP_Cable", true);
     const Layout l = Move_GroupBoxs(v);
     const std::vector<std::string> addressInputs = {
-        "E_Ethernet_IP1", "E_Ethernet_SM4", "CB_Ethernet_En_GAT", "E_Ethernet_GAT2",
+        "E_Ethernet_IP1",         "E_Ethernet_SM4",         "CB_Ethernet_En_GAT",      "E_Ethernet_GAT2",
         "E_BACnet_IP_Master_IP1", "E_BACnet_IP_Master_SM3", "CB_BACnet_IP_Master_GAT", "E_BACnet_IP_Master_GAT4"};
     expectEnabled(l, addressInputs, false);
     // Rows stay shown; the other BACnet/IP boxes stay editable.
@@ -100,9 +104,9 @@ TEST(ParGenLayout, DhcpOnTheCableDisablesEthernetAndBACnetAddresses) {
 TEST(ParGenLayout, WiFiAccessPointRowsFollowSecurityAndDhcpServer) {
     ParGenValues v = newParGenValues();
     v.setIndex("CB_Select_Device_Device", 1);
-    const Rows unsecured = {"L_WiFi2_Type",       "L_WiFi2_IP1_IP",    "L_WiFi2_IP1_SM",  "CB_WiFi2_IP1_En_GAT",
-                            "L_WiFi2_SSID",       "L_WiFi2_Secure_Type", "CB_WiFi2_En_DHCP", "L_WiFi2_Max_Client",
-                            "L_WiFi2_Channel"};
+    const Rows unsecured = {"L_WiFi2_Type",        "L_WiFi2_IP1_IP",     "L_WiFi2_IP1_SM",
+                            "CB_WiFi2_IP1_En_GAT", "L_WiFi2_SSID",       "L_WiFi2_Secure_Type",
+                            "CB_WiFi2_En_DHCP",    "L_WiFi2_Max_Client", "L_WiFi2_Channel"};
     EXPECT_EQ(Move_GroupBoxs(v).panel(Panel::WiFi).rows, unsecured);
     EXPECT_FALSE(Move_GroupBoxs(v).control("E_WiFi2_Password").visible);
 
@@ -127,16 +131,15 @@ TEST(ParGenLayout, WiFiStationShowsBothAddressGroups) {
     v.setIndex("CB_WiFi2_Secure_Type", 2);
     v.setChecked("CB_WiFi2_En_DHCP", true);
     Layout l = Move_GroupBoxs(v);
-    EXPECT_EQ(l.panel(Panel::WiFi).rows,
-              (Rows{"L_WiFi2_Type", "L_WiFi2_IP1", "L_WiFi2_IP1_IP", "L_WiFi2_IP1_SM", "CB_WiFi2_IP1_En_GAT",
-                    "L_WiFi2_IP2", "L_WiFi2_IP2_IP", "L_WiFi2_IP2_SM", "CB_WiFi2_IP2_En_GAT", "L_WiFi2_SSID",
-                    "L_WiFi2_Password"}));
+    EXPECT_EQ(l.panel(Panel::WiFi).rows, (Rows{"L_WiFi2_Type", "L_WiFi2_IP1", "L_WiFi2_IP1_IP", "L_WiFi2_IP1_SM",
+                                               "CB_WiFi2_IP1_En_GAT", "L_WiFi2_IP2", "L_WiFi2_IP2_IP", "L_WiFi2_IP2_SM",
+                                               "CB_WiFi2_IP2_En_GAT", "L_WiFi2_SSID", "L_WiFi2_Password"}));
     EXPECT_EQ(l.captions.at("L_WiFi2_IP1"), "IP Address 1 - BACnet Master");
     EXPECT_EQ(l.captions.at("L_WiFi2_IP2"), "IP Address 2 - MQTT");
     EXPECT_FALSE(l.control("CB_WiFi2_Secure_Type").visible);
     EXPECT_FALSE(l.control("E_WiFi2_Lease_Time").visible);
-    const std::vector<std::string> groups = {"E_WiFi2_IP1_IP1", "E_WiFi2_IP1_SM2", "CB_WiFi2_IP1_En_GAT",
-                                             "E_WiFi2_IP1_GAT3", "E_WiFi2_IP2_IP4", "E_WiFi2_IP2_SM1",
+    const std::vector<std::string> groups = {"E_WiFi2_IP1_IP1",     "E_WiFi2_IP1_SM2", "CB_WiFi2_IP1_En_GAT",
+                                             "E_WiFi2_IP1_GAT3",    "E_WiFi2_IP2_IP4", "E_WiFi2_IP2_SM1",
                                              "CB_WiFi2_IP2_En_GAT", "E_WiFi2_IP2_GAT2"};
     expectEnabled(l, groups, true);
 

@@ -1,7 +1,7 @@
 #include "params/ParGen.hpp"
 
-#include "common/Error.hpp"
 #include "TempDir.hpp"
+#include "common/Error.hpp"
 
 #include <gtest/gtest.h>
 
@@ -170,13 +170,9 @@ TEST(ParGenFile, UnusualValuesRoundTrip) {
             v.set(i, "p\xC3\xA4ss <&> \"'\xE2\x82\xAC\xF0\x9F\x94\x91 " + std::to_string(n++) + "]]>");
             break;
         case Encoding::Flag:
-        case Encoding::NumericFlag:
-            v.set(i, true);
-            break;
+        case Encoding::NumericFlag: v.set(i, true); break;
         case Encoding::Index:
-        case Encoding::ItemText:
-            v.set(i, static_cast<int>(e.items.size()) - 1);
-            break;
+        case Encoding::ItemText: v.set(i, static_cast<int>(e.items.size()) - 1); break;
         }
     }
     TempDir dir;

@@ -44,10 +44,10 @@ TEST(ParGenWindow, EveryControlOfARowHasItsTexts) {
     std::vector<std::string> without;
     for (const std::string& c : inRows)
         if (!controlTexts(c)) without.push_back(c);
-    EXPECT_EQ(without, (std::vector<std::string>{"Btn_TLS_CA_Cert", "Btn_TLS_Client_Cert", "Btn_TLS_Client_Cert_Key",
-                                                 "Btn_TLS_Server_Cert", "CB_MQTT_Enable_ReProgram",
-                                                 "E_MQTT_ASync_Send_Time", "E_MQTT_Reprogram_Topic",
-                                                 "E_MQTT_Reproram_Value", "E_MQTT_TopicDALIAns"}));
+    EXPECT_EQ(without,
+              (std::vector<std::string>{"Btn_TLS_CA_Cert", "Btn_TLS_Client_Cert", "Btn_TLS_Client_Cert_Key",
+                                        "Btn_TLS_Server_Cert", "CB_MQTT_Enable_ReProgram", "E_MQTT_ASync_Send_Time",
+                                        "E_MQTT_Reprogram_Topic", "E_MQTT_Reproram_Value", "E_MQTT_TopicDALIAns"}));
     EXPECT_EQ(controlTexts("CB_TLS_En_Client_Auth")->captionRow, 561);
     EXPECT_EQ(controlTexts("E_WiFi2_IP2_GAT4")->hintRow, 5138);
 }
@@ -86,7 +86,8 @@ TEST(ParGenWindow, BoxLimitsApplyToWhatIsTyped) {
         {"E_MQTT_Server", "", "Broker.Example:1883", "Broker.Example:1883"},
     };
     for (const EditCase& c : cases)
-        EXPECT_EQ(editBoxText(c.control, c.before, c.after), c.taken) << c.control << " " << c.before << " -> " << c.after;
+        EXPECT_EQ(editBoxText(c.control, c.before, c.after), c.taken)
+            << c.control << " " << c.before << " -> " << c.after;
 }
 
 TEST(ParGenWindow, PasswordBoxesAndRefusedControls) {

@@ -23,15 +23,15 @@ TEST(SplitAddress, Cases) {
         {"  10 . 0 .7. 21  ", AddressParts{"10", "0", "7", "21"}},
         {"007.000.1.255", AddressParts{"007", "000", "1", "255"}}, // kept as typed
         {"0.0.0.0", AddressParts{"0", "0", "0", "0"}},
-        {"192.168.2", std::nullopt},         // three parts
-        {"192.168.2.205.7", std::nullopt},   // five parts
-        {"192.168.2.256", std::nullopt},     // a part above 255
+        {"192.168.2", std::nullopt},       // three parts
+        {"192.168.2.205.7", std::nullopt}, // five parts
+        {"192.168.2.256", std::nullopt},   // a part above 255
         {"192.168.300.1", std::nullopt},
-        {"192..2.205", std::nullopt},        // an empty part
+        {"192..2.205", std::nullopt}, // an empty part
         {"192.168.2.", std::nullopt},
         {"", std::nullopt},
         {"   ", std::nullopt},
-        {"192.168.2.2 5", std::nullopt},     // a blank inside a part
+        {"192.168.2.2 5", std::nullopt}, // a blank inside a part
         {"+1.2.3.4", std::nullopt},
         {"-1.2.3.4", std::nullopt},
         {"a.b.c.d", std::nullopt},
@@ -99,11 +99,13 @@ struct Fixture : ::testing::Test {
     // its own, 10 ms a step.
     void runTest(InstantProbe::Mode mode) {
         auto now = ReachabilityTest::Clock::time_point{};
-        boot.startTest([mode] {
-            auto p = std::make_unique<InstantProbe>();
-            p->mode = mode;
-            return p;
-        }, now);
+        boot.startTest(
+            [mode] {
+                auto p = std::make_unique<InstantProbe>();
+                p->mode = mode;
+                return p;
+            },
+            now);
         for (int i = 0; i < 1000 && boot.step(now); ++i) now += 10ms;
         ASSERT_FALSE(boot.testRunning());
     }
@@ -155,9 +157,14 @@ TEST_F(BootDialogFlow, FailedTestChangesNothingAndSaysWhy) {
     const Case cases[] = {
         {InstantProbe::Silent, {"127", "0", "0", "1"}, ScriptedDialogs::Kind::Warning, "Device Not Found!"},
         {InstantProbe::Refuses, {"127", "0", "0", "1"}, ScriptedDialogs::Kind::Error, "Error!!! Check the Ip Address"},
-        {InstantProbe::Answers, {"127", "0", "0", "256"}, ScriptedDialogs::Kind::Error, "Error!!! Check the Ip Address"},
+        {InstantProbe::Answers,
+         {"127", "0", "0", "256"},
+         ScriptedDialogs::Kind::Error,
+         "Error!!! Check the Ip Address"},
         {InstantProbe::Answers, {"127", "", "0", "1"}, ScriptedDialogs::Kind::Error, "Error!!! Check the Ip Address"},
-        {InstantProbe::Unavailable, {"127", "0", "0", "1"}, ScriptedDialogs::Kind::Error,
+        {InstantProbe::Unavailable,
+         {"127", "0", "0", "1"},
+         ScriptedDialogs::Kind::Error,
          "not allowed: net.ipv4.ping_group_range"},
     };
     for (const Case& c : cases) {

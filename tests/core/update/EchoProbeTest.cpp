@@ -114,7 +114,7 @@ int inOwnNetworkNamespace(const std::function<int()>& body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-#define SKIP_WITHOUT_NAMESPACE(code) \
+#define SKIP_WITHOUT_NAMESPACE(code)                                                                                   \
     if ((code) == kNoNamespace) GTEST_SKIP() << "this machine does not allow a network namespace"
 
 } // namespace

@@ -1,6 +1,6 @@
+#include "update/JobReader.hpp"
 #include "TempDir.hpp"
 #include "common/Error.hpp"
-#include "update/JobReader.hpp"
 
 #include <gtest/gtest.h>
 

@@ -92,9 +92,10 @@ TEST(ProbeTiming, LatestAttemptDecides) {
         {"replies with a lost one between", {5ms, kNever, 5ms}, R::Reachable, 3},
         {"slow replies just inside the time-out", {390ms}, R::Reachable, 2},
         {"replies just too late", {410ms, kNever}, R::NotFound, 13},
-        {"silent until the last attempt", {kNever, kNever, kNever, kNever, kNever, kNever, kNever, kNever, kNever,
-                                           kNever, kNever, kNever, 5ms},
-         R::Reachable, 14},
+        {"silent until the last attempt",
+         {kNever, kNever, kNever, kNever, kNever, kNever, kNever, kNever, kNever, kNever, kNever, kNever, 5ms},
+         R::Reachable,
+         14},
     };
     for (const Case& c : cases) {
         Clock::time_point now{};

@@ -48,8 +48,10 @@ INSTANTIATE_TEST_SUITE_P(OptionsAndTypes, UpdateJobGolden,
 TEST(UpdateJob, ProtectionSetByMasterType) {
     // Only type 1 is MS/TP; anything else, even an unexpected number, is
     // BACnet/IP.
-    const std::pair<int, const ProtectionSet*> cases[] = {
-        {0, &kProtectionsBacnetIp}, {1, &kProtectionsBacnetMstp}, {2, &kProtectionsBacnetIp}, {-1, &kProtectionsBacnetIp}};
+    const std::pair<int, const ProtectionSet*> cases[] = {{0, &kProtectionsBacnetIp},
+                                                          {1, &kProtectionsBacnetMstp},
+                                                          {2, &kProtectionsBacnetIp},
+                                                          {-1, &kProtectionsBacnetIp}};
     for (const auto& [type, set] : cases) EXPECT_EQ(&protectionsFor(type), set) << type;
     // Three codes each, "0x" and three hexadecimal digits, and the two sets
     // share no code.

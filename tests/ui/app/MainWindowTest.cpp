@@ -5,8 +5,8 @@
 #include "app/UWindows.hpp"
 #include "common/LanguageRegistry.hpp"
 #include "common/Pictures.hpp"
-#include "update/UBoot.hpp"
 #include "lang/StringTable.hpp"
+#include "update/UBoot.hpp"
 
 #include "TempDir.hpp"
 #include "UiTestSupport.hpp"
@@ -169,14 +169,14 @@ private slots:
         QStringList listed;
         QString selected;
         {
-        test::OnModal modal([&](QWidget* m) {
-            auto* d = static_cast<TFOpenConf*>(m);
-            for (int i = 0; i < d->ListBox1->count(); ++i) listed << d->ListBox1->item(i)->text();
-            selected = d->ListBox1->currentItem() ? d->ListBox1->currentItem()->text() : QString();
-            d->ListBox1->setCurrentRow(2);
-            QTest::mouseClick(d->Btn_OK, Qt::LeftButton);
-        });
-        QTest::mouseClick(w->main->Btn_Open, Qt::LeftButton);
+            test::OnModal modal([&](QWidget* m) {
+                auto* d = static_cast<TFOpenConf*>(m);
+                for (int i = 0; i < d->ListBox1->count(); ++i) listed << d->ListBox1->item(i)->text();
+                selected = d->ListBox1->currentItem() ? d->ListBox1->currentItem()->text() : QString();
+                d->ListBox1->setCurrentRow(2);
+                QTest::mouseClick(d->Btn_OK, Qt::LeftButton);
+            });
+            QTest::mouseClick(w->main->Btn_Open, Qt::LeftButton);
         }
         QCOMPARE(listed, QStringList({"Alpha", "beta", "gamma"}));
         QCOMPARE(selected, QString("beta"));
@@ -265,8 +265,8 @@ private slots:
             QVERIFY(button->focusPolicy() & Qt::TabFocus);
         }
         // Every step glyph takes the same square, so the captions line up.
-        for (QPushButton* b : {m.Btn_New, m.Btn_Open, m.Btn_Prm_Gen, m.Btn_MQTT_Set_Topic, m.Btn_BACnet_SetAccess,
-                               m.Btn_CreateBin})
+        for (QPushButton* b :
+             {m.Btn_New, m.Btn_Open, m.Btn_Prm_Gen, m.Btn_MQTT_Set_Topic, m.Btn_BACnet_SetAccess, m.Btn_CreateBin})
             QCOMPARE(b->icon().availableSizes(), QList<QSize>({QSize(24, 24)}));
         m.show();
         QCOMPARE(m.focusWidget(), m.Btn_New);
@@ -277,9 +277,9 @@ private slots:
             if (qobject_cast<QPushButton*>(next)) order << next;
             next = next->nextInFocusChain();
         } while (next != m.Btn_New && order.size() < 20);
-        const QList<QWidget*> expected = {m.Btn_New, m.Btn_Open, m.Btn_Prm_Gen, m.Btn_MQTT_Set_Topic,
-                                          m.Btn_BACnet_SetAccess, m.Btn_CreateBin, m.Btn_Info, m.Btn_Opz,
-                                          m.Btn_Close};
+        const QList<QWidget*> expected = {
+            m.Btn_New,       m.Btn_Open, m.Btn_Prm_Gen, m.Btn_MQTT_Set_Topic, m.Btn_BACnet_SetAccess,
+            m.Btn_CreateBin, m.Btn_Info, m.Btn_Opz,     m.Btn_Close};
         QCOMPARE(order, expected);
 
         fs::create_directories(dir / "PROJECTS" / "Plant");

@@ -48,7 +48,7 @@ private slots:
     void sevenLanguagesGiveTwoPages() {
         TempDir dir;
         writeLanguages(dir, {"Deutsch", "English", "Espanol", "Francais", "Italiano", "Nederlands", "Polski"});
-        test::writeFile(dir / "LANGUAGE" / "Italiano.png", "");  // not a picture: hidden
+        test::writeFile(dir / "LANGUAGE" / "Italiano.png", ""); // not a picture: hidden
         auto w = createWindows(dir.path());
         // The program's own neutral flag is in place for languages without one.
         QVERIFY(fs::is_regular_file(dir / "LANGUAGE" / "DefaultFlag.png"));

@@ -1,5 +1,5 @@
-#include "grid/GridDelegates.hpp"
 #include "grid/GridTableModel.hpp"
+#include "grid/GridDelegates.hpp"
 #include "grid/GridTableView.hpp"
 #include "lang/StringTable.hpp"
 
@@ -70,7 +70,8 @@ private slots:
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 
         QVERIFY(model.setData(model.gridIndex(1024, 1), QString("plant/boiler/\u00B0C")));
-        QCOMPARE(g.at(1024, 1), std::string("plant/boiler/\xC2\xB0" "C"));
+        QCOMPARE(g.at(1024, 1), std::string("plant/boiler/\xC2\xB0"
+                                            "C"));
         QVERIFY(model.setData(model.gridIndex(3, 5), QString("10.0.0.1"))); // a hidden column
         QCOMPARE(g.at(3, 5), std::string("10.0.0.1"));
         QVERIFY(!model.setData(model.gridIndex(3, 0), QString("9"))); // the row number is fixed
@@ -151,9 +152,9 @@ private slots:
                 for (int x = cell.left(); x <= cell.right(); ++x) n += image.pixel(x, y) != background;
             return n;
         };
-        QVERIFY(inked(1, 1) > 20); // the text
-        QCOMPARE(inked(2, 1), 0);  // an empty cell
-        QVERIFY(inked(3, 1) > 20); // the placeholder of an empty cell
+        QVERIFY(inked(1, 1) > 20);          // the text
+        QCOMPARE(inked(2, 1), 0);           // an empty cell
+        QVERIFY(inked(3, 1) > 20);          // the placeholder of an empty cell
         QVERIFY(inked(1, 2) > inked(2, 2)); // a ticked box shows its tick
         QVERIFY(inked(1, 0) > 0);           // the row number
     }

@@ -1,7 +1,7 @@
 #include "app/UTessivoreFirmWare.hpp"
 #include "app/UWindows.hpp"
-#include "lang/StringTable.hpp"
 #include "common/FileGuard.hpp"
+#include "lang/StringTable.hpp"
 #include "mqtt/TopicFile.hpp"
 #include "mqtt/UMQTT_Set_Topic.hpp"
 #include "mqtt/UTopicTemplate.hpp"
@@ -136,7 +136,8 @@ private slots:
             QVERIFY(sub->isColumnHidden(e.col(TopicTable::Subscribe, carried)));
 
         auto* model = e.window.model(TopicTable::Publish);
-        QCOMPARE(model->headerData(e.col(TopicTable::Publish, a::Time), Qt::Horizontal).toString(), QString("Time(ms)"));
+        QCOMPARE(model->headerData(e.col(TopicTable::Publish, a::Time), Qt::Horizontal).toString(),
+                 QString("Time(ms)"));
         QCOMPARE(model->headerData(e.col(TopicTable::Publish, a::OnCMD), Qt::Horizontal, Qt::ToolTipRole).toString(),
                  QString("Enable/Disabel the Possibility to Publish the Data at Command"));
         // The row number is the first column; the cells carry their text as tip.
@@ -308,10 +309,14 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
-        QTest::newRow("publish data type") << 0 << 3 << "DataType" << "" << "Error row 3!! [MQTT Publish] Data Type must be selected";
-        QTest::newRow("publish timer") << 0 << 2 << "Time" << "1000000000"
+        QTest::newRow("publish data type") << 0 << 3 << "DataType"
+                                           << ""
+                                           << "Error row 3!! [MQTT Publish] Data Type must be selected";
+        QTest::newRow("publish timer") << 0 << 2 << "Time"
+                                       << "1000000000"
                                        << "Error row 2!! [MQTT Publish] Time(ms) must be between 1 and 1000000000";
-        QTest::newRow("subscribe position") << 1 << 1 << "Position" << "1440"
+        QTest::newRow("subscribe position") << 1 << 1 << "Position"
+                                            << "1440"
                                             << "Error row 1!! [MQTT Subscribe] Position must be beetween 0 and 1439";
     }
     void refusedCheckSelectsTheRefusedCell() {
@@ -363,10 +368,12 @@ private slots:
 
     void loadErrorIsReportedAndTheOriginalKeptAtTheSave() {
         Editor e;
-        test::writeFile(e.file(), "<MQTT_Set_Topic><MQTT_Publish>"
-                                  "<row Topic=\"a\" Retained=\"N\" QoS=\"0\" Mnemonic=\"m\" DataType=\"Int\" Dimension=\"1\" Position=\"0\"/>"
-                                  "<row Topic=\"b\" Retained=\"N\" QoS=\"0\"/>"
-                                  "</MQTT_Publish><MQTT_Subscribe/></MQTT_Set_Topic>");
+        test::writeFile(
+            e.file(),
+            "<MQTT_Set_Topic><MQTT_Publish>"
+            "<row Topic=\"a\" Retained=\"N\" QoS=\"0\" Mnemonic=\"m\" DataType=\"Int\" Dimension=\"1\" Position=\"0\"/>"
+            "<row Topic=\"b\" Retained=\"N\" QoS=\"0\"/>"
+            "</MQTT_Publish><MQTT_Subscribe/></MQTT_Set_Topic>");
         const std::string original = test::readFile(e.file());
         MessageRecorder boxes;
         e.open();
@@ -450,10 +457,9 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             seen.push_back(QApplication::focusWidget());
         }
-        for (QWidget* w : std::initializer_list<QWidget*>{e.window.CB_Allow_CR_LF, e.window.Btn_Delete_Row,
-                                                          e.window.Btn_Insert_Row, e.window.Btn_Copy_Row,
-                                                          e.window.Btn_Paste_Row, e.window.Btn_OK, e.window.Btn_Cancel,
-                                                          e.window.ACG_Pub})
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 e.window.CB_Allow_CR_LF, e.window.Btn_Delete_Row, e.window.Btn_Insert_Row, e.window.Btn_Copy_Row,
+                 e.window.Btn_Paste_Row, e.window.Btn_OK, e.window.Btn_Cancel, e.window.ACG_Pub})
             QVERIFY2(std::find(seen.begin(), seen.end(), w) != seen.end(), qPrintable(w->objectName()));
 
         // The grid's cells answer a screen reader with their text.

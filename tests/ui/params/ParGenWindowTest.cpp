@@ -1,9 +1,9 @@
+#include "params/ParGenWindow.hpp"
 #include "app/UTessivoreFirmWare.hpp"
 #include "app/UWindows.hpp"
 #include "common/CollapsiblePanel.hpp"
 #include "lang/StringTable.hpp"
 #include "params/ParGen.hpp"
-#include "params/ParGenWindow.hpp"
 #include "params/UParGen.hpp"
 
 #include "RunProgram.hpp"
@@ -132,9 +132,15 @@ private slots:
         QCOMPARE(w.L_SW_Desc->text(), QString("Set Communication Setting"));
         QCOMPARE(w.Btn_OK->toolTip(), QString("Confirm and Save the current configuration"));
         QCOMPARE(w.size(), QSize(460, 700));
-        const QStringList titles = {"1. Select Device", "2. Ethernet Connection", "3. BACnet Master", "4. MQTT",
-                                    "5. Ethernet", "6. TLS (Transport Layer Security)", "7. NTP (Network Time Protocol)",
-                                    "8. Wi-Fi", "9. GSM / GPRS / LTE"};
+        const QStringList titles = {"1. Select Device",
+                                    "2. Ethernet Connection",
+                                    "3. BACnet Master",
+                                    "4. MQTT",
+                                    "5. Ethernet",
+                                    "6. TLS (Transport Layer Security)",
+                                    "7. NTP (Network Time Protocol)",
+                                    "8. Wi-Fi",
+                                    "9. GSM / GPRS / LTE"};
         for (std::size_t i = 0; i < params::kPanelCount; ++i)
             QCOMPARE(w.panel(static_cast<Panel>(i))->title(), titles[int(i)]);
         // One control per element, of the kind its encoding asks for.
@@ -187,9 +193,9 @@ private slots:
     void dhcpOnTheCableDisablesBothAddressPanels() {
         Fixture f;
         TFParGen& w = f.open();
-        const char* addressControls[] = {"E_Ethernet_IP1", "E_Ethernet_SM4", "CB_Ethernet_En_GAT", "E_Ethernet_GAT2",
-                                         "E_BACnet_IP_Master_IP1", "E_BACnet_IP_Master_SM3", "CB_BACnet_IP_Master_GAT",
-                                         "E_BACnet_IP_Master_GAT4"};
+        const char* addressControls[] = {"E_Ethernet_IP1",          "E_Ethernet_SM4",         "CB_Ethernet_En_GAT",
+                                         "E_Ethernet_GAT2",         "E_BACnet_IP_Master_IP1", "E_BACnet_IP_Master_SM3",
+                                         "CB_BACnet_IP_Master_GAT", "E_BACnet_IP_Master_GAT4"};
         for (const char* c : addressControls) QVERIFY2(w.control(c)->isEnabled(), c);
         toggle(f.check("CB_EthConn_En_DHCP_Cable"));
         for (const char* c : addressControls) QVERIFY2(!w.control(c)->isEnabled(), c);
@@ -342,8 +348,8 @@ private slots:
     // writes.
     void unchangedOkWritesWhatResaveWrites() {
         Fixture f;
-        fs::copy(fs::path(TESSIVOR_EXAMPLES) / "demo", f.ctx.project.Project_Dir, fs::copy_options::recursive |
-                 fs::copy_options::overwrite_existing);
+        fs::copy(fs::path(TESSIVOR_EXAMPLES) / "demo", f.ctx.project.Project_Dir,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         TempDir other;
         fs::copy(fs::path(TESSIVOR_EXAMPLES) / "demo", other.path(), fs::copy_options::recursive);
         const auto resave = test::runProgram("tessivor-cli", {"resave", other.path().string()});
@@ -413,7 +419,8 @@ private slots:
 
         // A cancelled dialog changes nothing.
         {
-            test::OnModal cancel([](QWidget* m) { QTimer::singleShot(50, m, [m] { static_cast<QDialog*>(m)->reject(); }); });
+            test::OnModal cancel(
+                [](QWidget* m) { QTimer::singleShot(50, m, [m] { static_cast<QDialog*>(m)->reject(); }); });
             QTest::mouseClick(qobject_cast<QPushButton*>(w.control("Btn_TLS_CA_Cert")), Qt::LeftButton);
         }
         QCOMPARE(f.edit("E_TLS_CA_Cert")->text(), QString());
@@ -460,7 +467,8 @@ private slots:
         f.open();
         QCOMPARE(int(boxes.boxes.size()), 1);
         QCOMPARE(boxes.boxes[0].kind, BoxKind::Error);
-        QVERIFY2(boxes.boxes[0].text.contains(QString::fromStdString(f.file().string())), qPrintable(boxes.boxes[0].text));
+        QVERIFY2(boxes.boxes[0].text.contains(QString::fromStdString(f.file().string())),
+                 qPrintable(boxes.boxes[0].text));
         QVERIFY2(boxes.boxes[0].text.contains("line 3"), qPrintable(boxes.boxes[0].text));
         QVERIFY2(boxes.boxes[0].text.contains("column"), qPrintable(boxes.boxes[0].text));
         QCOMPARE(f.edit("E_Ethernet_IP4")->text(), QString("10"));
@@ -571,7 +579,8 @@ private slots:
             QVERIFY(a);
             QVERIFY2(!a->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(c->objectName()));
             QVERIFY2(c->focusPolicy() & Qt::TabFocus, qPrintable(c->objectName()));
-            const bool input = qobject_cast<QLineEdit*>(c) || qobject_cast<QComboBox*>(c) || qobject_cast<QCheckBox*>(c);
+            const bool input =
+                qobject_cast<QLineEdit*>(c) || qobject_cast<QComboBox*>(c) || qobject_cast<QCheckBox*>(c);
             if (input && c->objectName() != "CB_WiFi2_Type")
                 QVERIFY2(!c->toolTip().trimmed().isEmpty(), qPrintable(c->objectName()));
         }

@@ -113,8 +113,13 @@ private slots:
         QCOMPARE(s.boot->L_Update_Option->buddy(), s.boot->CB_Update_Options);
 
         // Tab walks every control in order, and back to the first box.
-        const QList<QWidget*> expected = {s.boot->E_IP[1], s.boot->E_IP[2], s.boot->E_IP[3], s.boot->CB_Update_Options,
-                                          s.boot->CB_Update_Option_Read_Back, s.boot->Btn_Cancel, s.boot->Btn_Update,
+        const QList<QWidget*> expected = {s.boot->E_IP[1],
+                                          s.boot->E_IP[2],
+                                          s.boot->E_IP[3],
+                                          s.boot->CB_Update_Options,
+                                          s.boot->CB_Update_Option_Read_Back,
+                                          s.boot->Btn_Cancel,
+                                          s.boot->Btn_Update,
                                           s.boot->E_IP[0]};
         QList<QWidget*> walked;
         QWidget* w = s.boot->E_IP[0];
@@ -194,7 +199,8 @@ private slots:
         Setup s;
         if (!updater.isEmpty()) {
             test::writeFile(s.boot->updaterDir / "Ethernet_Update", updater.toStdString());
-            if (reason != "not an executable") fs::permissions(s.boot->updaterDir / "Ethernet_Update", fs::perms::owner_all);
+            if (reason != "not an executable")
+                fs::permissions(s.boot->updaterDir / "Ethernet_Update", fs::perms::owner_all);
         }
         MessageRecorder boxes;
         s.boot->open();
@@ -205,7 +211,8 @@ private slots:
         QVERIFY(!s.boot->Btn_Update->isEnabled());
         QTRY_COMPARE(int(boxes.boxes.size()), 1);
         QCOMPARE(boxes.boxes[0].kind, BoxKind::Error);
-        QVERIFY(boxes.boxes[0].text.contains(QString::fromStdString((s.boot->updaterDir / "Ethernet_Update").string())));
+        QVERIFY(
+            boxes.boxes[0].text.contains(QString::fromStdString((s.boot->updaterDir / "Ethernet_Update").string())));
         QVERIFY2(boxes.boxes[0].text.contains(reason), qPrintable(boxes.boxes[0].text));
         QVERIFY(fs::exists(s.jobFile()));
         QCOMPARE(s.ctx.Update_Option, 1);
@@ -292,7 +299,9 @@ private slots:
             });
             closer.start(20);
         });
-        QTimer::singleShot(10000, [&] { if (w->boot) w->boot->reject(); });
+        QTimer::singleShot(10000, [&] {
+            if (w->boot) w->boot->reject();
+        });
         QTest::mouseClick(w->main->Btn_CreateBin, Qt::LeftButton);
         QVERIFY(boxes.boxes.empty());
         QVERIFY(fs::exists(dir / "PROJECTS" / "Plant" / "bin" / "bank1.bin"));
