@@ -20,11 +20,13 @@
 #include "params/UParGen.hpp"
 #include "update/UBoot.hpp"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStyle>
@@ -43,8 +45,17 @@ constexpr int kStepCaptionRoom = kStepButtonWidth - 6 - kStepGlyph - 6 - 8;
 constexpr int kUpdateTimerFirst = 60000;
 constexpr int kUpdateTimerInterval = 7200000;
 
-QIcon themed(const char* name, QStyle* style, QStyle::StandardPixmap fallback) {
-    return QIcon::fromTheme(QString::fromLatin1(name), style->standardIcon(fallback));
+// The desktop theme's picture `name`, else the style's standard picture.
+// Both are looked up at the button's first paint: the theme search and the
+// decoding of the pictures would otherwise take milliseconds before the
+// window could be shown.
+QIcon themed(const char* name, QWidget* owner, QStyle::StandardPixmap fallback, int square = 0) {
+    return deferredIcon([name, owner = QPointer<QWidget>(owner), fallback, square] {
+        QStyle* style = owner ? owner->style() : QApplication::style();
+        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(name), style->standardIcon(fallback));
+        // Every glyph of the step buttons in the same square, whatever size the theme offers.
+        return square > 0 ? squareIcon(icon, square) : icon;
+    });
 }
 
 // Puts the program's neutral flag into the language folder, for languages
@@ -71,7 +82,6 @@ TFTessivoreFirmWare::TFTessivoreFirmWare(const std::filesystem::path& dataDir) :
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMinimizeButtonHint);
     applyFrameLook(this);
-    QStyle* st = style();
 
     L_SW_Code = makeLabel("L_SW_Code", 16, 8);
     styleSoftwareCode(L_SW_Code);
@@ -85,9 +95,10 @@ TFTessivoreFirmWare::TFTessivoreFirmWare(const std::filesystem::path& dataDir) :
     LL_Update->hide();
     connect(LL_Update, &QLabel::linkActivated, this, [](const QString& url) { openLink(url); });
 
-    Btn_Info = makeIconButton("Btn_Info", 516, themed("help-about", st, QStyle::SP_MessageBoxInformation));
-    Btn_Opz = makeIconButton("Btn_Opz", 574, svgIcon(QStringLiteral(":/options.svg"), QSize(32, 32)));
-    Btn_Close = makeIconButton("Btn_Close", 632, themed("application-exit", st, QStyle::SP_DialogCloseButton));
+    Btn_Info = makeIconButton("Btn_Info", 516, themed("help-about", this, QStyle::SP_MessageBoxInformation));
+    Btn_Opz = makeIconButton("Btn_Opz", 574,
+                             deferredIcon([] { return svgIcon(QStringLiteral(":/options.svg"), QSize(32, 32)); }));
+    Btn_Close = makeIconButton("Btn_Close", 632, themed("application-exit", this, QStyle::SP_DialogCloseButton));
 
     Shape2 = new QFrame(this);
     Shape2->setObjectName(QStringLiteral("Shape2"));
@@ -98,19 +109,17 @@ TFTessivoreFirmWare::TFTessivoreFirmWare(const std::filesystem::path& dataDir) :
     L_Name_Conf_L2->setFont(bold);
 
     L_Begin = makeLabel("L_Begin", 16, 84);
-    Btn_New = makeStepButton("Btn_New", 112, themed("document-new", st, QStyle::SP_FileIcon));
-    Btn_Open = makeStepButton("Btn_Open", 112, themed("document-open", st, QStyle::SP_DirOpenIcon));
+    Btn_New = makeStepButton("Btn_New", 112, "document-new", QStyle::SP_FileIcon);
+    Btn_Open = makeStepButton("Btn_Open", 112, "document-open", QStyle::SP_DirOpenIcon);
     Btn_Open->move(258, 112);
     L_Step_1 = makeLabel("L_Step_1", 16, 128);
-    Btn_Prm_Gen = makeStepButton("Btn_Prm_Gen", 156, themed("preferences-system-network", st, QStyle::SP_DriveNetIcon));
+    Btn_Prm_Gen = makeStepButton("Btn_Prm_Gen", 156, "preferences-system-network", QStyle::SP_DriveNetIcon);
     L_Step_2 = makeLabel("L_Step_2", 16, 172);
-    Btn_MQTT_Set_Topic =
-        makeStepButton("Btn_MQTT_Set_Topic", 200, themed("mail-send-receive", st, QStyle::SP_BrowserReload));
+    Btn_MQTT_Set_Topic = makeStepButton("Btn_MQTT_Set_Topic", 200, "mail-send-receive", QStyle::SP_BrowserReload);
     L_Step_3 = makeLabel("L_Step_3", 16, 216);
-    Btn_BACnet_SetAccess =
-        makeStepButton("Btn_BACnet_SetAccess", 244, themed("network-server", st, QStyle::SP_ComputerIcon));
+    Btn_BACnet_SetAccess = makeStepButton("Btn_BACnet_SetAccess", 244, "network-server", QStyle::SP_ComputerIcon);
     L_Step_4 = makeLabel("L_Step_4", 16, 260);
-    Btn_CreateBin = makeStepButton("Btn_CreateBin", 288, themed("go-up", st, QStyle::SP_ArrowUp));
+    Btn_CreateBin = makeStepButton("Btn_CreateBin", 288, "go-up", QStyle::SP_ArrowUp);
     L_Step_5 = makeLabel("L_Step_5", 16, 304);
     for (QLabel* step : {L_Begin, L_Step_1, L_Step_2, L_Step_3, L_Step_4, L_Step_5}) {
         step->setFont(bold);
@@ -187,12 +196,12 @@ QLabel* TFTessivoreFirmWare::makeLabel(const char* name, int left, int top) {
     return label;
 }
 
-QPushButton* TFTessivoreFirmWare::makeStepButton(const char* name, int top, const QIcon& glyph) {
+QPushButton* TFTessivoreFirmWare::makeStepButton(const char* name, int top, const char* themeIcon,
+                                                 QStyle::StandardPixmap fallback) {
     auto* button = new QPushButton(this);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(80, top, kStepButtonWidth, kStepButtonHeight);
-    // Every glyph in the same square, whatever size the theme offers.
-    button->setIcon(squareIcon(glyph, kStepGlyph));
+    button->setIcon(themed(themeIcon, this, fallback, kStepGlyph));
     button->setIconSize(QSize(kStepGlyph, kStepGlyph));
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral(

@@ -3,6 +3,7 @@
 #include "common/Frame.hpp"
 #include "common/LanguageRegistry.hpp"
 
+#include <QStyle>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
@@ -91,7 +92,7 @@ private:
     // Caption of a step button, cut with "…" when it does not fit; the full
     // caption then leads its tool tip.
     void setStepCaption(QPushButton* button, const QString& caption, const QString& hint);
-    QPushButton* makeStepButton(const char* name, int top, const QIcon& glyph);
+    QPushButton* makeStepButton(const char* name, int top, const char* themeIcon, QStyle::StandardPixmap fallback);
     QPushButton* makeIconButton(const char* name, int left, const QIcon& glyph);
     QLabel* makeLabel(const char* name, int left, int top);
 

@@ -64,10 +64,10 @@ std::unique_ptr<Windows> createWindows(const std::filesystem::path& dataDir) {
     w->main = std::make_unique<TFTessivoreFirmWare>(dataDir);
     AppContext& ctx = w->main->context();
     QWidget* owner = w->main.get();
-    w->newProject = std::make_unique<TFNew_Project>(ctx, owner);
-    w->openConf = std::make_unique<TFOpenConf>(ctx, owner);
-    w->about = std::make_unique<TFAbout>(owner);
-    w->softOptions = std::make_unique<TFSoftOptions>(ctx, owner);
+    w->newProject.setMaker([&c = ctx, owner] { return std::make_unique<TFNew_Project>(c, owner); });
+    w->openConf.setMaker([&c = ctx, owner] { return std::make_unique<TFOpenConf>(c, owner); });
+    w->about.setMaker([owner] { return std::make_unique<TFAbout>(owner); });
+    w->softOptions.setMaker([&c = ctx, owner] { return std::make_unique<TFSoftOptions>(c, owner); });
     w->main->attachWindows(w.get());
     return w;
 }

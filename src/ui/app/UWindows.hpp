@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace tessivor::ui {
@@ -16,16 +17,40 @@ class TFTopicTemplate;
 class TFBACnetAccess;
 class TFImportEDEFile;
 
-// Every window of the program, created once and kept to the end: the light
-// ones at start, the editors (the heaviest windows, which most runs never
-// open) and the update dialog on first use.
+// A window made by its maker when it is first used (`*`, `->`, get()) and
+// then kept to the end. A window made later applies the current language
+// itself, so it looks as if it had been there from the start.
+template <class T>
+class OnFirstUse {
+public:
+    using Maker = std::function<std::unique_ptr<T>()>;
+    void setMaker(Maker make) { make_ = std::move(make); }
+    T& get() {
+        if (!window_) window_ = make_();
+        return *window_;
+    }
+    T& operator*() { return get(); }
+    T* operator->() { return &get(); }
+    // Whether the window has been made.
+    explicit operator bool() const { return window_ != nullptr; }
+    void reset() { window_.reset(); }
+
+private:
+    Maker make_;
+    std::unique_ptr<T> window_;
+};
+
+// Every window of the program, created once and kept to the end: the main
+// window at start; the dialogs, the editors (the heaviest windows, which most
+// runs never open) and the update dialog on first use, so that the main
+// window appears sooner.
 struct Windows {
     std::unique_ptr<TFTessivoreFirmWare> main;
     std::unique_ptr<TFParGen> parGen;
-    std::unique_ptr<TFNew_Project> newProject;
-    std::unique_ptr<TFOpenConf> openConf;
-    std::unique_ptr<TFAbout> about;
-    std::unique_ptr<TFSoftOptions> softOptions;
+    OnFirstUse<TFNew_Project> newProject;
+    OnFirstUse<TFOpenConf> openConf;
+    OnFirstUse<TFAbout> about;
+    OnFirstUse<TFSoftOptions> softOptions;
     std::unique_ptr<TFMQTT_Set_Topic> mqttSetTopic;
     std::unique_ptr<TFBoot> boot;
     std::unique_ptr<TFTopicTemplate> topicTemplate;

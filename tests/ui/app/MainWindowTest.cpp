@@ -4,6 +4,7 @@
 #include "app/UTessivoreFirmWare.hpp"
 #include "app/UWindows.hpp"
 #include "common/LanguageRegistry.hpp"
+#include "common/Pictures.hpp"
 #include "lang/StringTable.hpp"
 #include "update/UBoot.hpp"
 
@@ -391,6 +392,45 @@ private slots:
         QCOMPARE(int(boxes.boxes.size()), 1);
         QCOMPARE(boxes.boxes[0].kind, BoxKind::Error);
         QCOMPARE(boxes.boxes[0].text, QString("disk full"));
+    }
+
+    // Only the main window's own work happens before it appears: the dialogs
+    // are made when first used, then kept.
+    void dialogsAreMadeOnFirstUseAndKept() {
+        TempDir dir;
+        auto w = createWindows(dir.path());
+        QVERIFY(!w->newProject && !w->openConf && !w->about && !w->softOptions);
+        QVERIFY(!w->bacnetAccess && !w->importEde);
+        TFAbout* about = &*w->about;
+        QVERIFY(w->about);
+        QCOMPARE(&*w->about, about);
+        QCOMPARE(about->parentWidget(), static_cast<QWidget*>(w->main.get()));
+        QVERIFY(!w->newProject && !w->openConf && !w->softOptions);
+    }
+
+    // The button pictures are made at their first use, once for the icon and
+    // all its copies, and look as the picture made at once would.
+    void deferredIconIsMadeOnceAtFirstUse() {
+        int made = 0;
+        QPixmap red(32, 32);
+        red.fill(Qt::red);
+        const QIcon icon = deferredIcon([&] {
+            ++made;
+            return QIcon(red);
+        });
+        QVERIFY(!icon.isNull());
+        QPushButton button;
+        button.setIcon(icon);
+        button.setIconSize(QSize(24, 24));
+        QIcon copy = icon;
+        (void)button.sizeHint();
+        QCOMPARE(made, 0);
+        const QImage drawn = copy.pixmap(QSize(24, 24)).toImage();
+        QCOMPARE(made, 1);
+        QCOMPARE(drawn, QIcon(red).pixmap(QSize(24, 24)).toImage());
+        QCOMPARE(icon.availableSizes(), QList<QSize>({QSize(32, 32)}));
+        (void)button.grab();
+        QCOMPARE(made, 1);
     }
 
     void cleanup() { lang::Strings().resetToBuiltin(); }
