@@ -9,6 +9,8 @@
 #include "bacnet/UBACnetAccess.hpp"
 #include "bacnet/UImportEDEFile.hpp"
 
+#include "GridScroll.hpp"
+
 #include <QApplication>
 #include <QScrollBar>
 #include <benchmark/benchmark.h>
@@ -134,14 +136,7 @@ void BM_ScrollRepaint(benchmark::State& state) {
     TFBACnetAccess window(ctx, importWindow);
     window.show();
     QCoreApplication::processEvents();
-    QScrollBar* bar = window.ACG1->verticalScrollBar();
-    QWidget* viewport = window.ACG1->viewport();
-    for (auto _ : state) {
-        const int next = bar->value() + bar->pageStep();
-        bar->setValue(next > bar->maximum() ? 0 : next);
-        viewport->repaint();
-    }
-    state.counters["rows_shown"] = bar->pageStep();
+    scrollAndRepaint(state, window.ACG1);
     window.hide();
 }
 BENCHMARK(BM_ScrollRepaint)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);

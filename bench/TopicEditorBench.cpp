@@ -9,6 +9,8 @@
 #include "mqtt/UMQTT_Set_Topic.hpp"
 #include "mqtt/UTopicTemplate.hpp"
 
+#include "GridScroll.hpp"
+
 #include <QApplication>
 #include <QScrollBar>
 #include <benchmark/benchmark.h>
@@ -151,14 +153,7 @@ void BM_ScrollRepaint(benchmark::State& state) {
     TFMQTT_Set_Topic window(ctx, templ);
     window.show();
     QCoreApplication::processEvents();
-    QScrollBar* bar = window.ACG_Pub->verticalScrollBar();
-    QWidget* viewport = window.ACG_Pub->viewport();
-    for (auto _ : state) {
-        const int next = bar->value() + bar->pageStep();
-        bar->setValue(next > bar->maximum() ? 0 : next);
-        viewport->repaint();
-    }
-    state.counters["rows_shown"] = bar->pageStep();
+    scrollAndRepaint(state, window.ACG_Pub);
     window.hide();
 }
 BENCHMARK(BM_ScrollRepaint)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);

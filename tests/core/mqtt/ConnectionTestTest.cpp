@@ -1,5 +1,6 @@
 // The broker connection test without a broker: settings, file checks,
 // stage order, time limits and cancel, against sockets on 127.0.0.1 only.
+#include "SilentListener.hpp"
 #include "TempDir.hpp"
 
 #include "mqtt/ConnectionTest.hpp"
@@ -19,32 +20,10 @@ namespace {
 
 using namespace tessivor::mqtt;
 using tessivor::params::ParGenValues;
+using tessivor::test::SilentListener;
 using tessivor::test::TempDir;
 using tessivor::test::writeFile;
 namespace fs = std::filesystem;
-
-// A port of 127.0.0.1 that accepts TCP connections (the kernel completes
-// them) but never says a word.
-class SilentListener {
-public:
-    SilentListener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd_, 8);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-    }
-    ~SilentListener() { ::close(fd_); }
-    int port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
 
 ConnectionSettings loopback(int port) {
     ConnectionSettings s;

@@ -10,6 +10,7 @@
 
 #include "LocalBroker.hpp"
 #include "RunProgram.hpp"
+#include "SilentListener.hpp"
 #include "TempDir.hpp"
 #include "UiTestSupport.hpp"
 
@@ -26,33 +27,11 @@ using namespace tessivor::ui;
 using mqtt::LineState;
 using tessivor::test::LocalBroker;
 using tessivor::test::MessageRecorder;
+using tessivor::test::SilentListener;
 using tessivor::test::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
-
-// A port of 127.0.0.1 that accepts TCP connections (the kernel completes
-// them) but never says a word: the test waits there for the broker's answer.
-class SilentListener {
-public:
-    SilentListener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd_, 8);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-    }
-    ~SilentListener() { ::close(fd_); }
-    int port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
 
 // A project "Plant" whose saved broker is 127.0.0.1 on `savedPort`, with one
 // subscribe topic, and the parameter window over it.
