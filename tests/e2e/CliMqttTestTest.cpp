@@ -15,7 +15,7 @@
 namespace {
 
 using tessivor::test::findProgram;
-using tessivor::test::freeLoopbackPort;
+using tessivor::test::ClosedLoopbackPort;
 using tessivor::test::LocalBroker;
 using tessivor::test::readFile;
 using tessivor::test::runProgram;
@@ -114,27 +114,29 @@ struct Pki {
             fs::permissions(e.path(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                           fs::perms::others_read);
 
-        goodPort = freeLoopbackPort();
-        noIpPort = freeLoopbackPort();
-        expiredPort = freeLoopbackPort();
-        plainPort = freeLoopbackPort();
         const auto tlsListener = [&](int port, const std::string& cert) {
             return "listener " + std::to_string(port) + " 127.0.0.1\n" + "cafile " + (dir / "ca.pem").string() +
                    "\ncertfile " + (dir / (cert + ".pem")).string() + "\nkeyfile " + (dir / (cert + ".key")).string() +
                    "\nrequire_certificate true\n";
         };
-        const std::string config = "per_listener_settings false\n"
-                                   "allow_anonymous false\n"
-                                   "persistence false\n"
-                                   "log_dest stderr\n"
-                                   "log_type all\n"
-                                   "password_file " +
-                                   (dir / "passwords").string() + "\n" + "acl_file " + (dir / "acl").string() + "\n" +
-                                   tlsListener(goodPort, "server") + tlsListener(noIpPort, "server-noip") +
-                                   tlsListener(expiredPort, "server-old") + "listener " + std::to_string(plainPort) +
-                                   " 127.0.0.1\n";
-        broker = std::make_unique<LocalBroker>(dir.path(), config,
-                                               std::vector<int>{goodPort, noIpPort, expiredPort, plainPort});
+        const auto config = [&](const std::vector<int>& p) {
+            return "per_listener_settings false\n"
+                   "allow_anonymous false\n"
+                   "persistence false\n"
+                   "log_dest stderr\n"
+                   "log_type all\n"
+                   "password_file " +
+                   (dir / "passwords").string() + "\n" + "acl_file " + (dir / "acl").string() + "\n" +
+                   tlsListener(p[0], "server") + tlsListener(p[1], "server-noip") + tlsListener(p[2], "server-old") +
+                   "listener " + std::to_string(p[3]) + " 127.0.0.1\n";
+        };
+        broker = std::make_unique<LocalBroker>(dir.path(), config, 4);
+        if (broker->started()) {
+            goodPort = broker->port(0);
+            noIpPort = broker->port(1);
+            expiredPort = broker->port(2);
+            plainPort = broker->port(3);
+        }
         if (!broker->started()) failure = "the broker did not start: " + broker->log();
     }
 };
@@ -263,6 +265,7 @@ class CliMqttFault : public CliMqttTest, public ::testing::WithParamInterface<Fa
 TEST_P(CliMqttFault, NamesTheStageAndTheCause) {
     const FaultCase& c = GetParam();
     std::map<std::string, std::string> changes = c.changes;
+    const ClosedLoopbackPort closed;
     if (changes.count("MQTT_Server_Port") && changes["MQTT_Server_Port"] == "noip")
         changes["MQTT_Server_Port"] = std::to_string(pki->noIpPort);
     else if (changes.count("MQTT_Server_Port") && changes["MQTT_Server_Port"] == "expired")
@@ -270,7 +273,7 @@ TEST_P(CliMqttFault, NamesTheStageAndTheCause) {
     else if (changes.count("MQTT_Server_Port") && changes["MQTT_Server_Port"] == "plain")
         changes["MQTT_Server_Port"] = std::to_string(pki->plainPort);
     else if (changes.count("MQTT_Server_Port") && changes["MQTT_Server_Port"] == "free")
-        changes["MQTT_Server_Port"] = std::to_string(freeLoopbackPort());
+        changes["MQTT_Server_Port"] = std::to_string(closed.port());
     const fs::path dir = project(changes, changes.count("extra") ? changes["extra"] : "");
     std::vector<std::string> args{"mqtt-test", dir.string(), "--timeout", "1"};
     args.insert(args.end(), c.extraArgs.begin(), c.extraArgs.end());
@@ -368,13 +371,13 @@ TEST_F(CliMqttTest, SubscribeDeniedByTheBrokerIsNamed) {
               R"("clients":[]}],"roles":[{"rolename":"plant","acls":[{"acltype":"subscribePattern",)"
               R"("topic":"plant/#","priority":0,"allow":true}]}],"anonymousGroup":"anon"})");
     fs::permissions(brokerDir / "dynsec.json", fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
-    const int port = freeLoopbackPort();
-    LocalBroker broker(brokerDir.path(),
-                       "per_listener_settings false\nallow_anonymous true\npersistence false\nlog_type all\n"
-                       "plugin " +
-                           plugin->string() + "\nplugin_opt_config_file " + (brokerDir / "dynsec.json").string() +
-                           "\nlistener " + std::to_string(port) + " 127.0.0.1\n",
-                       {port});
+    LocalBroker broker(brokerDir.path(), [&](const std::vector<int>& p) {
+        return "per_listener_settings false\nallow_anonymous true\npersistence false\nlog_type all\n"
+               "plugin " +
+               plugin->string() + "\nplugin_opt_config_file " + (brokerDir / "dynsec.json").string() + "\nlistener " +
+               std::to_string(p[0]) + " 127.0.0.1\n";
+    });
+    const int port = broker.port();
     ASSERT_TRUE(broker.started()) << broker.log();
     const fs::path dir = project({{"MQTT_Server_Port", std::to_string(port)},
                                   {"TLS_Enable", "0"},

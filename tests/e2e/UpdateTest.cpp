@@ -262,7 +262,8 @@ TEST(Update, CrcMismatchIsReported) {
 
 TEST(Update, NoDeviceGivesUpWithinItsLimit) {
     Workspace w;
-    // A loopback port that nobody listens on.
+    // A loopback port that nobody answers on: bound here and never read,
+    // so no other program can take it during the run.
     const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -271,11 +272,11 @@ TEST(Update, NoDeviceGivesUpWithinItsLimit) {
     socklen_t len = sizeof a;
     ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
     const int port = ntohs(a.sin_port);
-    ::close(s);
 
     const auto start = Clock::now();
     const auto r = update(w.job(jobXml({port, port, port}, w.option(2), tessivor::update::kProtectionCodesIp)));
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ::close(s);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("error: the device at 127.0.0.1 does not answer on port " + std::to_string(port)),
               std::string::npos)

@@ -1,8 +1,8 @@
 #pragma once
 // A real MQTT broker (Debian's mosquitto) for tests: it listens on 127.0.0.1
-// only, on free ports chosen here, and never outlives the test: the object
-// stops it, and the broker is killed with the test process if that dies
-// first. Plus a runner for the openssl command that makes the test
+// only, on free ports chosen here together, and never outlives the test: the
+// object stops it, and the broker is killed with the test process if that
+// dies first. Plus a runner for the openssl command that makes the test
 // certificates.
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -65,25 +66,60 @@ inline int runTool(const std::filesystem::path& program, const std::vector<std::
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A TCP port of 127.0.0.1 that nothing listens on right now.
-inline int freeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    socklen_t len = sizeof a;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-        ::close(fd);
-        return -1;
+// TCP ports of 127.0.0.1 chosen together: each number comes from a socket
+// bound to port 0, and every socket stays bound until release(), so the
+// numbers are distinct and the kernel hands none of them to anyone else
+// meanwhile. Release them just before the program that takes them starts.
+class PortReservation {
+public:
+    explicit PortReservation(int count) {
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t len = sizeof a;
+            if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+                ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+                if (fd >= 0) ::close(fd);
+                release();
+                ports_.clear();
+                return;
+            }
+            fds_.push_back(fd);
+            ports_.push_back(ntohs(a.sin_port));
+        }
     }
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
+    ~PortReservation() { release(); }
+    PortReservation(const PortReservation&) = delete;
+    PortReservation& operator=(const PortReservation&) = delete;
+
+    // Empty when the sockets could not be bound.
+    const std::vector<int>& ports() const { return ports_; }
+    void release() {
+        for (int fd : fds_) ::close(fd);
+        fds_.clear();
+    }
+
+private:
+    std::vector<int> fds_;
+    std::vector<int> ports_;
+};
+
+// A TCP port of 127.0.0.1 that refuses every connection for as long as the
+// object lives: its socket is bound but never listens, so the kernel answers
+// a connection attempt with a reset and no other program can take the port.
+class ClosedLoopbackPort {
+public:
+    ClosedLoopbackPort() : reservation_(1) {}
+    int port() const { return reservation_.ports().empty() ? -1 : reservation_.ports()[0]; }
+
+private:
+    PortReservation reservation_;
+};
 
 inline bool loopbackPortAccepts(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -95,52 +131,28 @@ inline bool loopbackPortAccepts(int port) {
 
 class LocalBroker {
 public:
+    // The broker's configuration for the given ports: its listener lines
+    // must bind 127.0.0.1 to exactly these ports.
+    using Config = std::function<std::string(const std::vector<int>& ports)>;
+
     // The broker program, or nothing when mosquitto is not installed.
     static std::optional<std::filesystem::path> program() { return findProgram("mosquitto"); }
 
-    // Starts mosquitto with `config` (its listener lines must bind
-    // 127.0.0.1 to the ports given in `ports`) and waits until every port
-    // accepts connections. started() says whether it did.
-    LocalBroker(const std::filesystem::path& dir, const std::string& config, std::vector<int> ports)
-        : ports_(std::move(ports)), log_(dir / "broker.log") {
-        const auto exe = program();
-        if (!exe) return;
-        const std::filesystem::path conf = dir / "broker.conf";
-        // Run as root, the broker would switch to its own user, and a change
-        // of user clears the signal that kills it with the test: it keeps
-        // the test's user instead.
-        std::ofstream(conf) << (::geteuid() == 0 ? "user root\n" : "") << config;
-        std::vector<std::string> store{exe->string(), "-c", conf.string()};
-        std::vector<char*> argv;
-        for (std::string& a : store) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const pid_t parent = ::getpid();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives the test
-            if (::getppid() != parent) ::_exit(1);
-            const int fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd >= 0) {
-                ::dup2(fd, 1);
-                ::dup2(fd, 2);
+    // Starts mosquitto with the configuration `config` makes for `portCount`
+    // fresh ports and waits until it runs and every port accepts
+    // connections. A port taken by another program between its choice and
+    // the broker's bind ("Address already in use") does not fail the test:
+    // the broker is started again on fresh ports, a few times at most.
+    // started() says whether it ran; ports() gives the ports it listens on.
+    LocalBroker(const std::filesystem::path& dir, const Config& config, int portCount = 1) : log_(dir / "broker.log") {
+        constexpr int kAttempts = 5;
+        for (int attempt = 0; attempt < kAttempts && !started_; ++attempt) {
+            PortReservation reservation(portCount);
+            if (static_cast<int>(reservation.ports().size()) != portCount) return;
+            ports_ = reservation.ports();
+            if (!start(dir, config(ports_), reservation)) {
+                if (log().find("Address already in use") == std::string::npos) return;
             }
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < end) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return;
-            }
-            bool all = true;
-            for (int p : ports_) all = all && loopbackPortAccepts(p);
-            if (all) {
-                started_ = true;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
     ~LocalBroker() { stop(); }
@@ -148,6 +160,8 @@ public:
     LocalBroker& operator=(const LocalBroker&) = delete;
 
     bool started() const { return started_; }
+    const std::vector<int>& ports() const { return ports_; }
+    int port(std::size_t i = 0) const { return ports_.at(i); }
     std::string log() const {
         std::ifstream in(log_);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -170,6 +184,56 @@ public:
     }
 
 private:
+    // One attempt: the reserved ports are released just before the broker
+    // starts. True when it runs; false when it ended or never said it runs.
+    bool start(const std::filesystem::path& dir, const std::string& config, PortReservation& reservation) {
+        const auto exe = program();
+        if (!exe) return false;
+        const std::filesystem::path conf = dir / "broker.conf";
+        // Run as root, the broker would switch to its own user, and a change
+        // of user clears the signal that kills it with the test: it keeps
+        // the test's user instead.
+        std::ofstream(conf) << (::geteuid() == 0 ? "user root\n" : "") << config;
+        std::vector<std::string> store{exe->string(), "-c", conf.string()};
+        std::vector<char*> argv;
+        for (std::string& a : store) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const pid_t parent = ::getpid();
+        reservation.release();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives the test
+            if (::getppid() != parent) ::_exit(1);
+            const int fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                ::dup2(fd, 1);
+                ::dup2(fd, 2);
+            }
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        if (pid_ < 0) return false;
+        // The broker says it runs once every listener is open; until then a
+        // port that accepts may still be another program's.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return false;
+            }
+            bool all = log().find(" running") != std::string::npos;
+            for (int p : ports_) all = all && loopbackPortAccepts(p);
+            if (all) {
+                started_ = true;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        stop();
+        return false;
+    }
+
     std::vector<int> ports_;
     std::filesystem::path log_;
     pid_t pid_ = -1;

@@ -106,14 +106,14 @@ private slots:
     void unsavedValuesPassEveryStageAgainstALocalBroker() {
         if (!brokerInstalled()) QSKIP("mosquitto is not installed (scripts/install-deps installs it)");
         TempDir brokerDir;
-        const int port = test::freeLoopbackPort();
-        LocalBroker broker(brokerDir.path(),
-                           "allow_anonymous true\npersistence false\nlog_type all\nlistener " + std::to_string(port) +
-                               " 127.0.0.1\n",
-                           {port});
+        LocalBroker broker(brokerDir.path(), [](const std::vector<int>& p) {
+            return "allow_anonymous true\npersistence false\nlog_type all\nlistener " + std::to_string(p[0]) +
+                   " 127.0.0.1\n";
+        });
         QVERIFY2(broker.started(), broker.log().c_str());
-        const int closed = test::freeLoopbackPort();
-        Fixture f(closed);
+        const int port = broker.port();
+        const test::ClosedLoopbackPort closed;
+        Fixture f(closed.port());
         MessageRecorder boxes;
         const std::string saved = test::readFile(f.ctx.project.File_ParGen);
         f.typePort(port);
@@ -140,7 +140,8 @@ private slots:
     }
 
     void closedPortFailsTheTcpStageWithItsMessage() {
-        const int closed = test::freeLoopbackPort();
+        const test::ClosedLoopbackPort closedPort;
+        const int closed = closedPort.port();
         Fixture f(closed);
         TFConnectionTest* t = f.run();
         QVERIFY(t);
@@ -165,7 +166,8 @@ private slots:
     // Topics the converter could not be given are reported, and no test
     // starts.
     void unreadableTopicFileIsReportedAndNothingRuns() {
-        Fixture f(test::freeLoopbackPort());
+        const test::ClosedLoopbackPort closed;
+        Fixture f(closed.port());
         test::writeFile(f.ctx.project.File_MQTT_Set_Topic, "<MQTT_Set_Topic><MQTT_Subscribe><row Topic=");
         MessageRecorder boxes;
         QTest::mouseClick(f.button(), Qt::LeftButton);
@@ -238,7 +240,8 @@ private slots:
     // stage list and its lines are readable by a screen reader; both
     // windows follow a language change.
     void accessibleAndFollowsTheLanguage() {
-        Fixture f(test::freeLoopbackPort());
+        const test::ClosedLoopbackPort closed;
+        Fixture f(closed.port());
         QPushButton* b = f.button();
         QVERIFY(b->isVisible());
         QCOMPARE(b->text(), QString("Test Connection"));
