@@ -3,22 +3,26 @@
 #include "bacnet/BACnetChecks.hpp"
 #include "common/Dialogs.hpp"
 #include "grid/GridOps.hpp"
+#include "lang/Messages.hpp"
 
 namespace tessivor::bacnet {
 
 namespace fs = std::filesystem;
 
-std::optional<Refusal> checkStorable(const AccessTables& tables) {
+Problems storableProblems(const AccessTables& tables) {
+    Problems problems;
     for (Table t : {Table::Read, Table::Write}) {
         const grid::TextGrid& g = tables.grid(t);
         const int rows = tables.tableLength(t);
         for (int row = 1; row <= rows; ++row)
             for (const AttributeColumn& ac : attributesOf(t))
                 if (auto refusal = refuseUnstorableText(g.at(row, ac.column), tableElement(t), row, ac.attribute))
-                    return refusal;
+                    problems.push_back(Problem::error(std::move(*refusal)));
     }
-    return std::nullopt;
+    return problems;
 }
+
+std::optional<Refusal> checkStorable(const AccessTables& tables) { return firstError(storableProblems(tables)); }
 
 LoadResult AccessEditor::show(const fs::path& accessFile, const fs::path& parGenFile, Dialogs& dialogs) {
     tables = AccessTables(loadMasterType(parGenFile, dialogs));
@@ -50,18 +54,18 @@ AccessEditor::ImportResult AccessEditor::importEde(const std::vector<TBACnet_Var
     return result;
 }
 
-std::optional<Refusal> AccessEditor::check() const {
-    if (auto refusal = checkStorable(tables)) return refusal;
-    return checkAccessTables(tables);
+Problems AccessEditor::problems() const {
+    Problems all = storableProblems(tables);
+    for (Problem& p : accessTableProblems(tables)) all.push_back(std::move(p));
+    return all;
 }
+
+std::optional<Refusal> AccessEditor::check() const { return firstError(problems()); }
 
 OkResult AccessEditor::ok(const fs::path& accessFile, Dialogs& dialogs) {
     OkResult result;
-    result.refusal = check();
-    if (result.refusal) {
-        dialogs.error(result.refusal->text);
-        return result;
-    }
+    result.refusal = lang::refuseOrConfirm(problems(), dialogs);
+    if (result.refusal) return result;
     result.backup = saveAccessFile(accessFile, tables, keepOriginal_);
     // The original is kept; the file now holds what the user saw.
     keepOriginal_ = false;

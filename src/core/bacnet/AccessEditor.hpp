@@ -51,16 +51,20 @@ public:
     // saved: OK does that.
     ImportResult importEde(const std::vector<TBACnet_Var>& entries, const std::string& deviceAddress, Dialogs& dialogs);
 
-    // What OK checks: the first saved cell a project file cannot hold, then
-    // the checks of the enabled rows (checkAccessTables).
+    // Everything OK checks, in order: the saved cells a project file cannot
+    // hold, then accessTableProblems (the checks of the rules, what the
+    // image would carry otherwise than the tables show).
+    Problems problems() const;
+    // What OK refuses: the first error of problems().
     std::optional<Refusal> check() const;
 
     using OkResult = tessivor::OkResult;
-    // OK: runs check(); a refusal is shown in an error box and nothing is
-    // saved. Otherwise writes `accessFile` (after an Incomplete load the
-    // original is kept as BACnet_Master_Access.xml.bak first). Throws
-    // tessivor::Error when a file cannot be read or written; nothing is
-    // written then.
+    // OK: the first error of problems() is shown in an error box and
+    // nothing is saved; warnings are put to the user ("Save anyway?") and a
+    // No saves nothing either. Otherwise writes `accessFile` (after an
+    // Incomplete load the original is kept as BACnet_Master_Access.xml.bak
+    // first). Throws tessivor::Error when a file cannot be read or written;
+    // nothing is written then.
     OkResult ok(const std::filesystem::path& accessFile, Dialogs& dialogs);
 
 private:
@@ -70,5 +74,7 @@ private:
 // The first saved cell (rows up to each table's first row not in use, every
 // stored attribute) that a project file cannot hold, or nothing.
 std::optional<Refusal> checkStorable(const AccessTables& tables);
+// Every such cell.
+Problems storableProblems(const AccessTables& tables);
 
 } // namespace tessivor::bacnet

@@ -1,6 +1,7 @@
 #include "mqtt/TopicEditor.hpp"
 
 #include "common/Dialogs.hpp"
+#include "lang/Messages.hpp"
 #include "lang/StringTable.hpp"
 
 namespace tessivor::mqtt {
@@ -13,22 +14,28 @@ constexpr int kMsgDeleteRow = 723;
 
 std::string deleteRowQuestion(int row) { return lang::Msg(kMsgDeleteRow) + std::to_string(row); }
 
-std::optional<Refusal> checkStorable(const TopicTables& tables) {
+Problems storableProblems(const TopicTables& tables) {
+    Problems problems;
     for (TopicTable table : {TopicTable::Publish, TopicTable::Subscribe}) {
         const grid::TextGrid& g = tables.table(table);
         const int count = topicCount(g);
         for (int row = 1; row <= count; ++row)
             for (const char* name : fileAttributeOrder(table))
                 if (auto refusal = refuseUnstorableText(g.at(row, name), tableElement(table), row, name))
-                    return refusal;
+                    problems.push_back(Problem::error(std::move(*refusal)));
     }
-    return std::nullopt;
+    return problems;
 }
 
-std::optional<Refusal> TopicEditor::check() const {
-    if (auto refusal = checkStorable(tables)) return refusal;
-    return Controllo_dati(tables);
+std::optional<Refusal> checkStorable(const TopicTables& tables) { return firstError(storableProblems(tables)); }
+
+Problems TopicEditor::problems() const {
+    Problems all = storableProblems(tables);
+    for (Problem& p : topicProblems(tables)) all.push_back(std::move(p));
+    return all;
 }
+
+std::optional<Refusal> TopicEditor::check() const { return firstError(problems()); }
 
 LoadResult TopicEditor::show(const fs::path& file) {
     LoadResult load = loadTopicFile(file, tables);
@@ -61,11 +68,8 @@ grid::PasteResult TopicEditor::pasteRow(TopicTable table, int row, Dialogs& dial
 
 TopicEditor::OkResult TopicEditor::ok(const fs::path& file, Dialogs& dialogs) {
     OkResult result;
-    result.refusal = check();
-    if (result.refusal) {
-        dialogs.error(result.refusal->text);
-        return result;
-    }
+    result.refusal = lang::refuseOrConfirm(problems(), dialogs);
+    if (result.refusal) return result;
     result.backup = saveTopicFile(file, tables, keepOriginal_);
     // The original is kept; the file now holds what the user saw.
     keepOriginal_ = false;

@@ -46,14 +46,18 @@ public:
     // this same table (message 1102 otherwise).
     grid::PasteResult pasteRow(TopicTable table, int row, Dialogs& dialogs);
 
-    // What OK checks: the first saved cell a project file cannot hold, then
-    // Controllo_dati.
+    // Everything OK checks, in order: the saved cells a project file cannot
+    // hold, then topicProblems (the rules of Controllo_dati, what the image
+    // would carry otherwise, the warnings).
+    Problems problems() const;
+    // What OK refuses: the first error of problems().
     std::optional<Refusal> check() const;
 
     using OkResult = tessivor::OkResult;
-    // OK: runs check(); a refusal is shown in an error box and
-    // nothing is saved. Otherwise writes `file` (after an Incomplete load
-    // the original is kept as MQTT_Set_Topic.xml.bak first). Throws
+    // OK: the first error of problems() is shown in an error box and
+    // nothing is saved; warnings are put to the user ("Save anyway?") and a
+    // No saves nothing either. Otherwise writes `file` (after an Incomplete
+    // load the original is kept as MQTT_Set_Topic.xml.bak first). Throws
     // tessivor::Error when a file cannot be read or written; nothing is
     // written then.
     OkResult ok(const std::filesystem::path& file, Dialogs& dialogs);
@@ -68,5 +72,7 @@ std::string deleteRowQuestion(int row);
 // The first saved cell (rows of the leading run with a Topic, every
 // attribute written) that a project file cannot hold, or nothing.
 std::optional<Refusal> checkStorable(const TopicTables& tables);
+// Every such cell.
+Problems storableProblems(const TopicTables& tables);
 
 } // namespace tessivor::mqtt

@@ -2,6 +2,7 @@
 
 #include "common/Text.hpp"
 #include "lang/StringTable.hpp"
+#include "mqtt/TopicDataTypes.hpp"
 
 namespace tessivor::mqtt {
 
@@ -11,7 +12,11 @@ using grid::ColumnKind;
 namespace {
 
 const std::vector<std::string> kQoSItems{"0", "1", "2"};
-const std::vector<std::string> kDataTypeItems{"Int", "SInt", "Float", "String", "Base64"};
+const std::vector<std::string> kDataTypeItems = [] {
+    std::vector<std::string> items;
+    for (const TopicDataType& t : topicDataTypes()) items.emplace_back(t.name);
+    return items;
+}();
 const std::vector<std::string> kTemplateItems{"$VALUE$"};
 const std::vector<std::string> kEthTypeItems{"TCP", "UDP"};
 
@@ -86,6 +91,8 @@ grid::TextGrid newTopicGrid(TopicTable table) {
     for (const TopicColumn& c : topicColumns(table)) columns.push_back(c.column);
     return grid::TextGrid(Topic_Rows + 1, std::move(columns));
 }
+
+bool isTickedInImage(std::string_view cell) { return equalsIgnoreCaseAscii(cell, grid::kTicked); }
 
 int topicCount(const grid::TextGrid& grid) {
     const int topic = grid.columnOf(attr::Topic);

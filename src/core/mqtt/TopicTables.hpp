@@ -1,8 +1,10 @@
 #pragma once
+#include "common/DataArea.hpp"
 #include "grid/TextGrid.hpp"
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessivor::mqtt {
@@ -10,9 +12,10 @@ namespace tessivor::mqtt {
 // Each topic table holds at most this many topics (data rows 1 to 1024).
 inline constexpr int Topic_Rows = 1024;
 // Sizes of the converter's input data area (publish topics read from it)
-// and output data area (subscribe topics write into it).
-inline constexpr int Byte_IN = 1440;
-inline constexpr int Byte_OUT = 1440;
+// and output data area (subscribe topics write into it), as the editor
+// names them.
+inline constexpr int Byte_IN = kDataAreaSize;
+inline constexpr int Byte_OUT = kDataAreaSize;
 
 enum class TopicTable { Publish, Subscribe };
 
@@ -81,6 +84,12 @@ inline std::span<const char* const> fileAttributeOrder(TopicTable table) {
     if (table == TopicTable::Publish) return kPublishAttributes;
     return kSubscribeAttributes;
 }
+
+// How the image compiler reads a publish row's check box (Retained,
+// OnChange, OnCMD, OnTimer): "Y" in any case, with nothing around it. The
+// window shows a cell ticked by grid::isTicked, which also takes blanks
+// around the "Y"; the check refuses the cells the two read differently.
+bool isTickedInImage(std::string_view cell);
 
 // Number of topics in a table: the leading run of rows whose Topic,
 // trimmed, is not empty. Rows after the first empty Topic are not part of

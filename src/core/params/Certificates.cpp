@@ -1,16 +1,16 @@
 #include "params/Certificates.hpp"
 
-#include "app/ProjectFiles.hpp"
 #include "common/AtomicFile.hpp"
 #include "common/Error.hpp"
 #include "common/FileGuard.hpp"
 #include "common/Paths.hpp"
+#include "common/ProjectFiles.hpp"
 
 namespace tessivor::params {
 
 namespace fs = std::filesystem;
 
-fs::path certificatesFolder(const fs::path& projectDir) { return app::ProjectFiles(projectDir).certificates(); }
+fs::path certificatesFolder(const fs::path& projectDir) { return ProjectFiles(projectDir).certificates(); }
 
 void ensureCertificatesFolder(const fs::path& projectDir) {
     const fs::path folder = certificatesFolder(projectDir);

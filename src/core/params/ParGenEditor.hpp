@@ -38,15 +38,19 @@ public:
     std::optional<std::string> importCertificate(const std::filesystem::path& projectDir, const std::string& box,
                                                  const std::filesystem::path& chosen, Dialogs& dialogs);
 
-    // What OK checks: the first text a project file cannot hold, then
-    // Controllo_Dati.
+    // Everything OK checks, in order: the texts a project file cannot
+    // hold, then parGenProblems (the rules, what the image would carry
+    // otherwise than the window shows, the warnings).
+    Problems problems() const;
+    // What OK refuses: the first error of problems().
     std::optional<Refusal> check() const;
 
     using OkResult = tessivor::OkResult;
-    // OK: runs check(); a refusal is shown in an error box and nothing is
-    // saved. Otherwise writes `file` (after a Failed load the original is
-    // kept as ParGen.xml.bak first). Throws tessivor::Error when a file
-    // cannot be read or written; nothing is written then.
+    // OK: the first error of problems() is shown in an error box and
+    // nothing is saved; warnings are put to the user ("Save anyway?") and a
+    // No saves nothing either. Otherwise writes `file` (after a Failed load
+    // the original is kept as ParGen.xml.bak first). Throws tessivor::Error
+    // when a file cannot be read or written; nothing is written then.
     OkResult ok(const std::filesystem::path& file, Dialogs& dialogs);
 
 private:
@@ -56,15 +60,20 @@ private:
 // The first text value (in file order) that a project file cannot hold,
 // naming its element, or nothing.
 std::optional<Refusal> checkStorable(const ParGenValues& values);
+// Every such text.
+Problems storableProblems(const ParGenValues& values);
 
-// The replaced values that change what the converter receives: those of
-// elements the image compiler reads (all but Select_Device). A file with
-// one cannot be checked or re-saved unattended: the window would write
-// another value than the one the image is built from today.
+// The replaced values that change what the converter receives (see
+// ReplacedValue::changesImage). A file with one cannot be checked or
+// re-saved unattended: the window shows another value than the one the
+// image is built from today, and a save from it would change the image.
 std::optional<ReplacedValue> firstReplacedInImage(const LoadResult& load);
+// Each of them as an error naming its element.
+Problems replacedInImageProblems(const LoadResult& load);
 
-// The text naming a replaced value: the element, its text in the file and
-// what the window writes instead.
+// The text naming a replaced value: the element, its text in the file (or
+// that it is missing), how the window shows it where it can, and what the
+// window writes instead.
 std::string replacedValueText(const ReplacedValue& value);
 
 } // namespace tessivor::params

@@ -1,6 +1,5 @@
 #pragma once
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,21 +11,6 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
 using Args = std::vector<std::string>;
-
-// What one project file's check or re-save came to: `ok` false makes the
-// command fail; `text` follows "<file name>: " on its output line.
-struct FileOutcome {
-    bool ok;
-    std::string text;
-};
-
-// A project file that `check` and `resave` work on, in the order listed.
-struct ProjectFileTool {
-    const char* fileName;
-    std::function<FileOutcome(const std::filesystem::path& projectDir)> check;
-    std::function<FileOutcome(const std::filesystem::path& projectDir)> resave;
-};
-const std::vector<ProjectFileTool>& projectFileTools();
 
 int cmdStrings(const Args& args);
 int cmdCheck(const Args& args);

@@ -171,8 +171,8 @@ void TFBoot::finishUpdate() {
     pingTimer_->stop();
     unsetCursor();
     UiDialogs dialogs(this);
-    const update::BootPaths paths{updaterDir, app::ProjectFiles::updateJob(ctx_.folders.Exe_Dir),
-                                  ctx_.folders.Master_Dir, ctx_.project.Project_Dir};
+    const update::BootPaths paths{updaterDir, ProjectFiles::updateJob(ctx_.folders.Exe_Dir), ctx_.folders.Master_Dir,
+                                  ctx_.project.Project_Dir};
     const std::optional<update::UpdaterLaunch> launch =
         core_.finishUpdate({ctx_.settings.Last_IP_Address, ctx_.Update_Option, ctx_.Read_Back}, paths, dialogs);
     if (launch) {

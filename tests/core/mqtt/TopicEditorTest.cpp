@@ -1,8 +1,8 @@
 #include "ScriptedDialogs.hpp"
 #include "TempDir.hpp"
 
-#include "app/ProjectFiles.hpp"
 #include "common/FileGuard.hpp"
+#include "common/ProjectFiles.hpp"
 
 #include "common/Error.hpp"
 #include "lang/StringTable.hpp"
@@ -29,8 +29,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A row that passes every check (the compiler needs a QoS).
 void validRow(grid::TextGrid& g, int row, const std::string& topic) {
     g.set(row, attr::Topic, topic);
+    g.set(row, attr::QoS, "0");
     g.set(row, attr::DataType, "Int");
     g.set(row, attr::Dimension, "2");
     g.set(row, attr::Position, std::to_string(row));
@@ -103,7 +105,7 @@ TEST(TopicEditor, InsertAndDeleteWorkOnTheirOwnTableOnly) {
 
 TEST(TopicEditor, OkRefusesWithTheMessageAndWritesNothing) {
     TempDir dir;
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     writeFile(file, "<MQTT_Set_Topic><MQTT_Publish/><MQTT_Subscribe/></MQTT_Set_Topic>");
     TopicEditor e;
     ASSERT_EQ(e.show(file).status, LoadStatus::Loaded);
@@ -128,7 +130,7 @@ TEST(TopicEditor, OkRefusesWithTheMessageAndWritesNothing) {
 
 TEST(TopicEditor, IncompleteLoadKeepsTheOriginalOnceAndShowClearsCopyFlags) {
     TempDir dir;
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     const std::string broken = "<MQTT_Set_Topic><MQTT_Publish><row Topic=\"a\" Retained=\"\" QoS=\"0\" "
                                "Mnemonic=\"\"/></MQTT_Publish></MQTT_Set_Topic>";
     writeFile(file, broken);
@@ -278,7 +280,7 @@ TEST(TopicEditor, OkRefusesTextAFileCannotHoldAndWritesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const fs::path file = dir / app::kTopicFileName;
+        const fs::path file = dir / kTopicFileName;
         TopicEditor e;
         e.show(file);
         for (int r = 1; r <= 2; ++r) {
@@ -307,13 +309,13 @@ TEST(TopicEditor, UnreadableFileIsReportedAndNeverOverwritten) {
     for (bool permission : {false, true}) {
         if (permission && ::geteuid() == 0) continue; // root reads it anyway
         TempDir dir;
-        const fs::path file = dir / app::kTopicFileName;
+        const fs::path file = dir / kTopicFileName;
         const std::string original = "<MQTT_Set_Topic><MQTT_Publish/><MQTT_Subscribe/></MQTT_Set_Topic>";
         if (permission) {
             writeFile(file, original);
             fs::permissions(file, fs::perms::none);
         } else {
-            fs::create_symlink(app::kTopicFileName, file);
+            fs::create_symlink(kTopicFileName, file);
         }
         TopicEditor e;
         const LoadResult load = e.show(file);

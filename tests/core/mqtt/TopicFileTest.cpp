@@ -1,7 +1,7 @@
 #include "TempDir.hpp"
 
-#include "app/ProjectFiles.hpp"
 #include "common/FileGuard.hpp"
+#include "common/ProjectFiles.hpp"
 
 #include "common/Error.hpp"
 #include "grid/GridOps.hpp"
@@ -68,7 +68,7 @@ struct Loaded {
 };
 
 Loaded loadText(const TempDir& dir, const std::string& text) {
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     writeFile(file, text);
     Loaded l;
     l.load = loadTopicFile(file, l.tables);
@@ -93,7 +93,7 @@ TEST(TopicFileRoundTrip, FullPublishTableIsRewrittenByteForByte) {
     EXPECT_EQ(l.tables.ACG_Sub.at(2, attr::Port), "502");
     EXPECT_TRUE(l.tables.CB_Allow_CR_LF);
 
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     saveTopicFile(file, l.tables, false);
     EXPECT_EQ(firstDifference(readFile(file), original), "identical");
 
@@ -130,7 +130,7 @@ TEST(TopicFileSave, OnlyTheLeadingRunOfRowsWithATopicIsWritten) {
     t.ACG_Sub.set(2, attr::Topic, "after blanks");
 
     TempDir dir;
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     saveTopicFile(file, t, false);
     TopicTables back;
     back.ACG_Pub.set(4, attr::Topic, "stale");
@@ -220,18 +220,18 @@ TEST(TopicFileLoad, AllowCrLfOption) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        writeFile(dir / app::kTopicFileName,
+        writeFile(dir / kTopicFileName,
                   "<MQTT_Set_Topic><MQTT_Publish/><MQTT_Subscribe/>" + c.options + "</MQTT_Set_Topic>");
         TopicTables t;
         t.CB_Allow_CR_LF = c.before;
-        EXPECT_EQ(loadTopicFile(dir / app::kTopicFileName, t).status, LoadStatus::Loaded);
+        EXPECT_EQ(loadTopicFile(dir / kTopicFileName, t).status, LoadStatus::Loaded);
         EXPECT_EQ(t.CB_Allow_CR_LF, c.expected);
     }
 }
 
 TEST(TopicFileLoad, MissingFileEmptiesTablesAndKeepsTheCheckBox) {
     TempDir dir;
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     for (bool box : {false, true}) {
         TopicTables t;
         t.ACG_Pub.set(5, attr::Topic, "left over");
@@ -257,7 +257,7 @@ TEST(TopicFileLoad, MultiLineTemplatesSurviveSaveAndLoad) {
     t.ACG_Sub.set(1, attr::Template, "line one\nline two\rend");
 
     TempDir dir;
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     saveTopicFile(file, t, false);
     const std::string bytes = readFile(file);
     EXPECT_NE(bytes.find("{&#13;&#10;  &quot;value&quot;: $VALUE$,&#13;&#10;"), std::string::npos) << bytes;
@@ -282,7 +282,7 @@ TEST(TopicFileLoad, CarriedFieldsSurviveAndMoveWithTheirRow) {
     grid::Grid_Insert_Row(l.tables.ACG_Pub, 1, false);
     l.tables.ACG_Pub.set(1, attr::Topic, "fresh");
 
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     saveTopicFile(file, l.tables, false);
     EXPECT_EQ(readFile(file),
               topicFile("<row Topic=\"fresh\" Retained=\"\" QoS=\"\" DataType=\"\" Dimension=\"\" Position=\"\" "
@@ -343,7 +343,7 @@ TEST(TopicFileLoad, ErrorsNameTheFileTheRowAndWhatIsMissing) {
         TempDir dir;
         Loaded l = loadText(dir, c.text);
         EXPECT_EQ(l.load.status, LoadStatus::Incomplete);
-        EXPECT_NE(l.load.message.find((dir / app::kTopicFileName).string()), std::string::npos) << l.load.message;
+        EXPECT_NE(l.load.message.find((dir / kTopicFileName).string()), std::string::npos) << l.load.message;
         for (const std::string& part : c.errorParts)
             EXPECT_NE(l.load.message.find(part), std::string::npos) << l.load.message;
         EXPECT_EQ(l.load.rowsLoaded[0], c.pubRows);
@@ -362,7 +362,7 @@ TEST(TopicFileLoad, RowErrorStillTakesTheFilesOption) {
 
 TEST(TopicFileSave, KeepsTheOriginalAsBakOnlyWhenAskedAndOnlyWhenItExists) {
     TempDir dir;
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     const std::string original = topicFile("<row Topic=\"a\" Retained=\"\" QoS=\"0\" Mnemonic=\"\"/><row Topic=\"b\"/>"
                                            "<row Topic=\"lost?\" Retained=\"\" QoS=\"0\" Mnemonic=\"\"/>",
                                            "");
@@ -386,7 +386,7 @@ TEST(TopicFileSave, KeepsTheOriginalAsBakOnlyWhenAskedAndOnlyWhenItExists) {
 
 TEST(TopicFileSave, FailedBackupWritesNothing) {
     TempDir dir;
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     writeFile(file, "<broken");
     fs::create_directory(backupPath(file)); // a folder where the backup should go
     TopicTables t;
@@ -400,7 +400,7 @@ TEST(TopicFileLoad, ResultCarriesThePositionOfTheError) {
     TempDir dir;
     Loaded broken = loadText(dir, "<MQTT_Set_Topic>\n<MQTT_Publish>\n</MQTT_Set_Topic>");
     EXPECT_EQ(broken.load.status, LoadStatus::Incomplete);
-    EXPECT_EQ(broken.load.file, dir / app::kTopicFileName);
+    EXPECT_EQ(broken.load.file, dir / kTopicFileName);
     EXPECT_EQ(broken.load.line, 3);
     EXPECT_GT(broken.load.column, 0);
     EXPECT_NE(broken.load.message.find("line 3"), std::string::npos) << broken.load.message;

@@ -103,9 +103,12 @@ TEST(ParGenFile, EmptyRootGivesMissingValues) {
     const ParGenValues loaded = loadParGen(dir / "ParGen.xml", shown);
     EXPECT_EQ(loaded, missingParGenValues());
 
-    // Missing differs from New only in the send time and the reprogramming values.
+    // Missing differs from New only in the keep-alive, the send time, the
+    // poll time and the reprogramming values.
     ParGenValues expected = newParGenValues();
+    expected.setText("MQTT_Keep_Alive", "");
     expected.setText("MQTT_ASync_Send_Time", "");
+    expected.setText("NTP_Poll_Time", "");
     EXPECT_EQ(loaded, expected);
     EXPECT_FALSE(loaded.checked("MQTT_Enable_Reprogram"));
 }
