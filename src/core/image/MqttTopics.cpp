@@ -10,11 +10,11 @@
 #include "image/USaveBincc.hpp"
 #include "image/XmlRow.hpp"
 #include "mqtt/TopicDataTypes.hpp"
+#include "mqtt/TopicFile.hpp"
 #include "mqtt/TopicTables.hpp"
 #include "mqtt/TopicTemplate.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
 namespace tessivor::image {
@@ -145,8 +145,7 @@ void ImageCompiler::Read_MQTT_Topics() {
         loadXmlFile(doc, file);
         const pugi::xml_node root = rootElement(doc);
         // Line breaks stay in publish templates only when the option is exactly "Y".
-        const bool allowCrLf =
-            std::strcmp(root.child(mqtt::element::Options).child(mqtt::element::AllowCrLf).text().get(), "Y") == 0;
+        const bool allowCrLf = mqtt::allowsCrLf(root);
         // Without ParGen.xml the converter runs in its plain mode: one
         // subscription and no data-area placement.
         const bool mode2 = (mqtt_.Mode & 0xFF) == 2;

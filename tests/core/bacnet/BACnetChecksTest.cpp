@@ -417,3 +417,31 @@ TEST(AccessChecks, RefusalNamesTheRefusedCell) {
     }
 }
 } // namespace
+
+namespace {
+// Every problem of both tables, each with its cell, in table and row order.
+TEST(AccessChecks, ProblemsListEveryCell) {
+    AccessTables t(kMasterIp);
+    fillValidRead(t, 1);
+    fillValidRead(t, 2);
+    fillValidRead(t, 3);
+    fillValidWrite(t, 1);
+    t.read().set(1, "Instance", "5000000");
+    t.read().set(1, "MaxError", "-1");
+    t.read().set(2, "Enable", "N");
+    t.read().set(2, "Object_Type", "x"); // disabled: not checked
+    t.read().set(3, "Enable", "");
+    t.write().set(1, "Property", "70000");
+    t.write().set(1, "Position", "");
+    std::vector<std::string> where;
+    for (const tessivor::Problem& p : accessTableProblems(t))
+        where.push_back(p.table + ":" + std::to_string(p.row) + ":" + p.field + ":" + std::to_string(p.messageRow));
+    EXPECT_EQ(where, (std::vector<std::string>{"BACnet_Read:1:Instance:3142", "BACnet_Read:1:MaxError:4745",
+                                               "BACnet_Read:3:Enable:3140", "BACnet_Write:1:Property:3145",
+                                               "BACnet_Write:1:Position:4819"}));
+    EXPECT_EQ(checkAccessTables(t)->text,
+              "Error in Read, row 1!! Instance must be between 0 and 4194303, the largest BACnet object instance");
+    EXPECT_EQ(accessTableProblems(t)[2].text, "Error in Read, row 3!! Enable holds \"\": the window shows it "
+                                              "unticked, but the converter would run the rule; write Y or N");
+}
+} // namespace

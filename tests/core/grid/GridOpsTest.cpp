@@ -297,3 +297,11 @@ TEST(GridEnterKey, StepsOverHiddenColumnsAmongShownOnes) {
         EXPECT_TRUE(r.swallowed);
     }
 }
+
+// The one reading of a check-box cell, for windows, checks and compiler.
+TEST(CheckBoxCell, TickedOnlyForY) {
+    for (const char* ticked : {"Y", "y", " Y", "y ", "\tY\r\n"})
+        EXPECT_TRUE(tessivor::grid::isTicked(ticked)) << ticked;
+    for (const char* unticked : {"", "N", "n", " ", "YES", "1", "x", "Y Y"})
+        EXPECT_FALSE(tessivor::grid::isTicked(unticked)) << unticked;
+}
