@@ -228,10 +228,6 @@ Problems accessRowProblems(const AccessTables& tables, Table t, int row) {
     return problems;
 }
 
-std::optional<Refusal> checkAccessRow(const AccessTables& tables, Table t, int row) {
-    return firstError(accessRowProblems(tables, t, row));
-}
-
 Problems accessTableProblems(const AccessTables& tables) {
     Problems problems;
     for (Table t : {Table::Read, Table::Write}) {

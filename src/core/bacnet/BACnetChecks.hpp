@@ -64,8 +64,6 @@ std::optional<Refusal> Check_Dest_Add(std::string_view address, int byteCount, T
 // above 4194303, a proprietary property above 65535, an empty Position or
 // Start Bit) and a value running past the end of the data area.
 Problems accessRowProblems(const AccessTables& tables, Table table, int row);
-// The first error of accessRowProblems.
-std::optional<Refusal> checkAccessRow(const AccessTables& tables, Table table, int row);
 
 // Every problem of the read table then the write table, row by row up to
 // each table's first row not in use: an Enable cell the window shows
@@ -85,8 +83,6 @@ bool Controllo_dati(const AccessTables& tables, Dialogs& dialogs);
 std::string readByteCountHint(std::string_view objectType, std::string_view property);
 // The hint of the read table's row (shown over its NByte cell).
 std::string Str_Hint_Read(const grid::TextGrid& readGrid, int row);
-// The write table has no hints.
-inline std::string Str_Hint_Write(const grid::TextGrid&, int) { return {}; }
 
 // Message rows of the checks.
 inline constexpr int kMsgReadPrefix = 4737;

@@ -39,10 +39,4 @@ void TextGrid::clearRow(int row) {
     for (int c = 1; c < columnCount(); ++c) set(row, c, std::string());
 }
 
-bool TextGrid::rowIsEmpty(int row) const {
-    for (int c = 1; c < columnCount(); ++c)
-        if (!trimView(at(row, c)).empty()) return false;
-    return true;
-}
-
 } // namespace tessivor::grid

@@ -61,8 +61,6 @@ public:
     void clearData();
     // Empties the data cells of one row.
     void clearRow(int row);
-    // True when every data cell of the row is empty after trimming.
-    bool rowIsEmpty(int row) const;
 
 private:
     int rows_;

@@ -101,15 +101,6 @@ int topicCount(const grid::TextGrid& grid);
 // -1 for the row-number column, hidden columns and columns out of range.
 int headerHintRow(TopicTable table, int col);
 
-// The hint lists the window builds at creation: one entry per column after
-// the row number, the hint text of its header ("" for hidden columns).
-std::vector<std::string> Hint_MQTT_Set_Topic_Pub();
-std::vector<std::string> Hint_MQTT_Set_Topic_Sub();
-
-// The hint over a cell: over the header row the column's hint (nothing over
-// the row-number column), over a data cell the cell's own text.
-std::string cellHint(TopicTable table, const grid::TextGrid& grid, int row, int col);
-
 // Whether column `col` is the table's Template column, whose cells open the
 // template window on a double-click.
 bool isTemplateColumn(TopicTable table, int col);

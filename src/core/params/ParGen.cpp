@@ -427,13 +427,6 @@ ParGenValues newParGenValues(const ParGenValues& shownBefore) {
     return values;
 }
 
-ParGenValues missingParGenValues() {
-    ParGenValues values;
-    const auto& t = table();
-    for (std::size_t i = 0; i < t.size(); ++i) values.set(i, t[i].missingValue);
-    return values;
-}
-
 ParGenTexts ParGenTexts::fromXml(pugi::xml_node root) {
     ParGenTexts texts;
     texts.texts_.reserve(table().size());

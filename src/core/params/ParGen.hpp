@@ -127,8 +127,6 @@ private:
 // The New values; the three reprogramming controls keep what `shownBefore`
 // holds.
 ParGenValues newParGenValues(const ParGenValues& shownBefore = {});
-// The Missing value of every element: what a file with an empty root gives.
-ParGenValues missingParGenValues();
 
 // The texts of the elements as a reader finds them, one per element in
 // file order; nothing for an element the file lacks.

@@ -25,12 +25,6 @@ Problems storableProblems(const ParGenValues& values) {
 
 std::optional<Refusal> checkStorable(const ParGenValues& values) { return firstError(storableProblems(values)); }
 
-std::optional<ReplacedValue> firstReplacedInImage(const LoadResult& load) {
-    for (const ReplacedValue& r : load.replaced)
-        if (r.changesImage) return r;
-    return std::nullopt;
-}
-
 Problems replacedInImageProblems(const LoadResult& load) {
     Problems problems;
     for (const ReplacedValue& r : load.replaced)

@@ -64,11 +64,10 @@ std::optional<Refusal> checkStorable(const ParGenValues& values);
 Problems storableProblems(const ParGenValues& values);
 
 // The replaced values that change what the converter receives (see
-// ReplacedValue::changesImage). A file with one cannot be checked or
-// re-saved unattended: the window shows another value than the one the
-// image is built from today, and a save from it would change the image.
-std::optional<ReplacedValue> firstReplacedInImage(const LoadResult& load);
-// Each of them as an error naming its element.
+// ReplacedValue::changesImage), each as an error naming its element. A
+// file with one cannot be checked or re-saved unattended: the window shows
+// another value than the one the image is built from today, and a save
+// from it would change the image.
 Problems replacedInImageProblems(const LoadResult& load);
 
 // The text naming a replaced value: the element, its text in the file (or

@@ -373,7 +373,6 @@ TEST(AccessChecks, ReadByteCountHint) {
     t.read().set(4, "Object_Type", "Binary Input");
     EXPECT_EQ(Str_Hint_Read(t.read(), 4), "1");
     EXPECT_EQ(Str_Hint_Read(t.read(), 5), "");
-    EXPECT_EQ(Str_Hint_Write(t.write(), 4), "");
 }
 
 } // namespace

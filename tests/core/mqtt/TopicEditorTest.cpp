@@ -29,6 +29,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// True when every data cell of the row is empty.
+bool rowIsEmpty(const tessivor::grid::TextGrid& g, int row) {
+    for (int c = 1; c < g.columnCount(); ++c)
+        if (!g.at(row, c).empty()) return false;
+    return true;
+}
+
 // A row that passes every check (the compiler needs a QoS).
 void validRow(grid::TextGrid& g, int row, const std::string& topic) {
     g.set(row, attr::Topic, topic);
@@ -85,7 +92,7 @@ TEST(TopicEditor, InsertAndDeleteWorkOnTheirOwnTableOnly) {
     const auto pubBefore = rowCells(e.tables.ACG_Pub, 5);
 
     e.insertRow(TopicTable::Subscribe, 5);
-    EXPECT_TRUE(e.tables.ACG_Sub.rowIsEmpty(5));
+    EXPECT_TRUE(rowIsEmpty(e.tables.ACG_Sub, 5));
     EXPECT_EQ(e.tables.ACG_Sub.at(6, attr::Topic), "sub5");
     EXPECT_EQ(e.tables.ACG_Sub.at(6, attr::Port), "1883");
     EXPECT_EQ(e.tables.ACG_Sub.at(7, attr::Topic), "sub6");
@@ -94,7 +101,7 @@ TEST(TopicEditor, InsertAndDeleteWorkOnTheirOwnTableOnly) {
     ScriptedDialogs dialogs;
     dialogs.answers = {false, true};
     EXPECT_FALSE(e.deleteRow(TopicTable::Subscribe, 5, dialogs));
-    EXPECT_TRUE(e.tables.ACG_Sub.rowIsEmpty(5));
+    EXPECT_TRUE(rowIsEmpty(e.tables.ACG_Sub, 5));
     EXPECT_TRUE(e.deleteRow(TopicTable::Subscribe, 5, dialogs));
     EXPECT_EQ(e.tables.ACG_Sub.at(5, attr::Port), "1883");
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Are you sure to delete the Row number 5",
@@ -211,8 +218,6 @@ TEST(TopicTables, ColumnsHeadersHintsAndKinds) {
         const grid::TextGrid g = newTopicGrid(table);
         ASSERT_EQ(g.columnCount(), static_cast<int>(expected.size()));
         EXPECT_EQ(g.rowCount(), 1025);
-        const auto hints = table == TopicTable::Publish ? Hint_MQTT_Set_Topic_Pub() : Hint_MQTT_Set_Topic_Sub();
-        ASSERT_EQ(hints.size(), expected.size() - 1);
         for (int c = 0; c < g.columnCount(); ++c) {
             const Expect& x = expected[static_cast<std::size_t>(c)];
             SCOPED_TRACE(x.key);
@@ -220,10 +225,8 @@ TEST(TopicTables, ColumnsHeadersHintsAndKinds) {
             EXPECT_EQ(lang::Msg(g.column(c).headerRow), x.header);
             EXPECT_EQ(g.column(c).kind, x.kind);
             EXPECT_EQ(g.column(c).visible, x.shown);
-            EXPECT_EQ(cellHint(table, g, 0, c), x.hint);
-            if (c > 0) {
-                EXPECT_EQ(hints[static_cast<std::size_t>(c - 1)], x.hint);
-            }
+            const int hint = headerHintRow(table, c);
+            EXPECT_EQ(hint < 0 ? std::string() : lang::Msg(hint), x.hint);
             EXPECT_EQ(isTemplateColumn(table, c), std::string(x.key) == "Template");
         }
     }
@@ -234,13 +237,6 @@ TEST(TopicTables, ColumnsHeadersHintsAndKinds) {
     EXPECT_EQ(g.column(g.columnOf("Template")).items, std::vector<std::string>{"$VALUE$"});
     const grid::TextGrid s = newTopicGrid(TopicTable::Subscribe);
     EXPECT_EQ(s.column(s.columnOf("EthType")).items, (std::vector<std::string>{"TCP", "UDP"}));
-}
-
-TEST(TopicTables, DataCellHintIsTheCellText) {
-    grid::TextGrid g = newTopicGrid(TopicTable::Publish);
-    g.set(3, attr::Template, "{\"v\":$VALUE$}");
-    EXPECT_EQ(cellHint(TopicTable::Publish, g, 3, g.columnOf(attr::Template)), "{\"v\":$VALUE$}");
-    EXPECT_EQ(cellHint(TopicTable::Publish, g, 0, 0), "");
 }
 
 TEST(TopicTemplate, KeywordRows) {

@@ -23,6 +23,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// True when every data cell of the row is empty.
+bool rowIsEmpty(const tessivor::grid::TextGrid& g, int row) {
+    for (int c = 1; c < g.columnCount(); ++c)
+        if (!g.at(row, c).empty()) return false;
+    return true;
+}
+
 const std::string kDataDir = std::string(TESSIVOR_TEST_DATA) + "/mqtt";
 
 // A file as the editor writes it, from the row elements' text.
@@ -137,10 +144,10 @@ TEST(TopicFileSave, OnlyTheLeadingRunOfRowsWithATopicIsWritten) {
     ASSERT_EQ(loadTopicFile(file, back).status, LoadStatus::Loaded);
     EXPECT_EQ(topicCount(back.ACG_Pub), 2);
     EXPECT_EQ(back.ACG_Pub.at(2, attr::Topic), "two");
-    EXPECT_TRUE(back.ACG_Pub.rowIsEmpty(3));
-    EXPECT_TRUE(back.ACG_Pub.rowIsEmpty(4)) << "loading empties rows the file does not fill";
-    EXPECT_TRUE(back.ACG_Sub.rowIsEmpty(1));
-    EXPECT_TRUE(back.ACG_Sub.rowIsEmpty(2));
+    EXPECT_TRUE(rowIsEmpty(back.ACG_Pub, 3));
+    EXPECT_TRUE(rowIsEmpty(back.ACG_Pub, 4)) << "loading empties rows the file does not fill";
+    EXPECT_TRUE(rowIsEmpty(back.ACG_Sub, 1));
+    EXPECT_TRUE(rowIsEmpty(back.ACG_Sub, 2));
 }
 
 TEST(TopicFileLoad, RowsAfterAnEmptyTopicLoadButAreNotSavedAgain) {
@@ -238,8 +245,8 @@ TEST(TopicFileLoad, MissingFileEmptiesTablesAndKeepsTheCheckBox) {
         t.ACG_Sub.set(1, attr::Port, "1883");
         t.CB_Allow_CR_LF = box;
         EXPECT_EQ(loadTopicFile(file, t).status, LoadStatus::Missing);
-        EXPECT_TRUE(t.ACG_Pub.rowIsEmpty(5));
-        EXPECT_TRUE(t.ACG_Sub.rowIsEmpty(1));
+        EXPECT_TRUE(rowIsEmpty(t.ACG_Pub, 5));
+        EXPECT_TRUE(rowIsEmpty(t.ACG_Sub, 1));
         EXPECT_EQ(t.CB_Allow_CR_LF, box);
         EXPECT_EQ(t.ACG_Pub.at(5, 0), "5");
 

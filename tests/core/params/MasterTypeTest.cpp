@@ -143,8 +143,8 @@ TEST(ParGenReplacedValues, ListWhatTheWindowWouldWriteOtherwise) {
                              }));
     EXPECT_EQ(editor.values.index("WiFi_Channel"), 3);
     EXPECT_EQ(editor.values.itemText("GSM_GPRS_AUTHTYPE"), "PAP");
-    ASSERT_TRUE(params::firstReplacedInImage(load));
-    EXPECT_EQ(params::firstReplacedInImage(load)->element, "MQTT_Clean_Session");
+    ASSERT_FALSE(params::replacedInImageProblems(load).empty());
+    EXPECT_EQ(params::replacedInImageProblems(load).front().field, "MQTT_Clean_Session");
     EXPECT_EQ(params::replacedValueText(load.replaced[0]),
               "the element Select_Device holds \"7\", which the window cannot show; saving from the window would "
               "write \"0\"");

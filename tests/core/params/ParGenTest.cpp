@@ -101,7 +101,7 @@ TEST(ParGenFile, EmptyRootGivesMissingValues) {
     TempDir dir;
     writeFile(dir / "ParGen.xml", "<Par_Gen/>");
     const ParGenValues loaded = loadParGen(dir / "ParGen.xml", shown);
-    EXPECT_EQ(loaded, missingParGenValues());
+    EXPECT_EQ(loaded, decodeParGen(pugi::xml_node())); // the Missing value of each element
 
     // Missing differs from New only in the keep-alive, the send time, the
     // poll time and the reprogramming values.
@@ -157,8 +157,8 @@ TEST(ParGenFile, EachElementDecodesOnItsOwn) {
         EXPECT_EQ(v.at(elementIndex(c.name)), c.expected);
         // Nothing else is touched by the element.
         ParGenValues others = v;
-        others.set(elementIndex(c.name), missingParGenValues().at(elementIndex(c.name)));
-        EXPECT_EQ(others, missingParGenValues());
+        others.set(elementIndex(c.name), decodeParGen(pugi::xml_node()).at(elementIndex(c.name)));
+        EXPECT_EQ(others, decodeParGen(pugi::xml_node()));
     }
 }
 
