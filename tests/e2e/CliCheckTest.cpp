@@ -1,6 +1,7 @@
 // check lists every problem of a project, one per line; warnings do not
 // fail it. build keeps building every file as it always did and says on
 // stderr what check finds; resave saves nothing that has a problem.
+#include "DemoCopy.hpp"
 #include "RunProgram.hpp"
 #include "TempDir.hpp"
 
@@ -9,32 +10,16 @@
 #include <filesystem>
 #include <string>
 
+using tessivor::test::DemoCopy;
+using tessivor::test::kDemoProject;
 using tessivor::test::readFile;
 using tessivor::test::runProgram;
 using tessivor::test::TempDir;
 using tessivor::test::writeFile;
 namespace fs = std::filesystem;
 
-namespace {
-
-const fs::path kDemo = fs::path(TESSIVOR_TEST_DATA).parent_path().parent_path() / "examples" / "demo";
-
-struct Demo {
-    TempDir dir;
-    Demo() { fs::copy(kDemo, dir.path(), fs::copy_options::recursive); }
-    std::string path() const { return dir.path().string(); }
-    void replace(const char* file, const std::string& from, const std::string& to) {
-        std::string text = readFile(dir / file);
-        const std::size_t at = text.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        writeFile(dir / file, text.replace(at, from.size(), to));
-    }
-};
-
-} // namespace
-
 TEST(CliCheck, EveryProblemOnALineOfItsOwn) {
-    Demo d;
+    DemoCopy d;
     d.replace("ParGen.xml", "<MQTT_Server_Port>8883<", "<MQTT_Server_Port>70000<");
     d.replace("ParGen.xml", "<Ethernet_SM2>255<", "<Ethernet_SM2>0<");
     d.replace("MQTT_Set_Topic.xml", "plant/demo/ahu1/fan_status", "site/+/bad#");
@@ -53,7 +38,7 @@ TEST(CliCheck, EveryProblemOnALineOfItsOwn) {
 }
 
 TEST(CliCheck, WarningsPassAndBuildSaysWhatCheckFinds) {
-    Demo d;
+    DemoCopy d;
     d.replace("ParGen.xml", "<BACnet_Master_Port>47808<", "<BACnet_Master_Port>0<");
     auto r = runProgram("tessivor-cli", {"check", d.path()});
     EXPECT_EQ(r.exitCode, 0) << r.out;
@@ -89,7 +74,7 @@ TEST(CliCheck, WarningsPassAndBuildSaysWhatCheckFinds) {
 TEST(CliCheck, WhatTheCompilerRefusesIsAnImageLine) {
     TempDir dir;
     const fs::path project = dir / "Plant";
-    fs::copy(kDemo, project, fs::copy_options::recursive);
+    fs::copy(kDemoProject, project, fs::copy_options::recursive);
     writeFile(dir / "outside.pem", "NOT THE PROJECT'S");
     fs::remove(project / "Certificates/client.key");
     fs::create_symlink(dir / "outside.pem", project / "Certificates/client.key");

@@ -4,6 +4,7 @@
 // the editors have saved the files, and (c) every text and number element
 // of the parameters that has a field of its own, and is shown, reaches
 // that field unchanged.
+#include "DemoCopy.hpp"
 #include "ScriptedDialogs.hpp"
 #include "TempDir.hpp"
 
@@ -33,8 +34,6 @@ using tessivor::test::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
-
-const fs::path kDemo = fs::path(TESSIVOR_TEST_DATA).parent_path().parent_path() / "examples" / "demo";
 
 // Spellings that have been read two ways, and plain values.
 const std::vector<std::string> kValues = {"",
@@ -243,7 +242,7 @@ TEST(CheckMeansItWorks, RandomSingleEditsOfAValidProject) {
     int passed = 0;
     for (int i = 0; i < kEdits; ++i) {
         TempDir dir(test::memoryFolder());
-        fs::copy(kDemo, dir.path(), fs::copy_options::recursive);
+        fs::copy(test::kDemoProject, dir.path(), fs::copy_options::recursive);
         const ProjectFiles files(dir.path());
         const std::string edit = editor.edit(files);
         SCOPED_TRACE(edit);

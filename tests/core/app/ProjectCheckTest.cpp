@@ -1,5 +1,6 @@
 // The check of a whole project: every problem of its three files, named by
 // file and place, and what the image compiler refuses.
+#include "DemoCopy.hpp"
 #include "TempDir.hpp"
 
 #include "app/ProjectCheck.hpp"
@@ -13,26 +14,14 @@
 #include <vector>
 
 using namespace tessivor;
+using tessivor::test::DemoCopy;
+using tessivor::test::kDemoProject;
 using tessivor::test::readFile;
 using tessivor::test::TempDir;
 using tessivor::test::writeFile;
 namespace fs = std::filesystem;
 
 namespace {
-
-const fs::path kDemo = fs::path(TESSIVOR_TEST_DATA).parent_path().parent_path() / "examples" / "demo";
-
-// A copy of the demo project with texts of its files replaced.
-struct Demo {
-    TempDir dir;
-    Demo() { fs::copy(kDemo, dir.path(), fs::copy_options::recursive); }
-    void replace(const char* file, const std::string& from, const std::string& to) {
-        std::string text = readFile(dir / file);
-        const std::size_t at = text.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        writeFile(dir / file, text.replace(at, from.size(), to));
-    }
-};
 
 std::vector<std::string> describe(const app::ProjectCheck& check) {
     std::vector<std::string> out;
@@ -47,7 +36,7 @@ std::vector<std::string> describe(const app::ProjectCheck& check) {
 } // namespace
 
 TEST(ProjectCheck, TheDemoPasses) {
-    const app::ProjectCheck check = app::checkProject(kDemo);
+    const app::ProjectCheck check = app::checkProject(kDemoProject);
     EXPECT_EQ(describe(check), std::vector<std::string>{});
     EXPECT_FALSE(check.hasErrors());
     ASSERT_EQ(check.files.size(), 3u);
@@ -55,7 +44,7 @@ TEST(ProjectCheck, TheDemoPasses) {
 }
 
 TEST(ProjectCheck, EveryProblemOfEveryFileWithItsPlace) {
-    Demo d;
+    DemoCopy d;
     d.replace("ParGen.xml", "<MQTT_Clean_Session>1<", "<MQTT_Clean_Session>01<");
     d.replace("ParGen.xml", "<MQTT_Keep_Alive>60<", "<MQTT_Keep_Alive><");
     d.replace("ParGen.xml", "<Ethernet_SM2>255<", "<Ethernet_SM2>0<");
@@ -75,7 +64,7 @@ TEST(ProjectCheck, EveryProblemOfEveryFileWithItsPlace) {
 }
 
 TEST(ProjectCheck, WarningsAloneAreNoFailure) {
-    Demo d;
+    DemoCopy d;
     d.replace("ParGen.xml", "<MQTT_Server_Port>8883<", "<MQTT_Server_Port>0<");
     const app::ProjectCheck check = app::checkProject(d.dir.path());
     EXPECT_EQ(describe(check), std::vector<std::string>{"ParGen.xml warning :0:MQTT_Server_Port"});
@@ -83,7 +72,7 @@ TEST(ProjectCheck, WarningsAloneAreNoFailure) {
 }
 
 TEST(ProjectCheck, AFileThatCannotBeReadIsOneProblem) {
-    Demo d;
+    DemoCopy d;
     writeFile(d.dir / "MQTT_Set_Topic.xml", "<MQTT_Set_Topic><MQTT_Publish>");
     const app::ProjectCheck check = app::checkProject(d.dir.path());
     EXPECT_EQ(check.files[1].status, LoadStatus::Incomplete);
@@ -94,7 +83,7 @@ TEST(ProjectCheck, AFileThatCannotBeReadIsOneProblem) {
 
 // Rows below a row a save no longer keeps: the image would take them.
 TEST(ProjectCheck, RowsASaveWouldDrop) {
-    Demo d;
+    DemoCopy d;
     d.replace("BACnet_Master_Access.xml", "IP_Address_Slave_ID=\"192.168.10.21\" Object_Type=\"Analog Output\"",
               "IP_Address_Slave_ID=\" \" Object_Type=\"Analog Output\"");
     d.replace("MQTT_Set_Topic.xml", "plant/demo/ahu1/return_temp", "");
