@@ -90,7 +90,8 @@ TEST(CliDiscover, DiscoveredObjectsImportToTheRulesOfTheirEdeFile) {
         EXPECT_EQ(read.out, "\"" + ede + "\": 49 objects written\n");
         EXPECT_EQ(read.err, "Device 4711: 49 objects read\n");
 
-        const auto imported = runProgram("tessivor-cli", {"import-ede", work.path().string(), ede, "--device", "127.0.0.1"});
+        const auto imported =
+            runProgram("tessivor-cli", {"import-ede", work.path().string(), ede, "--device", "127.0.0.1"});
         ASSERT_EQ(imported.exitCode, 0) << imported.err;
         EXPECT_EQ(imported.out, fromFile.out);
         EXPECT_EQ(readFile(work / "BACnet_Master_Access.xml"), rules);
@@ -120,7 +121,8 @@ TEST(CliDiscover, DeviceStoppingHalfWayWritesNothingUnlessAsked) {
     EXPECT_NE(r.err.find("nothing written: --partial takes the objects read so far"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(ede));
 
-    BacnetPeer again({"--instance", "4711", "--ede", kDeviceEde, "--no-segmentation", "--no-rpm", "--stop-after", "60"});
+    BacnetPeer again(
+        {"--instance", "4711", "--ede", kDeviceEde, "--no-segmentation", "--no-rpm", "--stop-after", "60"});
     std::vector<std::string> partial = quick;
     partial.push_back("--partial");
     const auto kept = runProgram("tessivor-cli", discover(again, partial));
@@ -130,9 +132,11 @@ TEST(CliDiscover, DeviceStoppingHalfWayWritesNothingUnlessAsked) {
 }
 
 TEST(CliDiscover, WrongUsage) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"discover", "--to", "plant"}, {"discover", "--range", "9-3"},
-          {"discover", "--ede", "x.csv"}, {"discover", "--wait", "0"}, {"discover", "--port", "70000"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"discover", "--to", "plant"},
+                                                 {"discover", "--range", "9-3"},
+                                                 {"discover", "--ede", "x.csv"},
+                                                 {"discover", "--wait", "0"},
+                                                 {"discover", "--port", "70000"}}) {
         const auto r = runProgram("tessivor-cli", args);
         EXPECT_EQ(r.exitCode, 2) << args.back();
     }

@@ -42,12 +42,12 @@ std::vector<Bytes> seeds() {
     ack.data = d::readPropertyAck({{0, 1}, {d::prop::ObjectName, std::nullopt}, {d::CharString{"Raumtemperatur Süd"}}});
     add(d::encodeApdu(ack));
     ack.service = d::service::ReadPropertyMultiple;
-    ack.data = d::readPropertyMultipleAck(
-        {{{0, 1},
-          {{{d::prop::ObjectName, std::nullopt}, {d::CharString{"Name"}}, std::nullopt},
-           {{d::prop::Description, std::nullopt}, {}, d::ErrorValue{2, 32}},
-           {{d::prop::Units, std::nullopt}, {d::Enumerated{62}}, std::nullopt}}},
-         {{8, 1234}, {{{d::prop::ObjectList, 3}, {d::ObjectId{2, 5}}, std::nullopt}}}});
+    ack.data =
+        d::readPropertyMultipleAck({{{0, 1},
+                                     {{{d::prop::ObjectName, std::nullopt}, {d::CharString{"Name"}}, std::nullopt},
+                                      {{d::prop::Description, std::nullopt}, {}, d::ErrorValue{2, 32}},
+                                      {{d::prop::Units, std::nullopt}, {d::Enumerated{62}}, std::nullopt}}},
+                                    {{8, 1234}, {{{d::prop::ObjectList, 3}, {d::ObjectId{2, 5}}, std::nullopt}}}});
     add(d::encodeApdu(ack));
     d::Apdu segment = ack;
     segment.segmented = true;
@@ -65,8 +65,8 @@ std::vector<Bytes> seeds() {
     Bytes values;
     d::Encoder e;
     for (const d::Value& v : std::vector<d::Value>{d::Null{}, true, std::uint64_t{70000}, std::int64_t{-5}, 1.5f, 2.5,
-                                                  d::OctetString{{1, 2}}, d::BitString{{true, false}},
-                                                  d::Date{1, 2, 3, 4}, d::Time{1, 2, 3, 4}})
+                                                   d::OctetString{{1, 2}}, d::BitString{{true, false}},
+                                                   d::Date{1, 2, 3, 4}, d::Time{1, 2, 3, 4}})
         e.appValue(v);
     e.opening(3);
     e.ctxUnsigned(1, 5);
@@ -76,7 +76,9 @@ std::vector<Bytes> seeds() {
 }
 
 Bytes mutate(Bytes b, std::mt19937& rng) {
-    const auto pick = [&](std::size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    const auto pick = [&](std::size_t n) {
+        return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+    };
     const int steps = 1 + static_cast<int>(pick(4));
     for (int s = 0; s < steps; ++s) {
         switch (pick(7)) {
@@ -86,7 +88,9 @@ Bytes mutate(Bytes b, std::mt19937& rng) {
         case 1:
             if (!b.empty()) b[pick(b.size())] = static_cast<std::uint8_t>(rng());
             break;
-        case 2: b.insert(b.begin() + static_cast<std::ptrdiff_t>(pick(b.size() + 1)), static_cast<std::uint8_t>(rng())); break;
+        case 2:
+            b.insert(b.begin() + static_cast<std::ptrdiff_t>(pick(b.size() + 1)), static_cast<std::uint8_t>(rng()));
+            break;
         case 3:
             if (!b.empty()) b.erase(b.begin() + static_cast<std::ptrdiff_t>(pick(b.size())));
             break;
@@ -114,8 +118,7 @@ void decodeAll(const Bytes& bytes) {
     const auto guard = [](auto&& f) {
         try {
             f();
-        } catch (const d::DecodeError&) {
-        }
+        } catch (const d::DecodeError&) {}
     };
     guard([&] {
         if (const auto g = d::decodeDatagram(bytes); g && !g->networkMessage) {
@@ -154,7 +157,8 @@ void clientAgainstHostileDevice(std::mt19937& rng, const std::vector<Bytes>& ans
     o.apduTimeout = std::chrono::milliseconds(5);
     o.retries = 0;
     d::Client client(o);
-    const d::FoundDevice target{{1234, 1476, d::segmentation::Both, 1}, {{127, 0, 0, 1}, device.localPort(), std::nullopt}};
+    const d::FoundDevice target{{1234, 1476, d::segmentation::Both, 1},
+                                {{127, 0, 0, 1}, device.localPort(), std::nullopt}};
     std::atomic<bool> stop{false};
     std::thread answerer([&] {
         std::mt19937 local(rng());
@@ -164,8 +168,7 @@ void clientAgainstHostileDevice(std::mt19937& rng, const std::vector<Bytes>& ans
             std::uint8_t invoke = 0;
             try {
                 invoke = d::decodeApdu(d::decodeDatagram(r->bytes)->apdu).invokeId;
-            } catch (...) {
-            }
+            } catch (...) {}
             const int replies = 1 + static_cast<int>(local() % 3);
             for (int i = 0; i < replies; ++i) {
                 Bytes reply = answers[local() % answers.size()];

@@ -48,12 +48,9 @@ std::optional<std::int32_t> number(const std::string& text, std::int32_t low, st
 }
 
 json deviceJson(const d::FoundDevice& f) {
-    json j = {{"instance", f.iam.device},
-              {"ip", update::ipText(f.address.ip)},
-              {"port", f.address.port},
-              {"vendor", f.iam.vendor},
-              {"max_apdu", f.iam.maxApdu},
-              {"segmentation", d::segmentationName(f.iam.segmentation)}};
+    json j = {{"instance", f.iam.device},  {"ip", update::ipText(f.address.ip)},
+              {"port", f.address.port},    {"vendor", f.iam.vendor},
+              {"max_apdu", f.iam.maxApdu}, {"segmentation", d::segmentationName(f.iam.segmentation)}};
     if (f.address.remote) {
         j["network"] = f.address.remote->network;
         j["mac"] = d::macText(f.address.remote->mac);
@@ -102,8 +99,8 @@ int listDevices(d::Client& client, const Options& o, bool broadcast) {
 }
 
 int listObjects(d::Client& client, const Options& o, bool broadcast) {
-    const d::DeviceObjects read = d::discoverDeviceObjects(client, o.to, o.port, broadcast, *o.device,
-                                                           std::chrono::seconds(o.waitSeconds));
+    const d::DeviceObjects read =
+        d::discoverDeviceObjects(client, o.to, o.port, broadcast, *o.device, std::chrono::seconds(o.waitSeconds));
     const bool complete = read.status == d::ReadStatus::Complete;
     const bool show = complete || o.partial;
     const std::vector<bacnet::TBACnet_Var> objects = d::toEdeEntries(read, true);
@@ -117,23 +114,17 @@ int listObjects(d::Client& client, const Options& o, bool broadcast) {
         json list = json::array();
         if (show)
             for (const bacnet::TBACnet_Var& v : objects) {
-                json j = {{"type", v.objectType},
-                          {"type_name", bacnet::Get_ObjType_EDE(v.objectType)},
-                          {"instance", v.objectInstance},
-                          {"name", v.objectName},
-                          {"description", v.description},
-                          {"settable", v.settable}};
+                json j = {{"type", v.objectType},         {"type_name", bacnet::Get_ObjType_EDE(v.objectType)},
+                          {"instance", v.objectInstance}, {"name", v.objectName},
+                          {"description", v.description}, {"settable", v.settable}};
                 j["units"] = v.unitCode.empty() ? json(nullptr) : json(std::stoul(v.unitCode));
                 list.push_back(j);
             }
-        std::cout << json{{"device", deviceJson(read.device)},
-                          {"status", statusWord(read.status)},
-                          {"listed", read.listed},
-                          {"read", read.objects.size()},
-                          {"message", d::readSummary(read)},
-                          {"objects", list}}
-                         .dump()
-                  << "\n";
+        std::cout
+            << json{{"device", deviceJson(read.device)}, {"status", statusWord(read.status)}, {"listed", read.listed},
+                    {"read", read.objects.size()},       {"message", d::readSummary(read)},   {"objects", list}}
+                   .dump()
+            << "\n";
     } else if (show && !objects.empty()) {
         std::cout << "type\ttype-name\tinstance\tname\tdescription\tunits\tsettable\n";
         for (const bacnet::TBACnet_Var& v : objects)
@@ -144,8 +135,7 @@ int listObjects(d::Client& client, const Options& o, bool broadcast) {
     if (!complete) {
         std::cerr << "error: " << d::readSummary(read) << "\n";
         if (!o.partial && !read.objects.empty())
-            std::cerr << "nothing " << (o.ede ? "written" : "listed")
-                      << ": --partial takes the objects read so far\n";
+            std::cerr << "nothing " << (o.ede ? "written" : "listed") << ": --partial takes the objects read so far\n";
         return kExitFailed;
     }
     std::cerr << d::readSummary(read) << "\n";

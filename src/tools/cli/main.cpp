@@ -85,9 +85,9 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     const std::map<std::string, int (*)(const Args&)> commands = {
-        {"strings", cmdStrings},      {"check", cmdCheck},     {"resave", cmdResave}, {"build", cmdBuild},
-        {"import-ede", cmdImportEde}, {"inspect", cmdInspect}, {"diff", cmdDiff},     {"mqtt-test", cmdMqttTest},
-        {"discover", cmdDiscover},
+        {"strings", cmdStrings}, {"check", cmdCheck},          {"resave", cmdResave},
+        {"build", cmdBuild},     {"import-ede", cmdImportEde}, {"inspect", cmdInspect},
+        {"diff", cmdDiff},       {"mqtt-test", cmdMqttTest},   {"discover", cmdDiscover},
     };
     const auto it = commands.find(command);
     if (it == commands.end()) return usageError("unknown command \"" + command + "\"");

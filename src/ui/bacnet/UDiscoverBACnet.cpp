@@ -249,7 +249,7 @@ void TFDiscoverBACnet::Btn_SearchClick() {
     const d::SearchCheck check = d::checkSearchInput(in);
     if (!check.request) {
         MessageService::error(this, qs(check.refusal));
-        QLineEdit* field = check.field == "port"    ? E_Port
+        QLineEdit* field = check.field == "port"     ? E_Port
                            : check.field == "range"  ? E_RangeLow
                            : check.field == "listen" ? E_Listen
                                                      : E_Address;
@@ -267,15 +267,14 @@ void TFDiscoverBACnet::Btn_SearchClick() {
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     start([this, run, client, request, cancel = cancel_] {
         client->cancelled = [cancel] { return cancel->load(); };
-        const d::SearchResult result = d::searchDevices(*client, request,
-                                                        [this, run](const d::FoundDevice& f) {
-                                                            QMetaObject::invokeMethod(
-                                                                this,
-                                                                [this, run, f] {
-                                                                    if (run == run_) model_->add(f);
-                                                                },
-                                                                Qt::QueuedConnection);
-                                                        });
+        const d::SearchResult result = d::searchDevices(*client, request, [this, run](const d::FoundDevice& f) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, run, f] {
+                    if (run == run_) model_->add(f);
+                },
+                Qt::QueuedConnection);
+        });
         QMetaObject::invokeMethod(
             this, [this, run, result] { searchEnded(run, result); }, Qt::QueuedConnection);
     });
@@ -333,9 +332,9 @@ void TFDiscoverBACnet::progress(quint64 run, const d::ReadProgress& p) {
         const double share = static_cast<double>(p.done) / static_cast<double>(p.total);
         PB_Read->setValue(static_cast<int>(list ? share * 200 : 200 + share * 800));
     }
-    L_Status->setText(qs(t::say(list ? t::ReadingList : t::ReadingProperties,
-                                {std::to_string(readingDevice_), std::to_string(p.done),
-                                 p.total ? std::to_string(p.total) : std::string("?")})));
+    L_Status->setText(qs(
+        t::say(list ? t::ReadingList : t::ReadingProperties, {std::to_string(readingDevice_), std::to_string(p.done),
+                                                              p.total ? std::to_string(p.total) : std::string("?")})));
 }
 
 void TFDiscoverBACnet::readEnded(quint64 run, const d::DeviceObjects& objects) {
@@ -353,13 +352,14 @@ void TFDiscoverBACnet::readEnded(quint64 run, const d::DeviceObjects& objects) {
             return;
         }
         // Nothing is imported unless the user takes what was read.
-        const QString question = summary + "\n\n" +
-                                 qs(t::say(t::ImportPartial, {std::to_string(objects.objects.size()),
-                                                              std::to_string(objects.listed),
-                                                              std::to_string(objects.device.iam.device)}));
+        const QString question =
+            summary + "\n\n" +
+            qs(t::say(t::ImportPartial, {std::to_string(objects.objects.size()), std::to_string(objects.listed),
+                                         std::to_string(objects.device.iam.device)}));
         if (!MessageService::confirm(this, question)) return;
     } else if (entries.empty()) {
-        MessageService::information(this, qs(t::say(t::NoObjectsToImport, {std::to_string(objects.device.iam.device)})));
+        MessageService::information(this,
+                                    qs(t::say(t::NoObjectsToImport, {std::to_string(objects.device.iam.device)})));
         return;
     }
     entries_ = std::move(entries);

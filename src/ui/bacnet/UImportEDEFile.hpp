@@ -7,8 +7,8 @@
 
 #include <filesystem>
 #include <optional>
-#include <vector>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QLineEdit;

@@ -33,7 +33,7 @@ ClientOptions testOptions(std::chrono::milliseconds timeout = 300ms, int retries
 
 // Options of the scripted device; what the device can do.
 FakeDeviceOptions abilities(bool segmentation, bool rpm = true, bool servicesProperty = true,
-                         std::uint32_t maxApdu = kMaxApduIp, bool ignoreFirstCopy = false) {
+                            std::uint32_t maxApdu = kMaxApduIp, bool ignoreFirstCopy = false) {
     FakeDeviceOptions o;
     o.segmentation = segmentation;
     o.readPropertyMultiple = rpm;
@@ -50,7 +50,11 @@ FoundDevice findOne(Client& client, const FakeBacnetDevice& device) {
 }
 
 TEST(DiscoveryClient, WhoIsReturnsOnlyDevicesInTheRange) {
-    FakeBacnetDevice device(FakeBacnetDevice::sampleObjects(3), [] { FakeDeviceOptions o; o.instance = 1234; return o; }());
+    FakeBacnetDevice device(FakeBacnetDevice::sampleObjects(3), [] {
+        FakeDeviceOptions o;
+        o.instance = 1234;
+        return o;
+    }());
     Client client(testOptions());
     const auto inRange = client.whoIs(kLoopback, device.port(), false, InstanceRange{1000, 2000}, 300ms);
     ASSERT_EQ(inRange.size(), 1u);
@@ -59,7 +63,12 @@ TEST(DiscoveryClient, WhoIsReturnsOnlyDevicesInTheRange) {
     EXPECT_TRUE(client.whoIs(kLoopback, device.port(), false, InstanceRange{1, 1233}, 300ms).empty());
 
     // A device that answers whatever range it is asked for is left out.
-    FakeBacnetDevice careless(FakeBacnetDevice::sampleObjects(3), [] { FakeDeviceOptions o; o.instance = 77; o.ignoreRange = true; return o; }());
+    FakeBacnetDevice careless(FakeBacnetDevice::sampleObjects(3), [] {
+        FakeDeviceOptions o;
+        o.instance = 77;
+        o.ignoreRange = true;
+        return o;
+    }());
     EXPECT_TRUE(client.whoIs(kLoopback, careless.port(), false, InstanceRange{1, 10}, 300ms).empty());
     EXPECT_EQ(client.whoIs(kLoopback, careless.port(), false, InstanceRange{77, 77}, 2s, {}, 1).size(), 1u);
 }
@@ -111,14 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadCase{"segments and ReadPropertyMultiple", abilities(true), 400, true, false, true},
         ReadCase{"no segmentation: the list element by element", abilities(false), 400, true, true, false},
-        ReadCase{"no segmentation, no ReadPropertyMultiple",
-                 abilities(false, false), 400, false, true, false},
-        ReadCase{"ReadPropertyMultiple refused although not announced",
-                 abilities(false, false, false), 40, false, false, false},
-        ReadCase{"small answers: batches shrink until they fit",
-                 abilities(false, true, true, 128), 60, true, true, false},
-        ReadCase{"segments, no ReadPropertyMultiple",
-                 abilities(true, false), 400, false, false, true}),
+        ReadCase{"no segmentation, no ReadPropertyMultiple", abilities(false, false), 400, false, true, false},
+        ReadCase{"ReadPropertyMultiple refused although not announced", abilities(false, false, false), 40, false,
+                 false, false},
+        ReadCase{"small answers: batches shrink until they fit", abilities(false, true, true, 128), 60, true, true,
+                 false},
+        ReadCase{"segments, no ReadPropertyMultiple", abilities(true, false), 400, false, false, true}),
     [](const auto& info) {
         std::string name;
         for (const char* p = info.param.what; *p; ++p)
@@ -153,12 +160,11 @@ TEST(DiscoveryClient, UnansweredRequestTimesOutAfterEveryRetry) {
 }
 
 TEST(DiscoveryClient, DeviceFallingSilentGivesWhatWasReadSoFar) {
-    FakeBacnetDevice device(FakeBacnetDevice::sampleObjects(100),
-                            [] {
-                                FakeDeviceOptions o = abilities(false, false, true, 480);
-                                o.answerRequests = 230;
-                                return o;
-                            }());
+    FakeBacnetDevice device(FakeBacnetDevice::sampleObjects(100), [] {
+        FakeDeviceOptions o = abilities(false, false, true, 480);
+        o.answerRequests = 230;
+        return o;
+    }());
     Client client(testOptions(50ms, 1));
     const DeviceObjects read = readDeviceObjects(client, findOne(client, device));
     EXPECT_EQ(read.status, ReadStatus::Stopped);
@@ -172,7 +178,11 @@ TEST(DiscoveryClient, DeviceFallingSilentGivesWhatWasReadSoFar) {
 }
 
 TEST(DiscoveryClient, DeviceThatNeverAnswersAndOneThatIsNotThere) {
-    FakeBacnetDevice mute(FakeBacnetDevice::sampleObjects(5), [] { FakeDeviceOptions o; o.answerRequests = 0; return o; }());
+    FakeBacnetDevice mute(FakeBacnetDevice::sampleObjects(5), [] {
+        FakeDeviceOptions o;
+        o.answerRequests = 0;
+        return o;
+    }());
     Client client(testOptions(50ms, 1));
     const DeviceObjects read = readDeviceObjects(client, findOne(client, mute));
     EXPECT_EQ(read.status, ReadStatus::NoAnswer);
@@ -188,14 +198,19 @@ TEST(DiscoveryClient, CancelStopsTheRead) {
     Client client(testOptions());
     std::size_t reports = 0;
     client.cancelled = [&] { return reports > 20; };
-    const DeviceObjects read = readDeviceObjects(client, findOne(client, device), [&](const ReadProgress&) { ++reports; });
+    const DeviceObjects read =
+        readDeviceObjects(client, findOne(client, device), [&](const ReadProgress&) { ++reports; });
     EXPECT_EQ(read.status, ReadStatus::Cancelled);
     EXPECT_LT(read.objects.size(), 200u);
 }
 
 TEST(DiscoveryClient, RoutedDeviceIsAddressedThroughItsRouter) {
     const RemoteAddress behind{5, {0x0A}};
-    FakeBacnetDevice device(FakeBacnetDevice::sampleObjects(20), [&] { FakeDeviceOptions o; o.behindRouter = behind; return o; }());
+    FakeBacnetDevice device(FakeBacnetDevice::sampleObjects(20), [&] {
+        FakeDeviceOptions o;
+        o.behindRouter = behind;
+        return o;
+    }());
     Client client(testOptions());
     const FoundDevice found = findOne(client, device);
     EXPECT_EQ(found.address.remote, behind);
@@ -273,8 +288,8 @@ TEST(DiscoverySearch, InputIsCheckedFieldByField) {
         SearchInput input;
         const char* field;
     };
-    const auto input = [](const char* address, const char* port = "47808", const char* low = "",
-                          const char* high = "", const char* listen = "3") {
+    const auto input = [](const char* address, const char* port = "47808", const char* low = "", const char* high = "",
+                          const char* listen = "3") {
         SearchInput i;
         i.address = address;
         i.port = port;

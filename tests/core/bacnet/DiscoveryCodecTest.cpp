@@ -132,7 +132,8 @@ TEST(DiscoveryCodec, NetworkHeaderOfRoutedDevices) {
     // A request to MAC 0x0A on network 5 through a router: DNET, DLEN,
     // DADR and the hop count; expecting a reply.
     const RemoteAddress device{5, {0x0A}};
-    EXPECT_EQ(encodeDatagram(hex("02 75 01 0C"), false, true, device), hex("81 0A 00 0F 01 24 00 05 01 0A FF 02 75 01 0C"));
+    EXPECT_EQ(encodeDatagram(hex("02 75 01 0C"), false, true, device),
+              hex("81 0A 00 0F 01 24 00 05 01 0A FF 02 75 01 0C"));
 
     // An I-Am coming back from that network names its source.
     const Bytes routed = hex("81 0A 00 18 01 08 00 05 01 0A 10 00 C4 02 00 00 03 22 01 E0 91 03 21 63");
@@ -178,12 +179,24 @@ TEST(DiscoveryCodec, ExtendedTagsAndLengths) {
 
 TEST(DiscoveryCodec, PrimitiveValuesRoundTrip) {
     const std::vector<Value> values = {
-        Null{},          true,           false,
-        std::uint64_t{0}, std::uint64_t{255}, std::uint64_t{65536},
-        std::uint64_t{0xFFFFFFFFFFull}, std::int64_t{-1}, std::int64_t{-129},
-        std::int64_t{127}, 1.5f,          -2.25,
-        OctetString{{1, 2, 3}}, CharString{"Raumtemperatur Süd"}, BitString{{true, false, true}},
-        Enumerated{62},  Date{126, 5, 17, 7}, Time{23, 59, 58, 99},
+        Null{},
+        true,
+        false,
+        std::uint64_t{0},
+        std::uint64_t{255},
+        std::uint64_t{65536},
+        std::uint64_t{0xFFFFFFFFFFull},
+        std::int64_t{-1},
+        std::int64_t{-129},
+        std::int64_t{127},
+        1.5f,
+        -2.25,
+        OctetString{{1, 2, 3}},
+        CharString{"Raumtemperatur Süd"},
+        BitString{{true, false, true}},
+        Enumerated{62},
+        Date{126, 5, 17, 7},
+        Time{23, 59, 58, 99},
         ObjectId{48, kMaxInstance},
     };
     for (const Value& v : values) {
@@ -219,7 +232,9 @@ TEST(DiscoveryCodec, CharacterSets) {
         {"UCS-2", "04 00 53 00 FC 00 64", "Süd"},
         {"UCS-4", "03 00 00 00 53 00 00 00 FC 00 01 F6 00", "Sü\xF0\x9F\x98\x80"},
         {"ISO 8859-1", "05 53 FC 64", "Süd"},
-        {"double-byte set", "01 53 FC 64", "S\xEF\xBF\xBD" "d"},
+        {"double-byte set", "01 53 FC 64",
+         "S\xEF\xBF\xBD"
+         "d"},
         {"UCS-4 out of range", "03 00 11 00 00", "\xEF\xBF\xBD"},
         {"empty", "00", ""},
     };
@@ -252,7 +267,8 @@ TEST(DiscoveryCodec, MalformedInputIsRefused) {
         EXPECT_THROW(d.appValue(), DecodeError);
     }
     EXPECT_THROW(decodeReadPropertyAck(hex("0C 00 00 00 05 19 55 3E 44 42 90 00 00")), DecodeError) << "no closing tag";
-    EXPECT_THROW(decodeReadPropertyAck(hex("0C 00 00 00 05 19 55 3E 1F")), DecodeError) << "closing tag without opening";
+    EXPECT_THROW(decodeReadPropertyAck(hex("0C 00 00 00 05 19 55 3E 1F")), DecodeError)
+        << "closing tag without opening";
     EXPECT_THROW(decodeReadPropertyAck(hex("0C 00 00 00 05 19 55 3E 3F 00")), DecodeError) << "bytes after the end";
     EXPECT_THROW(decodeReadPropertyMultipleAck(hex("0C 00 00 00 10 1E 29 55 5E 91 02 5F")), DecodeError)
         << "error without its code";

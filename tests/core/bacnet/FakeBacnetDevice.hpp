@@ -23,13 +23,13 @@ namespace d = tessivor::bacnet::discovery;
 struct FakeDeviceOptions {
     std::uint32_t instance = 1234;
     std::uint32_t maxApdu = d::kMaxApduIp;
-    bool segmentation = true;         // can send segmented answers
-    bool readPropertyMultiple = true; // knows the service
-    bool servicesProperty = true;     // has Protocol_Services_Supported
-    bool ignoreRange = false;         // answers every Who-Is
-    bool ignoreFirstCopy = false;     // drops the first copy of each request
+    bool segmentation = true;                                  // can send segmented answers
+    bool readPropertyMultiple = true;                          // knows the service
+    bool servicesProperty = true;                              // has Protocol_Services_Supported
+    bool ignoreRange = false;                                  // answers every Who-Is
+    bool ignoreFirstCopy = false;                              // drops the first copy of each request
     std::size_t answerRequests = static_cast<std::size_t>(-1); // falls silent after this many requests
-    std::optional<d::RemoteAddress> behindRouter; // the device's network and MAC behind a router
+    std::optional<d::RemoteAddress> behindRouter;              // the device's network and MAC behind a router
 };
 
 class FakeBacnetDevice {
@@ -77,13 +77,13 @@ private:
             if (!r) continue;
             try {
                 handle(*r);
-            } catch (const d::DecodeError&) {
-            }
+            } catch (const d::DecodeError&) {}
         }
     }
 
     void reply(const Received& to, const d::Bytes& apdu) {
-        socket_.sendTo(to.fromIp, to.fromPort, d::encodeDatagram(apdu, false, false, std::nullopt, options_.behindRouter));
+        socket_.sendTo(to.fromIp, to.fromPort,
+                       d::encodeDatagram(apdu, false, false, std::nullopt, options_.behindRouter));
     }
 
     void handle(const Received& r) {
@@ -236,8 +236,7 @@ private:
                 const d::Apdu a = d::decodeApdu(g->apdu);
                 if (a.type == d::pdu::Abort && a.invokeId == invokeId) return std::nullopt;
                 if (a.type == d::pdu::SegmentAck && a.invokeId == invokeId) return a;
-            } catch (const d::DecodeError&) {
-            }
+            } catch (const d::DecodeError&) {}
         }
         return std::nullopt;
     }

@@ -179,7 +179,8 @@ private slots:
         w.E_Address->setText("plant.local");
         w.Btn_Search->click();
         QCOMPARE(boxes.boxes.size(), std::size_t{1});
-        QCOMPARE(boxes.boxes[0].text, QString("Error!! The device address must be an IPv4 address such as 192.168.1.20"));
+        QCOMPARE(boxes.boxes[0].text,
+                 QString("Error!! The device address must be an IPv4 address such as 192.168.1.20"));
         QCOMPARE(QApplication::focusWidget(), w.E_Address);
         QVERIFY(!w.busy());
 
@@ -202,15 +203,17 @@ private slots:
         QCOMPARE(e.window.Btn_Discover->text(), QString("Discover"));
         QVERIFY(!e.window.Btn_Discover->toolTip().isEmpty());
         TFDiscoverBACnet w;
-        for (auto [label, edit] : std::initializer_list<std::pair<QLabel*, QWidget*>>{
-                 {w.L_Address, w.E_Address}, {w.L_Port, w.E_Port}, {w.L_Range, w.E_RangeLow},
-                 {w.L_RangeTo, w.E_RangeHigh}, {w.L_Listen, w.E_Listen}}) {
+        for (auto [label, edit] : std::initializer_list<std::pair<QLabel*, QWidget*>>{{w.L_Address, w.E_Address},
+                                                                                      {w.L_Port, w.E_Port},
+                                                                                      {w.L_Range, w.E_RangeLow},
+                                                                                      {w.L_RangeTo, w.E_RangeHigh},
+                                                                                      {w.L_Listen, w.E_Listen}}) {
             QCOMPARE(label->buddy(), edit);
             QVERIFY(!label->text().isEmpty());
             QVERIFY(!edit->toolTip().isEmpty());
         }
-        for (QWidget* control : std::initializer_list<QWidget*>{w.CB_Broadcast, w.CB_Interface, w.Btn_Search,
-                                                                 w.Btn_Read, w.Btn_Close})
+        for (QWidget* control :
+             std::initializer_list<QWidget*>{w.CB_Broadcast, w.CB_Interface, w.Btn_Search, w.Btn_Read, w.Btn_Close})
             QVERIFY2(!control->toolTip().isEmpty(), qPrintable(control->objectName()));
         QCOMPARE(QAccessible::queryAccessibleInterface(w.LV_Devices)->text(QAccessible::Name),
                  QString("Devices that answered"));

@@ -173,8 +173,8 @@ private:
             if (specs.empty() || specs.back().object != items[i].object) specs.push_back({items[i].object, {}});
             specs.back().refs.push_back(items[i].ref);
         }
-        Answer a = client_.request(out_.device.address, service::ReadPropertyMultiple,
-                                   readPropertyMultipleRequest(specs));
+        Answer a =
+            client_.request(out_.device.address, service::ReadPropertyMultiple, readPropertyMultipleRequest(specs));
         note(a);
         if (a.kind != Kind::Ack) return a;
         std::vector<ReadAccessResult> results;
@@ -314,8 +314,7 @@ DeviceObjects readDeviceObjects(Client& client, const FoundDevice& device,
                 if (const auto* bits = std::get_if<BitString>(&v))
                     reader.rpm = bits->test(kServiceBitReadPropertyMultiple) ? PropertyReader::Rpm::Unknown
                                                                              : PropertyReader::Rpm::No;
-        } catch (const DecodeError&) {
-        }
+        } catch (const DecodeError&) {}
     }
 
     // The object list: whole, else its length and then element by element.
@@ -340,11 +339,11 @@ DeviceObjects readDeviceObjects(Client& client, const FoundDevice& device,
         try {
             for (const Value& v : decodeReadPropertyAck(length.data).values)
                 if (const auto* n = std::get_if<std::uint64_t>(&v)) count = *n;
-        } catch (const DecodeError&) {
-        }
+        } catch (const DecodeError&) {}
         if (!count || *count > kMaxObjects) {
             out.status = ReadStatus::Refused;
-            out.detail = count ? "object list of " + std::to_string(*count) + " objects" : "object list length unreadable";
+            out.detail =
+                count ? "object list of " + std::to_string(*count) + " objects" : "object list length unreadable";
             return out;
         }
         std::vector<PropertyReader::Item> items;
@@ -469,8 +468,8 @@ std::string cleanDeviceText(std::string_view utf8) {
         const auto c = static_cast<unsigned char>(valid[i]);
         const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
         const std::string_view ch(valid.data() + i, std::min(len, valid.size() - i));
-        const bool control = c < 0x20 || c == 0x7F || (c == 0xC2 && ch.size() == 2 &&
-                                                       static_cast<unsigned char>(ch[1]) < 0xA0);
+        const bool control =
+            c < 0x20 || c == 0x7F || (c == 0xC2 && ch.size() == 2 && static_cast<unsigned char>(ch[1]) < 0xA0);
         const bool nonCharacter = ch == "\xEF\xBF\xBE" || ch == "\xEF\xBF\xBF";
         if (control || nonCharacter)
             out += ' ';
@@ -487,8 +486,8 @@ std::vector<TBACnet_Var> toEdeEntries(const DeviceObjects& objects, bool allType
     for (const DiscoveredObject& o : objects.objects) {
         if (!allTypes && !edeObjectType(o.id.type)) continue;
         TBACnet_Var v;
-        v.keyName = "DEV" + std::to_string(device) + "_OBJ" + std::to_string(o.id.type) + "_" +
-                    std::to_string(o.id.instance);
+        v.keyName =
+            "DEV" + std::to_string(device) + "_OBJ" + std::to_string(o.id.type) + "_" + std::to_string(o.id.instance);
         v.deviceInstance = static_cast<int>(device);
         v.objectName = cleanDeviceText(o.name);
         v.objectType = o.id.type;

@@ -65,8 +65,8 @@ std::string numbered(const char* name, unsigned number) {
 
 // ---------------------------------------------------------------- BVLC, NPDU
 
-Bytes encodeDatagram(ByteView apdu, bool broadcast, bool expectingReply, const std::optional<RemoteAddress>& destination,
-                     const std::optional<RemoteAddress>& source) {
+Bytes encodeDatagram(ByteView apdu, bool broadcast, bool expectingReply,
+                     const std::optional<RemoteAddress>& destination, const std::optional<RemoteAddress>& source) {
     Bytes out{bvlc::Type, broadcast ? bvlc::OriginalBroadcast : bvlc::OriginalUnicast, 0, 0};
     out.push_back(kNpduVersion);
     std::uint8_t control = expectingReply ? kExpectingReply : 0;
@@ -504,8 +504,8 @@ std::string rejectReasonName(std::uint8_t reason) {
 }
 
 std::string errorName(ErrorValue error) {
-    static constexpr const char* classes[] = {"device",   "object",   "property",      "resources",
-                                              "security", "services", "vt",            "communication"};
+    static constexpr const char* classes[] = {"device",   "object",   "property", "resources",
+                                              "security", "services", "vt",       "communication"};
     const char* cls = error.errorClass < std::size(classes) ? classes[error.errorClass] : "proprietary";
     const char* code = "";
     switch (error.errorCode) {

@@ -20,8 +20,8 @@ namespace tessivor::bacnet::discovery {
 
 namespace bvlc {
 inline constexpr std::uint8_t Type = 0x81;
-inline constexpr std::uint8_t Result = 0x00, ForwardedNpdu = 0x04, DistributeBroadcast = 0x09,
-                              OriginalUnicast = 0x0A, OriginalBroadcast = 0x0B;
+inline constexpr std::uint8_t Result = 0x00, ForwardedNpdu = 0x04, DistributeBroadcast = 0x09, OriginalUnicast = 0x0A,
+                              OriginalBroadcast = 0x0B;
 } // namespace bvlc
 
 // A network address of a device behind a router (DNET/DADR, SNET/SADR).
@@ -61,7 +61,7 @@ inline constexpr std::uint8_t ConfirmedRequest = 0, UnconfirmedRequest = 1, Simp
                               SegmentAck = 4, Error = 5, Reject = 6, Abort = 7;
 }
 namespace service {
-inline constexpr std::uint8_t IAm = 0, WhoIs = 8;                        // unconfirmed
+inline constexpr std::uint8_t IAm = 0, WhoIs = 8;                           // unconfirmed
 inline constexpr std::uint8_t ReadProperty = 12, ReadPropertyMultiple = 14; // confirmed
 } // namespace service
 namespace abortreason {
@@ -96,8 +96,8 @@ struct Apdu {
     bool segmented = false;   // SEG
     bool moreFollows = false; // MOR
     bool segmentedResponseAccepted = false;
-    bool negative = false;    // SegmentACK: NAK
-    bool fromServer = false;  // SegmentACK, Abort: SRV
+    bool negative = false;        // SegmentACK: NAK
+    bool fromServer = false;      // SegmentACK, Abort: SRV
     std::uint8_t maxSegments = 0; // confirmed request: the 3-bit code
     std::uint8_t maxApdu = 0;     // confirmed request: the 4-bit code
     std::uint8_t invokeId = 0;
