@@ -263,7 +263,8 @@ TEST(DiscoveryCodec, MalformedInputIsRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Decoder d(hex(c.bytes));
+        const Bytes bytes = hex(c.bytes);
+        Decoder d(bytes);
         EXPECT_THROW(d.appValue(), DecodeError);
     }
     EXPECT_THROW(decodeReadPropertyAck(hex("0C 00 00 00 05 19 55 3E 44 42 90 00 00")), DecodeError) << "no closing tag";

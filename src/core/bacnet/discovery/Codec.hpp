@@ -124,7 +124,9 @@ public:
 // malformed or truncated input.
 class Decoder {
 public:
+    // The decoder reads the bytes where they are: they must outlive it.
     explicit Decoder(ByteView bytes) : data_(bytes) {}
+    explicit Decoder(Bytes&&) = delete;
 
     bool atEnd() const { return pos_ >= data_.size(); }
     std::size_t position() const { return pos_; }
