@@ -2,8 +2,8 @@
 
 #include "common/CollapsiblePanel.hpp"
 #include "common/MessageService.hpp"
-#include "mqtt/ConnectionTest.hpp"
-#include "mqtt/UConnectionTest.hpp"
+#include "mqtt/BrokerCheck.hpp"
+#include "mqtt/UBrokerCheck.hpp"
 #include "params/Certificates.hpp"
 #include "params/ParGen.hpp"
 #include "params/ParGenWindow.hpp"
@@ -543,9 +543,9 @@ void TFParGen::Btn_OnCertificate(const std::string& box) {
     });
 }
 
-TFConnectionTest* TFParGen::connectionTest() {
-    if (!connectionTest_) connectionTest_ = new TFConnectionTest(this);
-    return connectionTest_;
+TFBrokerCheck* TFParGen::brokerCheck() {
+    if (!brokerCheck_) brokerCheck_ = new TFBrokerCheck(this);
+    return brokerCheck_;
 }
 
 void TFParGen::Btn_MQTT_Test_ConnectionClick() {
@@ -555,7 +555,7 @@ void TFParGen::Btn_MQTT_Test_ConnectionClick() {
         mqtt::ConnectionSettings settings = mqtt::connectionSettings(editor_.values);
         const fs::path projectDir = ctx_.project.Project_Dir;
         mqtt::addProjectTopics(projectDir, settings);
-        connectionTest()->start(std::move(settings), params::certificatesFolder(projectDir));
+        brokerCheck()->start(std::move(settings), params::certificatesFolder(projectDir));
     });
 }
 
