@@ -238,11 +238,12 @@ TEST_F(CliBrokerCheck, EveryStagePassesWithTlsClientCertificateAndRoundTrip) {
     EXPECT_EQ(stageLine(r.out, "tcp"), "tcp: ok (connected to 127.0.0.1 port " + std::to_string(pki->goodPort) + ")");
     EXPECT_NE(stageLine(r.out, "tls").find("the broker's certificate is trusted"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("names: IP:127.0.0.1, DNS:localhost"), std::string::npos) << r.out;
-    EXPECT_EQ(stageLine(r.out, "mqtt"), "mqtt: ok (the broker accepted the connection of dev1-test)");
-    EXPECT_EQ(stageLine(r.out, "subscribe"), "subscribe: ok (2 topics accepted)");
+    EXPECT_EQ(stageLine(r.out, "mqtt"), "mqtt: ok (the broker accepted the connection of dev1-test"
+                                        "; the will (plant/dev1/status) was not tried: if the test connection broke, "
+                                        "the broker would publish it on the converter's topic)");
+    EXPECT_EQ(stageLine(r.out, "subscribe"), "subscribe: ok (2 topics accepted by the broker)");
     EXPECT_EQ(stageLine(r.out, "round-trip"), "round-trip: ok (the message to rt/ok came back)");
-    // It ends with a DISCONNECT (the will is not sent), and publishes only
-    // to the test topic.
+    // It ends with a DISCONNECT and publishes only to the test topic.
     EXPECT_TRUE(logShows(*pki->broker, "Received DISCONNECT from dev1-test"));
     const std::string log = pki->broker->log();
     int publishes = 0;

@@ -921,6 +921,7 @@ static constexpr BuiltinRow kRows[] = {
     {6260, "No answer from the version service within %1 s"},
     {6261, "The version service could not be reached: %1"},
     {6262, "The answer did not come from the version service (no \"VER. \" and a version): is its address right?"},
+    {6263, "\"%1\" is not an http or https address"},
 
     // the wait for the updater and its launch
     {6280, "Waiting for the updater\u2026 %1 s"},
@@ -952,6 +953,7 @@ static constexpr BuiltinRow kRows[] = {
     // EDE import window buttons
     {6340, "Select All"},
     {6341, "Unselect All"},
+    {6342, "BACnet EDE File (*.csv)"},
 
     // reading and writing files ("%1" names the file)
     {6360, "Cannot read %1: %2"},
