@@ -16,8 +16,8 @@
 
 namespace {
 
-using tessivor::test::findProgram;
 using tessivor::test::ClosedLoopbackPort;
+using tessivor::test::findProgram;
 using tessivor::test::LocalBroker;
 using tessivor::test::readFile;
 using tessivor::test::runProgram;
@@ -507,9 +507,8 @@ std::vector<std::string> retainedMessages(int port, const std::string& filter) {
     mosquitto_lib_init();
     mosquitto* m = mosquitto_new(nullptr, true, &seen);
     mosquitto_username_pw_set(m, "tester", "pw-ok");
-    mosquitto_subscribe_callback_set(m, [](mosquitto*, void* u, int, int, const int*) {
-        static_cast<Seen*>(u)->subscribed = true;
-    });
+    mosquitto_subscribe_callback_set(
+        m, [](mosquitto*, void* u, int, int, const int*) { static_cast<Seen*>(u)->subscribed = true; });
     mosquitto_message_callback_set(m, [](mosquitto*, void* u, const mosquitto_message* msg) {
         auto* s = static_cast<Seen*>(u);
         const std::string payload(static_cast<const char*>(msg->payload), static_cast<std::size_t>(msg->payloadlen));

@@ -159,22 +159,32 @@ struct CodePage {
     const char* shown;
 };
 constexpr CodePage kWindowsCodePages[] = {
-    {"WINDOWS-1250", "CP1250", "windows-1250"}, {"WINDOWS-1251", "CP1251", "windows-1251"},
-    {"WINDOWS-1252", "CP1252", "windows-1252"}, {"ISO-8859-1", "CP1252", "windows-1252"},
-    {"ISO-8859-15", "CP1252", "windows-1252"},  {"WINDOWS-1253", "CP1253", "windows-1253"},
-    {"ISO-8859-7", "CP1253", "windows-1253"},   {"WINDOWS-1254", "CP1254", "windows-1254"},
-    {"ISO-8859-9", "CP1254", "windows-1254"},   {"WINDOWS-1255", "CP1255", "windows-1255"},
-    {"WINDOWS-1256", "CP1256", "windows-1256"}, {"WINDOWS-1257", "CP1257", "windows-1257"},
-    {"WINDOWS-1258", "CP1258", "windows-1258"}, {"TIS-620", "CP874", "windows-874"},
-    {"WINDOWS-874", "CP874", "windows-874"},    {"SHIFT_JIS", "CP932", "windows-932"},
-    {"GB18030", "GB18030", "GB18030"},          {"EUC-KR", "CP949", "windows-949"},
-    {"UHC", "CP949", "windows-949"},            {"BIG5", "CP950", "windows-950"},
+    {"WINDOWS-1250", "CP1250", "windows-1250"},
+    {"WINDOWS-1251", "CP1251", "windows-1251"},
+    {"WINDOWS-1252", "CP1252", "windows-1252"},
+    {"ISO-8859-1", "CP1252", "windows-1252"},
+    {"ISO-8859-15", "CP1252", "windows-1252"},
+    {"WINDOWS-1253", "CP1253", "windows-1253"},
+    {"ISO-8859-7", "CP1253", "windows-1253"},
+    {"WINDOWS-1254", "CP1254", "windows-1254"},
+    {"ISO-8859-9", "CP1254", "windows-1254"},
+    {"WINDOWS-1255", "CP1255", "windows-1255"},
+    {"WINDOWS-1256", "CP1256", "windows-1256"},
+    {"WINDOWS-1257", "CP1257", "windows-1257"},
+    {"WINDOWS-1258", "CP1258", "windows-1258"},
+    {"TIS-620", "CP874", "windows-874"},
+    {"WINDOWS-874", "CP874", "windows-874"},
+    {"SHIFT_JIS", "CP932", "windows-932"},
+    {"GB18030", "GB18030", "GB18030"},
+    {"EUC-KR", "CP949", "windows-949"},
+    {"UHC", "CP949", "windows-949"},
+    {"BIG5", "CP950", "windows-950"},
 };
 
 // The detector's name for the code page of `bytes`; empty when it is unsure.
 std::string detectCharset(std::string_view bytes) {
     const std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detector(uchardet_new(),
-                                                                                          uchardet_delete);
+                                                                                            uchardet_delete);
     if (!detector) return {};
     if (uchardet_handle_data(detector.get(), bytes.data(), bytes.size()) != 0) return {};
     uchardet_data_end(detector.get());

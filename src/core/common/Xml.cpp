@@ -9,7 +9,6 @@
 
 #include <tuple>
 
-
 namespace tessivor {
 
 namespace fs = std::filesystem;
@@ -56,8 +55,8 @@ LoadResult parseXmlFile(pugi::xml_document& doc, const fs::path& file) {
         }
         // The line and column of the offset, counted in the file as it is.
         std::tie(result.line, result.column) = lineColumn(bytes, parsed.offset);
-        result.message = lang::say(6361, {quoted(file), parsed.description(), std::to_string(result.line),
-                                           std::to_string(result.column)});
+        result.message = lang::say(
+            6361, {quoted(file), parsed.description(), std::to_string(result.line), std::to_string(result.column)});
     } catch (const Error& e) {
         result.message = e.what();
     }

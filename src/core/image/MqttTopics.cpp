@@ -7,9 +7,9 @@
 #include "common/Xml.hpp"
 #include "image/USaveBincc.hpp"
 #include "image/XmlRow.hpp"
+#include "lang/StringTable.hpp"
 #include "mqtt/TopicTables.hpp"
 #include "params/Certificates.hpp"
-#include "lang/StringTable.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -3,8 +3,8 @@
 #include "common/AtomicFile.hpp"
 #include "common/Error.hpp"
 #include "common/Paths.hpp"
-#include "params/MasterType.hpp"
 #include "lang/StringTable.hpp"
+#include "params/MasterType.hpp"
 
 #include <stdexcept>
 
@@ -36,8 +36,8 @@ void ImageCompiler::Build_Image() {
     Read_MQTT_Topics();
 
     if (mqttSectionLength_ > kMaxMqttSectionSize)
-        throw Error(lang::say(6450, {quoted(projectDir()), std::to_string(mqttSectionLength_),
-                                     std::to_string(kMaxMqttSectionSize)}));
+        throw Error(lang::say(
+            6450, {quoted(projectDir()), std::to_string(mqttSectionLength_), std::to_string(kMaxMqttSectionSize)}));
 
     block_.setU32(pb::BACnet_Table_Address, kBACnet_Table_Address);
     block_.setU32(pb::MQTT_Section_Address, kMQTT_Section_Address);

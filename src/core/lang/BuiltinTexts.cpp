@@ -885,7 +885,7 @@ static constexpr BuiltinRow kRows[] = {
     {5246, "CA Certificate"},
     {5247, "Insert the CA Certificate for the Client"},
 
-    // Rows above the converter's table (6000 to 6199 are the twins of the
+    // Rows above the original table (6000 to 6199 are the twins of the
     // fixed rows, made from them).
 
     // message box buttons and general texts

@@ -12,16 +12,16 @@ struct BuiltinRow {
 // with the text of their fixed row.
 std::span<const BuiltinRow> builtinRows();
 
-// The rows of the converter's table: 0 to 5299.
+// The rows of the original table: 0 to 5299.
 constexpr int kSpecifiedRowCount = 5300;
 // A language file may replace rows 0 to Max_Lang_Index - 1 of them; rows
 // Max_Lang_Index to 5299 are fixed: they always keep their built-in text.
 constexpr int Max_Lang_Index = 5100;
 
-// Rows above the converter's table, for the texts it leaves untranslatable;
+// Rows above the original table, for the texts it leaves untranslatable;
 // a language file may replace them.
 //   6000 - 6199  the translatable twin of each fixed row (6000 + row - 5100)
-//   6200 - 6599  texts the converter's table does not hold (dialog buttons,
+//   6200 - 6599  texts the original table does not hold (dialog buttons,
 //                the About box, list items, file and build errors, ...)
 constexpr int kExtraRowsFirst = 6000;
 constexpr int kFixedTwinFirst = 6000;

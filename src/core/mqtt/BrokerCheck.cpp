@@ -31,7 +31,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using texts::say;
 
-
 // ---------------------------------------------------------------- settings
 
 ConnectionSettings connectionSettings(const params::ParGenValues& v) {
@@ -168,7 +167,7 @@ struct MqttState {
     int connack = -1;
     bool disconnected = false;
     int disconnectReason = 0;
-    int disconnectErrno = 0; // errno when the reason is MOSQ_ERR_ERRNO
+    int disconnectErrno = 0;                 // errno when the reason is MOSQ_ERR_ERRNO
     std::map<int, std::vector<int>> subacks; // message id -> granted QoS
     std::string roundTripTopic, roundTripPayload;
     bool roundTripBack = false;
@@ -410,7 +409,8 @@ private:
         switch (state_.disconnectReason) {
         case MOSQ_ERR_CONN_LOST: return Ending::BrokerClosed;
         case MOSQ_ERR_ERRNO:
-            return state_.disconnectErrno == ECONNRESET || state_.disconnectErrno == EPIPE || state_.disconnectErrno == 0
+            return state_.disconnectErrno == ECONNRESET || state_.disconnectErrno == EPIPE ||
+                           state_.disconnectErrno == 0
                        ? Ending::BrokerClosed
                        : Ending::Network;
         case MOSQ_ERR_PROTOCOL:
@@ -543,10 +543,10 @@ private:
             acked = now;
             // One time limit for the whole stage, however many answers come.
             if (acked < pending.size() && Clock::now() >= end)
-                return fail(r, acked == 0 ? say(texts::SubTimeout, {secondsText(o_.timeout)})
-                                          : say(texts::SubTimeoutSome, {std::to_string(acked),
-                                                                        std::to_string(pending.size()),
-                                                                        secondsText(o_.timeout)}));
+                return fail(r, acked == 0
+                                   ? say(texts::SubTimeout, {secondsText(o_.timeout)})
+                                   : say(texts::SubTimeoutSome, {std::to_string(acked), std::to_string(pending.size()),
+                                                                 secondsText(o_.timeout)}));
         }
         return true;
     }
@@ -569,7 +569,8 @@ private:
         const std::size_t count = std::min(all.size(), kMaxSubscribeTopics);
         for (std::size_t i = 0; i < count; ++i) {
             if (all[i].qos < 0 || all[i].qos > 2)
-                return fail(r, say(texts::SubBadQos, {all[i].filter, all[i].qosText.empty() ? std::to_string(all[i].qos) : all[i].qosText}));
+                return fail(r, say(texts::SubBadQos, {all[i].filter, all[i].qosText.empty() ? std::to_string(all[i].qos)
+                                                                                            : all[i].qosText}));
             if (mosquitto_sub_topic_check(all[i].filter.c_str()) != MOSQ_ERR_SUCCESS)
                 return fail(r, say(texts::SubInvalid, {all[i].filter}));
         }

@@ -150,8 +150,7 @@ class BrokerCheck {
 public:
     using Listener = std::function<void(const StageReport&)>;
 
-    BrokerCheck(ConnectionSettings settings, std::filesystem::path certificatesDir,
-                   BrokerCheckOptions options = {});
+    BrokerCheck(ConnectionSettings settings, std::filesystem::path certificatesDir, BrokerCheckOptions options = {});
 
     // Runs the stages in order and stops at the first failure. Never throws
     // for anything the broker, the network or the files do.

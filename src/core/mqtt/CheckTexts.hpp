@@ -111,7 +111,7 @@ enum Row : int {
     CloseButton = 2519,
     CloseHint = 2520,
     StageListName = 2521,
-    // rows above the converter's table
+    // rows above the original table
     MqttAcceptedNoWill = 6500,
     EndBrokerClosed = 6501,
     EndProtocol = 6502,

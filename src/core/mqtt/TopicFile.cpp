@@ -50,7 +50,8 @@ void readRows(const fs::path& file, pugi::xml_node list, TopicTable table, grid:
             ++missingCount;
         }
         if (missingCount > 0)
-            throw Error(lang::say(missingCount > 1 ? 6424 : 6423, {quoted(file), std::to_string(row), list.name(), missing}));
+            throw Error(
+                lang::say(missingCount > 1 ? 6424 : 6423, {quoted(file), std::to_string(row), list.name(), missing}));
         for (const char* name : order) {
             const pugi::xml_attribute a = node.attribute(name);
             grid.set(row, name, a ? std::string(a.value()) : fallback(table, name));

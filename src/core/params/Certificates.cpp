@@ -72,8 +72,7 @@ void ensureCertificatesFolder(const fs::path& projectDir) {
     std::error_code ec;
     if (fs::is_directory(folder, ec)) return;
     fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder))
-        throw Error(lang::say(6410, {quoted(folder), ec.message()}));
+    if (ec || !fs::is_directory(folder)) throw Error(lang::say(6410, {quoted(folder), ec.message()}));
 }
 
 std::optional<std::string> importCertificate(const fs::path& projectDir, const fs::path& chosen, Dialogs& dialogs) {

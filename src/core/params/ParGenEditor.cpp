@@ -2,9 +2,9 @@
 
 #include "common/Dialogs.hpp"
 #include "common/FileGuard.hpp"
+#include "lang/StringTable.hpp"
 #include "params/Certificates.hpp"
 #include "params/ParGenChecks.hpp"
-#include "lang/StringTable.hpp"
 
 namespace tessivor::params {
 

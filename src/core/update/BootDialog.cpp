@@ -54,9 +54,9 @@ std::optional<std::string> launchReport(LaunchOutcome outcome, const UpdaterLaun
     const std::string program = launch.program.string();
     switch (outcome) {
     case LaunchOutcome::Ended: return std::nullopt;
-    case LaunchOutcome::NotFound:
-        return lang::say(6284, {program});
-    case LaunchOutcome::NotStarted: return reason.empty() ? lang::say(6286, {program}) : lang::say(6285, {program, reason});
+    case LaunchOutcome::NotFound: return lang::say(6284, {program});
+    case LaunchOutcome::NotStarted:
+        return reason.empty() ? lang::say(6286, {program}) : lang::say(6285, {program, reason});
     case LaunchOutcome::StillRunning: return lang::say(6287, {program, std::to_string(kUpdaterWait.count())});
     }
     return std::nullopt;

@@ -124,7 +124,7 @@ int cmdMqttTest(const Args& args) {
     if (json) {
         const char* outcome = result.outcome == mqtt::CheckOutcome::Passed   ? "passed"
                               : result.outcome == mqtt::CheckOutcome::Failed ? "failed"
-                                                                            : "cancelled";
+                                                                             : "cancelled";
         std::string out =
             "{\"outcome\":" + jsonString(outcome) + ",\"client_id\":" +
             jsonString(options.clientId.empty() ? mqtt::checkClientId(settings.clientId) : options.clientId) +

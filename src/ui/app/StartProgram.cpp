@@ -59,9 +59,7 @@ protected:
     void closeEvent(QCloseEvent* event) override { event->ignore(); }
 
 private:
-    void showElapsed() {
-        L_Wait->setText(qs(lang::say(6280, {std::to_string(clock_.elapsed() / 1000)})));
-    }
+    void showElapsed() { L_Wait->setText(qs(lang::say(6280, {std::to_string(clock_.elapsed() / 1000)}))); }
     qint64 pid_;
     std::chrono::milliseconds wait_;
     QElapsedTimer clock_;
@@ -84,8 +82,7 @@ StartResult Start_Program(QWidget* parent, const QString& program, const QString
                           std::chrono::milliseconds wait) {
     const QFileInfo info(program);
     if (!info.exists()) return {update::LaunchOutcome::NotFound, {}};
-    if (!info.isFile() || !info.isExecutable())
-        return {update::LaunchOutcome::NotStarted, msg(6282)};
+    if (!info.isFile() || !info.isExecutable()) return {update::LaunchOutcome::NotStarted, msg(6282)};
 
     QProcess process;
     process.setProgram(info.absoluteFilePath());
@@ -94,8 +91,7 @@ StartResult Start_Program(QWidget* parent, const QString& program, const QString
     qint64 pid = 0;
     if (!process.startDetached(&pid)) {
         const QString reason = process.errorString();
-        return {update::LaunchOutcome::NotStarted,
-                reason.isEmpty() ? msg(6283) : reason};
+        return {update::LaunchOutcome::NotStarted, reason.isEmpty() ? msg(6283) : reason};
     }
     TFWaitProgram waitBox(parent, pid, wait);
     const bool ended = waitBox.exec() == QDialog::Accepted;

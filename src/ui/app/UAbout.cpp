@@ -69,8 +69,8 @@ TFAbout::TFAbout(QWidget* parent) : QDialog(parent) {
 
 void TFAbout::Set_Lang() {
     setWindowTitle(msg(6220));
-    for (auto [l, row] : {std::pair{Label1, 6221}, std::pair{Label6, 6222}, std::pair{Label3, 6223},
-                          std::pair{Label8, 6224}}) {
+    for (auto [l, row] :
+         {std::pair{Label1, 6221}, std::pair{Label6, 6222}, std::pair{Label3, 6223}, std::pair{Label8, 6224}}) {
         l->setText(msg(row));
         l->adjustSize();
     }

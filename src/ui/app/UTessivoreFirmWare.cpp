@@ -290,7 +290,8 @@ void TFTessivoreFirmWare::showProjectLines() {
         // A long name is cut to its frame; the whole name is its tip.
         const QString name = qs(ctx_.settings.Project_Name);
         L_Name_Conf->setText(msg(11));
-        L_Name_Conf_L2->setText(QFontMetrics(L_Name_Conf_L2->font()).elidedText(name, Qt::ElideRight, kProjectNameRoom));
+        L_Name_Conf_L2->setText(
+            QFontMetrics(L_Name_Conf_L2->font()).elidedText(name, Qt::ElideRight, kProjectNameRoom));
         L_Name_Conf_L2->setToolTip(name);
         L_Name_Conf_L2->setAccessibleName(name);
     } else {

@@ -88,7 +88,7 @@ void TFBrokerCheck::Set_Lang() {
 }
 
 void TFBrokerCheck::start(mqtt::ConnectionSettings settings, std::filesystem::path certificatesDir,
-                             mqtt::BrokerCheckOptions options) {
+                          mqtt::BrokerCheckOptions options) {
     // A test ended (or cancelled) before: its worker has finished or is
     // about to.
     if (test_) test_->cancel();

@@ -310,7 +310,7 @@ void TFParGen::Set_Lang() {
     }
 
     // The lists whose items are texts of the table: refilled. The Wi-Fi
-    // lists, whose items are rows of the converter's table, go back to their
+    // lists, whose items are rows of the original table, go back to their
     // first item; the lists whose items were added to the table keep their
     // choice (their values never depend on the language).
     filling_ = true;

@@ -67,7 +67,7 @@ TEST(Version, FindingTellsANoAnswerFromNoNewerVersion) {
         {"VER. 1.011", VersionFinding::Newer},
         {"VER. 1.010\r\n", VersionFinding::Current},
         {"ver. 0.000", VersionFinding::Current}, // the service knows no version
-        {"", VersionFinding::NoService},          // a failed request
+        {"", VersionFinding::NoService},         // a failed request
         {"<html>Login to the guest network</html>", VersionFinding::NoService},
         {"VER. 1.0", VersionFinding::NoService},
         {"1.011", VersionFinding::NoService},

@@ -115,12 +115,17 @@ TEST(Encoding, LegacyCodePageIsDetectedAndAnUnsureDetectionFallsBackToWindows125
         {"Cyrillic Windows-1251",
          "STR15 = \xCD\xEE\xE2\xE0\xFF \xEA\xEE\xED\xF4\xE8\xE3\xF3\xF0\xE0\xF6\xE8\xFF\r\n"
          "STR16 = \xCE\xF2\xEA\xF0\xFB\xF2\xFC \xEA\xEE\xED\xF4\xE8\xE3\xF3\xF0\xE0\xF6\xE8\xFE\r\n",
-         "STR15 = \u041D\u043E\u0432\u0430\u044F \u043A\u043E\u043D\u0444\u0438\u0433\u0443\u0440\u0430\u0446\u0438\u044F\r\n"
-         "STR16 = \u041E\u0442\u043A\u0440\u044B\u0442\u044C \u043A\u043E\u043D\u0444\u0438\u0433\u0443\u0440\u0430\u0446\u0438\u044E\r\n",
+         "STR15 = \u041D\u043E\u0432\u0430\u044F "
+         "\u043A\u043E\u043D\u0444\u0438\u0433\u0443\u0440\u0430\u0446\u0438\u044F\r\n"
+         "STR16 = \u041E\u0442\u043A\u0440\u044B\u0442\u044C "
+         "\u043A\u043E\u043D\u0444\u0438\u0433\u0443\u0440\u0430\u0446\u0438\u044E\r\n",
          "windows-1251", true},
         {"Greek Windows-1253", "STR16 = \xC5\xEB\xEB\xE7\xED\xE9\xEA\xDC\r\n",
          "STR16 = \u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC\r\n", "windows-1253", true},
-        {"German Windows-1252", "STR15 = Ger\xE4t \xF6" "ffnen\r\nSTR16 = Schlie\xDF" "en\r\n",
+        {"German Windows-1252",
+         "STR15 = Ger\xE4t \xF6"
+         "ffnen\r\nSTR16 = Schlie\xDF"
+         "en\r\n",
          "STR15 = Ger\u00E4t \u00F6ffnen\r\nSTR16 = Schlie\u00DFen\r\n", "windows-1252", true},
         // Too little text to tell: read as Windows-1252.
         {"Unsure", "STR16 = Modalit\xE0\r\n", "STR16 = Modalit\u00E0\r\n", "windows-1252", false},

@@ -89,7 +89,7 @@ TEST(StringTable, FixedRowsAreShownThroughTranslatableTwins) {
     EXPECT_EQ(t.text(6600), "");
     t.resetToBuiltin();
     EXPECT_EQ(t.shown(5105), "IP Address 1");
-    // Every row the converter's table leaves untranslatable has its twin,
+    // Every row the original table leaves untranslatable has its twin,
     // and the template lists the twins with a note saying whose they are.
     for (int row = Max_Lang_Index; row < kSpecifiedRowCount; ++row) ASSERT_EQ(t.text(fixedRowTwin(row)), t.text(row));
     const std::string file = languageTemplate(t, false);
@@ -229,6 +229,27 @@ TEST(StringTable, Utf8WithoutByteOrderMarkKeepsAccentsAndPilcrows) {
     EXPECT_EQ(t.text(15), "Cr\xC3\xA9"
                           "er");
     EXPECT_EQ(t.text(16), " Ouvrir ");
+}
+
+// A language file of an older tool on a Cyrillic system: Windows-1251 and
+// no mark. Its code page is told from its bytes, and the pilcrows (byte
+// 0xB6 in every Windows code page) keep their blanks.
+TEST(StringTable, Windows1251FileWithoutMarkIsReadAsCyrillic) {
+    TempDir dir;
+    writeFile(
+        dir / "Russkij.lng",
+        "STR15 = \xCD\xEE\xE2\xE0\xFF \xEA\xEE\xED\xF4\xE8\xE3\xF3\xF0\xE0\xF6\xE8\xFF\r\n"
+        "STR16 = \xCE\xF2\xEA\xF0\xFB\xF2\xFC \xEA\xEE\xED\xF4\xE8\xE3\xF3\xF0\xE0\xF6\xE8\xFE\r\n"
+        "STR9 = \xB6\xCA\xEE\xED\xF4\xE8\xE3\xF3\xF0\xE0\xF6\xE8\xFF \xED\xE5 \xEE\xF2\xEA\xF0\xFB\xF2\xE0 \xB6\r\n");
+    StringTable t;
+    t.applyLanguageFile(dir / "Russkij.lng");
+    EXPECT_EQ(
+        t.text(15),
+        "\u041D\u043E\u0432\u0430\u044F \u043A\u043E\u043D\u0444\u0438\u0433\u0443\u0440\u0430\u0446\u0438\u044F");
+    EXPECT_EQ(t.text(16), "\u041E\u0442\u043A\u0440\u044B\u0442\u044C "
+                          "\u043A\u043E\u043D\u0444\u0438\u0433\u0443\u0440\u0430\u0446\u0438\u044E");
+    EXPECT_EQ(t.text(9), "\u041A\u043E\u043D\u0444\u0438\u0433\u0443\u0440\u0430\u0446\u0438\u044F \u043D\u0435 "
+                         "\u043E\u0442\u043A\u0440\u044B\u0442\u0430 ");
 }
 
 TEST(StringTable, TemplateListsUsedBlankRowsButNotSpareOnes) {

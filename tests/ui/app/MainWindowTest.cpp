@@ -101,23 +101,23 @@ private slots:
         auto w = createWindows(dir.path());
         TFTessivoreFirmWare& m = *w->main;
         {
-        // Should a window open, close it again so that the test cannot hang.
-        test::OnModal anyWindow([](QWidget* d) { static_cast<QDialog*>(d)->reject(); });
-        for (QPushButton* b : {m.Btn_Prm_Gen, m.Btn_MQTT_Set_Topic, m.Btn_BACnet_SetAccess, m.Btn_CreateBin}) {
-            QVERIFY(!b->isEnabled());
-            QCOMPARE(b->toolTip(), QString("Open or create a configuration first (Step 1)"));
-            QCOMPARE(b->accessibleDescription(), b->toolTip());
-            QTest::mouseClick(b, Qt::LeftButton);
-            QVERIFY(boxes.boxes.empty());
-            m.Btn_Click(b);
-            QCOMPARE(int(boxes.boxes.size()), 1);
-            QCOMPARE(boxes.boxes[0].text, QString("Error! Project not Valid"));
-            QCOMPARE(boxes.boxes[0].buttons, BoxButtons::Ok);
-            boxes.boxes.clear();
-        }
-        QVERIFY(m.Btn_New->isEnabled() && m.Btn_Open->isEnabled());
-        QTest::qWait(30);
-        QCOMPARE(anyWindow.count, 0);
+            // Should a window open, close it again so that the test cannot hang.
+            test::OnModal anyWindow([](QWidget* d) { static_cast<QDialog*>(d)->reject(); });
+            for (QPushButton* b : {m.Btn_Prm_Gen, m.Btn_MQTT_Set_Topic, m.Btn_BACnet_SetAccess, m.Btn_CreateBin}) {
+                QVERIFY(!b->isEnabled());
+                QCOMPARE(b->toolTip(), QString("Open or create a configuration first (Step 1)"));
+                QCOMPARE(b->accessibleDescription(), b->toolTip());
+                QTest::mouseClick(b, Qt::LeftButton);
+                QVERIFY(boxes.boxes.empty());
+                m.Btn_Click(b);
+                QCOMPARE(int(boxes.boxes.size()), 1);
+                QCOMPARE(boxes.boxes[0].text, QString("Error! Project not Valid"));
+                QCOMPARE(boxes.boxes[0].buttons, BoxButtons::Ok);
+                boxes.boxes.clear();
+            }
+            QVERIFY(m.Btn_New->isEnabled() && m.Btn_Open->isEnabled());
+            QTest::qWait(30);
+            QCOMPARE(anyWindow.count, 0);
         }
         QVERIFY(!fs::exists(dir / "PROJECTS" / "bin"));
 
@@ -479,7 +479,8 @@ private slots:
         // Its captions are texts of the table: a language changes them.
         QCOMPARE(a.Label6->text(), QString("Software Code : "));
         QCOMPARE(a.LbButton1->text(), QString("OK"));
-        lang::Strings().applyLanguageText("STR6222 = \xC2\xB6" "Codice software : \xC2\xB6\nSTR6200 = Va bene\nSTR6220 = Informazioni\n");
+        lang::Strings().applyLanguageText("STR6222 = \xC2\xB6"
+                                          "Codice software : \xC2\xB6\nSTR6200 = Va bene\nSTR6220 = Informazioni\n");
         ui::Change_Language();
         QCOMPARE(a.Label6->text(), QString("Codice software : "));
         QCOMPARE(a.LbButton1->text(), QString("Va bene"));

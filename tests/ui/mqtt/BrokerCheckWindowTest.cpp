@@ -129,7 +129,8 @@ private slots:
                  QString("TCP connection: passed\nConnected to 127.0.0.1 port %1").arg(port));
         QCOMPARE(lineOf(t, mqtt::Stage::Mqtt),
                  QString("MQTT connection: passed\nThe broker accepted the connection of dev1-test"));
-        QCOMPARE(lineOf(t, mqtt::Stage::Subscribe), QString("Subscribe topics: passed\n1 topics accepted by the broker"));
+        QCOMPARE(lineOf(t, mqtt::Stage::Subscribe),
+                 QString("Subscribe topics: passed\n1 topics accepted by the broker"));
         QCOMPARE(t->L_Summary->text(), QString("Every stage passed: the broker accepts these settings"));
         QCOMPARE(t->Btn_Cancel->text(), QString("Close"));
         QVERIFY(boxes.boxes.empty());

@@ -550,7 +550,7 @@ private slots:
         QCOMPARE(w.control("E_Ethernet_IP1")->accessibleName(), QString("Indirizzo IP"));
         QCOMPARE(w.Btn_Cancel->text(), QString("Annulla"));
         // Panel titles follow; the Wi-Fi lists, whose items are rows of the
-        // converter's table, are back on their first item; the lists whose
+        // original table, are back on their first item; the lists whose
         // items were added to the table keep their choice.
         QCOMPARE(w.panel(Panel::Ethernet)->title(), QString("5. Rete"));
         QCOMPARE(f.list("CB_Select_Device_Device")->currentIndex(), 1);
