@@ -216,7 +216,9 @@ QPushButton* TFTessivoreFirmWare::makeStepButton(const char* name, int top, cons
         " background-color: rgb(255,255,255); color: rgb(64,64,64); }"
         "QPushButton:hover { background-color: rgb(225,236,248); border-color: rgb(90,140,200); color: black; }"
         "QPushButton:focus { border: 2px solid rgb(40,100,180); }"
-        "QPushButton:pressed { background-color: rgb(200,220,245); }"));
+        "QPushButton:pressed { background-color: rgb(200,220,245); }"
+        "QPushButton:disabled { color: rgb(150,150,150); background-color: rgb(244,242,235);"
+        " border-color: rgb(222,218,204); }"));
     return button;
 }
 

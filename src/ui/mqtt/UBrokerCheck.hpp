@@ -25,7 +25,7 @@ class TFBrokerCheck : public TFFrameDialog {
     Q_OBJECT
 public:
     static constexpr int kClientWidth = 460;
-    static constexpr int kClientHeight = 400;
+    static constexpr int kClientHeight = 450;
 
     explicit TFBrokerCheck(QWidget* parent = nullptr);
     // Ends a running test and waits for its worker (a cancelled test ends
