@@ -4,6 +4,7 @@
 #include "common/Dialogs.hpp"
 #include "common/ProjectFiles.hpp"
 #include "image/USaveBincc.hpp"
+#include "lang/StringTable.hpp"
 #include "mqtt/TopicEditor.hpp"
 #include "params/ParGenEditor.hpp"
 

@@ -239,7 +239,7 @@ Problems accessTableProblems(const AccessTables& tables) {
             // runs every rule but "N".
             if (grid::isTicked(enable) != isRuleEnabled(enable))
                 problems.push_back(Problem::error(
-                    refusal(t, row, c.enable, messagesOf(t).enable, lang::MsgFilled(messagesOf(t).enable, {enable}))));
+                    refusal(t, row, c.enable, messagesOf(t).enable, lang::say(messagesOf(t).enable, {enable}))));
             if (!isRuleEnabled(enable)) continue;
             for (Problem& p : accessRowProblems(tables, t, row)) problems.push_back(std::move(p));
         }

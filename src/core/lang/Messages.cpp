@@ -5,23 +5,6 @@
 
 namespace tessivor::lang {
 
-std::string MsgFilled(int row, std::initializer_list<std::string_view> values) {
-    const std::string& pattern = Msg(row);
-    std::string out;
-    out.reserve(pattern.size());
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        const char c = pattern[i];
-        if (c == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
-            const auto n = static_cast<std::size_t>(pattern[i + 1] - '1');
-            if (n < values.size()) out += *(values.begin() + n);
-            ++i;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string saveAnywayQuestion(const Problems& warnings) {
     std::string text;
     for (const Problem& w : warnings) text += w.text + "\n";

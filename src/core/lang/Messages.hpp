@@ -1,22 +1,15 @@
 #pragma once
-// Messages made from rows of the string table, and how an OK puts the
-// problems of its check to the user.
+// How an OK puts the problems of its check to the user.
 #include "common/Result.hpp"
 
-#include <initializer_list>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace tessivor {
 class Dialogs;
 }
 
 namespace tessivor::lang {
-
-// The current text of a row of the string table with %1, %2, ... %9
-// replaced by the values, in that order; a translation may move them.
-std::string MsgFilled(int row, std::initializer_list<std::string_view> values);
 
 inline constexpr int kMsgSaveAnyway = 3119;
 

@@ -102,7 +102,7 @@ void imageProblems(TopicTable table, const grid::TextGrid& g, int row, bool allo
         for (const char* box : {attr::Retained, attr::OnChange, attr::OnCMD, attr::OnTimer}) {
             const std::string& cell = g.at(row, box);
             if (grid::isTicked(cell) != isTickedInImage(cell))
-                add(refusal(table, row, box, m.flagBlanks, kMsgErrorRow, lang::MsgFilled(m.flagBlanks, {box, cell})));
+                add(refusal(table, row, box, m.flagBlanks, kMsgErrorRow, lang::say(m.flagBlanks, {box, cell})));
         }
 
     // The value's bytes must lie inside the data area. A subscribe template

@@ -43,8 +43,8 @@ public:
     void index(std::string name, std::string control, Items items, int value, int firstItemRow = 0) {
         add(std::move(name), std::move(control), Encoding::Index, std::move(items), firstItemRow, value, value);
     }
-    void itemText(std::string name, std::string control, Items items) {
-        add(std::move(name), std::move(control), Encoding::ItemText, std::move(items), 0, 0, 0);
+    void itemText(std::string name, std::string control, Items items, int firstItemRow) {
+        add(std::move(name), std::move(control), Encoding::ItemText, std::move(items), firstItemRow, 0, 0);
     }
     // Kept as the window held them when a project without ParGen.xml is
     // opened; a file lacking them gives the Missing value.
@@ -105,7 +105,7 @@ const std::vector<Element>& table() {
         TableBuilder b;
         // 1. Select Device: chooses the window's panels only.
         b.index("Select_Device", "CB_Select_Device_Device",
-                {"Only Ethernet Cable ", "Ethernet Cable + Wi-Fi", "Ethernet Cable + Mobile Connection"}, 0);
+                {"Only Ethernet Cable ", "Ethernet Cable + Wi-Fi", "Ethernet Cable + Mobile Connection"}, 0, 6300);
 
         // 2. Ethernet Connection
         b.text("Eth_Conn_Device_Name", "E_EthConn_Device_Name", "");
@@ -230,7 +230,7 @@ const std::vector<Element>& table() {
         b.number(1000, kLong, "mqtt.NTP_Server_Poll");
 
         // 3. BACnet Master (both sets are always stored)
-        b.index("BACnet_Master_Type", "CB_BACnet_Master_Type", {"BACnet/IP", "BACnet MS/TP"}, 0);
+        b.index("BACnet_Master_Type", "CB_BACnet_Master_Type", {"BACnet/IP", "BACnet MS/TP"}, 0, 6303);
         b.number(0, kLong);
         b.octets("BACnet_Master_IP", "E_BACnet_IP_Master_IP", {"192", "168", "0", "10"}, {192, 168, 0, 5});
         b.octets("BACnet_Master_SM", "E_BACnet_IP_Master_SM", {"255", "255", "255", "0"}, {255, 255, 255, 0});
@@ -249,7 +249,7 @@ const std::vector<Element>& table() {
         b.index("BACnet_Master_Ser_Baud", "CB_BACnet_MSTP_Master_Baudrate",
                 {"9600", "19200", "38400", "57600", "76800", "115200"}, 0);
         b.number(0, kLong, {}, 5);
-        b.index("BACnet_Master_Ser_Par", "CB_BACnet_MSTP_Master_Parity", {"NONE", "ODD", "EVEN"}, 0);
+        b.index("BACnet_Master_Ser_Par", "CB_BACnet_MSTP_Master_Parity", {"NONE", "ODD", "EVEN"}, 0, 6305);
         b.number(0, 1);
         b.text("BACnet_Master_Ser_Device_Name", "E_BACnet_MSTP_Master_Device_Name", "devicename1");
         b.latin1(15, "parameters.Device_Name", "devicename1");
@@ -263,13 +263,14 @@ const std::vector<Element>& table() {
         b.number(0, kLong, "parameters.BACnet_Device_Instance");
 
         // 9. GSM / GPRS / LTE: one set-up text for the modem. Its lists are
-        // stored by item text, never translated.
+        // stored by their English item text, whatever language the window
+        // shows them in.
         const Items authTypes = {"None", "PAP", "CHAP", "PAP or CHAP"};
         b.text("GSM_GPRS_PIN", "E_GSM_GPRS_PIN", "");
         b.modem();
         b.text("GSM_GPRS_APN", "E_GSM_GPRS_APN", "");
         b.modem();
-        b.itemText("GSM_GPRS_AUTHTYPE", "CB_GSM_GPRS_AuthType", authTypes);
+        b.itemText("GSM_GPRS_AUTHTYPE", "CB_GSM_GPRS_AuthType", authTypes, 6308);
         b.authType();
         b.text("GSM_GPRS_USERNAME", "E_GSM_GPRS_UserName", "");
         b.modem();
@@ -281,13 +282,13 @@ const std::vector<Element>& table() {
         b.modem();
         b.text("GSM_GPRS_APN_2", "E_GSM_GPRS_APN2", "");
         b.modem();
-        b.itemText("GSM_GPRS_AUTHTYPE_2", "CB_GSM_GPRS_AuthType2", authTypes);
+        b.itemText("GSM_GPRS_AUTHTYPE_2", "CB_GSM_GPRS_AuthType2", authTypes, 6308);
         b.authType();
         b.text("GSM_GPRS_USERNAME_2", "E_GSM_GPRS_UserName2", "");
         b.modem();
         b.text("GSM_GPRS_PASSWORD_2", "E_GSM_GPRS_Password2", "");
         b.modem();
-        b.itemText("GSM_GPRS_MAIN_SIM", "CB_GSM_GPRS_Main_SIM", {"SIM 1", "SIM 2"});
+        b.itemText("GSM_GPRS_MAIN_SIM", "CB_GSM_GPRS_Main_SIM", {"SIM 1", "SIM 2"}, 6312);
         b.mainSim();
         return b.elements;
     }();

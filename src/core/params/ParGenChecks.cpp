@@ -104,7 +104,7 @@ struct Interface {
 
 void checkInterface(const ParGenValues& v, const Interface& i, Problems& out) {
     const auto warn = [&](int row, const std::string& field, std::initializer_list<std::string_view> values) {
-        out.push_back(Problem::warning(refusalOf(row, field, lang::MsgFilled(row, values))));
+        out.push_back(Problem::warning(refusalOf(row, field, lang::say(row, values))));
     };
     const std::string maskElement = std::string(i.mask) + "1";
     const auto mask = address(v, i.mask);
@@ -226,7 +226,7 @@ Problems imageValueProblems(const ParGenValues& v) {
     std::vector<bool> seen(elements.size(), false);
     Problems out;
     const auto refuse = [&](int row, const Element& e, std::initializer_list<std::string_view> values) {
-        out.push_back(Problem::error(refusalOf(row, e.name, lang::MsgFilled(row, values))));
+        out.push_back(Problem::error(refusalOf(row, e.name, lang::say(row, values))));
     };
     for (const ImageRead& read : reads) {
         const Element& e = elements[read.element];
@@ -277,7 +277,7 @@ Problems parGenWarnings(const ParGenValues& v) {
                 checkInterface(v, {"WiFi_IP", "WiFi_SM", "WiFi_GAT", nullptr}, out);
                 if (v.checked("WiFi_EN_Gateway"))
                     out.push_back(Problem::warning(refusalOf(kMsgAccessPointGateway, "WiFi_EN_Gateway",
-                                                             lang::MsgFilled(kMsgAccessPointGateway, {"WiFi_GAT"}))));
+                                                             lang::say(kMsgAccessPointGateway, {"WiFi_GAT"}))));
             } else {
                 checkInterface(v, {"WiFi_IP", "WiFi_SM", "WiFi_GAT", "WiFi_EN_Gateway"}, out);
             }
@@ -289,7 +289,7 @@ Problems parGenWarnings(const ParGenValues& v) {
     // Port 0 reaches nothing.
     const auto portZero = [&](const char* element) {
         if (parseInt32(v.text(element)) == 0)
-            out.push_back(Problem::warning(refusalOf(kMsgPortZero, element, lang::MsgFilled(kMsgPortZero, {element}))));
+            out.push_back(Problem::warning(refusalOf(kMsgPortZero, element, lang::say(kMsgPortZero, {element}))));
     };
     portZero("MQTT_Server_Port");
     if (v.index("BACnet_Master_Type") == 0) portZero("BACnet_Master_Port");

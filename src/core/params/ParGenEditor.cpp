@@ -4,6 +4,7 @@
 #include "common/FileGuard.hpp"
 #include "common/Text.hpp"
 #include "lang/Messages.hpp"
+#include "lang/StringTable.hpp"
 #include "params/Certificates.hpp"
 #include "params/ParGenChecks.hpp"
 
@@ -33,17 +34,29 @@ Problems replacedInImageProblems(const LoadResult& load) {
 }
 
 namespace {
+// Texts of the replaced values.
+constexpr int kMsgNotShown = 6435;
+constexpr int kMsgShownOtherwise = 6436;
+constexpr int kMsgMissing = 6437;
+constexpr int kMsgTicked = 6438;
+constexpr int kMsgUnticked = 6439;
+
 // How the window shows an element holding `written`.
 std::string shownAs(const Element& e, const std::string& written) {
     switch (e.encoding) {
     case Encoding::Flag:
-    case Encoding::NumericFlag: return written == "1" ? "ticked" : "unticked";
-    case Encoding::Index: return "\"" + std::string(e.items.at(std::stoul(written))) + "\"";
+    case Encoding::NumericFlag: return lang::Msg(written == "1" ? kMsgTicked : kMsgUnticked);
+    case Encoding::Index: {
+        const auto i = std::stoul(written);
+        return "\"" + (e.firstItemRow > 0 ? lang::Msg(e.firstItemRow + static_cast<int>(i)) : std::string(e.items.at(i))) +
+               "\"";
+    }
     case Encoding::ItemText:
     case Encoding::Text: break;
     }
     return "\"" + written + "\"";
 }
+
 // Whether the window can show a list element's text as one of its items.
 bool windowShows(const Element& e, const std::string& stored) {
     if (e.encoding == Encoding::Index) {
@@ -61,15 +74,9 @@ bool windowShows(const Element& e, const std::string& stored) {
 
 std::string replacedValueText(const ReplacedValue& value) {
     const Element& e = element(value.element);
-    const std::string writes = "; saving from the window would write \"" + value.written + "\"";
-    if (value.missing)
-        return "the element " + value.element + " is missing, which the window shows as " + shownAs(e, value.written) +
-               writes + " and change what the converter gets";
-    if (!windowShows(e, value.stored))
-        return "the element " + value.element + " holds \"" + value.stored + "\", which the window cannot show" +
-               writes;
-    return "the element " + value.element + " holds \"" + value.stored + "\", which the window shows as " +
-           shownAs(e, value.written) + writes + " and change what the converter gets";
+    if (value.missing) return lang::say(kMsgMissing, {value.element, shownAs(e, value.written), value.written});
+    if (!windowShows(e, value.stored)) return lang::say(kMsgNotShown, {value.element, value.stored, value.written});
+    return lang::say(kMsgShownOtherwise, {value.element, value.stored, shownAs(e, value.written), value.written});
 }
 
 LoadResult ParGenEditor::show(const fs::path& file) {

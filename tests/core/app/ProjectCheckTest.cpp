@@ -92,8 +92,8 @@ TEST(ProjectCheck, RowsASaveWouldDrop) {
               (std::vector<std::string>{"MQTT_Set_Topic.xml error MQTT_Publish:2:Topic",
                                         "BACnet_Master_Access.xml error BACnet_Write:1:IP_Address_Slave_ID"}));
     const app::FileCheck topics = app::checkTopicFile(d.dir.path());
-    EXPECT_EQ(topics.problems[0].text, "MQTT_Publish row 2 has no Topic: the image takes the 1 row below it as they "
-                                       "are, but a save from the window keeps only the rows above it");
+    EXPECT_EQ(topics.problems[0].text, "MQTT_Publish row 2 has no Topic: the image takes the rows below it (1) as "
+                                       "they are, but a save from the window keeps only the rows above it");
 }
 
 TEST(ProjectCheck, WhatTheCompilerRefusesOnceTheFilesPass) {
