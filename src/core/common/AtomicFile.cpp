@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -374,21 +373,7 @@ void writeFilesTogether(const fs::path& folderPath, std::span<const FolderFile> 
     syncFolder(parent);
 }
 
-std::string readFileBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw Error("Cannot read \"" + file.string() + "\": " + std::strerror(errno));
-    // Read in large blocks: a character-by-character read costs more than
-    // parsing the file afterwards.
-    std::string bytes;
-    std::error_code ec;
-    if (const auto size = fs::file_size(file, ec); !ec) bytes.reserve(static_cast<std::size_t>(size));
-    char block[1 << 16];
-    while (in.read(block, sizeof block) || in.gcount() > 0) bytes.append(block, static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) throw Error("Cannot read \"" + file.string() + "\"");
-    return bytes;
-}
-
-std::string readRegularFileBytes(const fs::path& file) {
+std::string readRegularFileBytes(const fs::path& file, std::uintmax_t maxBytes) {
     const auto cannot = [&](const std::string& why) { return Error("Cannot read \"" + file.string() + "\": " + why); };
     // Looked at before it is opened: opening some devices already does
     // something, and a FIFO would wait for a writer.
@@ -400,6 +385,11 @@ std::string readRegularFileBytes(const fs::path& file) {
     // It may have been replaced in between.
     if (::fstat(fd.get(), &st) != 0) throw cannot(std::strerror(errno));
     if (!S_ISREG(st.st_mode)) throw cannot(std::string("it is ") + fileKind(st.st_mode) + ", not a regular file");
+    const auto tooLarge = [&](std::uintmax_t size) {
+        return cannot("it is " + std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) +
+                      " bytes such a file may have");
+    };
+    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) throw tooLarge(static_cast<std::uintmax_t>(st.st_size));
 
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(st.st_size));
@@ -412,10 +402,11 @@ std::string readRegularFileBytes(const fs::path& file) {
         }
         if (n == 0) break;
         bytes.append(block, static_cast<std::size_t>(n));
+        if (bytes.size() > maxBytes) throw tooLarge(bytes.size()); // it grew while being read
     }
     return bytes;
 }
 
-void copyFileAtomic(const fs::path& from, const fs::path& to) { writeFileAtomic(to, readFileBytes(from)); }
+void copyFileAtomic(const fs::path& from, const fs::path& to) { writeFileAtomic(to, readRegularFileBytes(from)); }
 
 } // namespace tessivor

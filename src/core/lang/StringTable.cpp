@@ -104,6 +104,23 @@ StringTable& Strings() {
 
 const std::string& Msg(int row) { return Strings().text(row); }
 
+std::string MsgWith(int row, std::initializer_list<std::string_view> args) {
+    const std::string& pattern = Msg(row);
+    std::string out;
+    out.reserve(pattern.size() + 32);
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
+            const std::size_t n = static_cast<std::size_t>(pattern[i + 1] - '1');
+            if (n < args.size()) out += *(args.begin() + n);
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string languageTemplate(const StringTable& table, bool includeFixedRows) {
     std::string out;
     const int last = includeFixedRows ? table.rowCount() : Max_Lang_Index;

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,8 @@ private:
 StringTable& Strings();
 // Shorthand for Strings().text(row).
 const std::string& Msg(int row);
+// The row's text with %1, %2, ... replaced by `args` in order.
+std::string MsgWith(int row, std::initializer_list<std::string_view> args);
 
 // The table as a language file a translator can start from: one
 // "STRn = text" line (UTF-8) per row except the spare rows (a single blank

@@ -31,22 +31,7 @@ using Clock = std::chrono::steady_clock;
 using texts::say;
 
 namespace texts {
-std::string say(int row, std::initializer_list<std::string_view> args) {
-    const std::string& pattern = lang::Msg(row);
-    std::string out;
-    out.reserve(pattern.size() + 32);
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        const char c = pattern[i];
-        if (c == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
-            const std::size_t n = static_cast<std::size_t>(pattern[i + 1] - '1');
-            if (n < args.size()) out += *(args.begin() + n);
-            ++i;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
+std::string say(int row, std::initializer_list<std::string_view> args) { return lang::MsgWith(row, args); }
 } // namespace texts
 
 // ---------------------------------------------------------------- settings

@@ -7,36 +7,34 @@ namespace tessivor::cli {
 namespace fs = std::filesystem;
 
 namespace {
-int runOverFiles(const Args& args, const char* command,
-                 std::function<FileOutcome(const ProjectFileTool&, const fs::path&)> run) {
-    if (args.size() != 1) return usageError(std::string(command) + ": expected PROJECT_DIR");
-    const fs::path projectDir = args[0];
+bool isProjectFolder(const fs::path& projectDir) {
     std::error_code ec;
-    if (!fs::is_directory(projectDir, ec)) {
-        std::cerr << "error: \"" << projectDir.string() << "\" is not a project folder\n";
-        return kExitFailed;
-    }
+    if (fs::is_directory(projectDir, ec)) return true;
+    std::cerr << "error: \"" << projectDir.string() << "\" is not a project folder\n";
+    return false;
+}
+
+int printOutcomes(const std::vector<app::FileCheck>& outcomes) {
     bool ok = true;
-    for (const ProjectFileTool& tool : projectFileTools()) {
-        FileOutcome outcome;
-        try {
-            outcome = run(tool, projectDir);
-        } catch (const std::exception& e) {
-            outcome = {false, e.what()};
-        }
-        ok = ok && outcome.ok;
-        std::cout << tool.fileName << ": " << outcome.text << "\n";
+    for (const app::FileCheck& c : outcomes) {
+        ok = ok && c.outcome.ok;
+        std::cout << c.fileName << ": " << c.outcome.text << "\n";
     }
     return ok ? kExitOk : kExitFailed;
 }
 } // namespace
 
+// The check the update runs before it builds an image for a device.
 int cmdCheck(const Args& args) {
-    return runOverFiles(args, "check", [](const ProjectFileTool& t, const fs::path& dir) { return t.check(dir); });
+    if (args.size() != 1) return usageError("check: expected PROJECT_DIR");
+    if (!isProjectFolder(args[0])) return kExitFailed;
+    return printOutcomes(app::checkProjectFiles(args[0]));
 }
 
 int cmdResave(const Args& args) {
-    return runOverFiles(args, "resave", [](const ProjectFileTool& t, const fs::path& dir) { return t.resave(dir); });
+    if (args.size() != 1) return usageError("resave: expected PROJECT_DIR");
+    if (!isProjectFolder(args[0])) return kExitFailed;
+    return printOutcomes(app::resaveProjectFiles(args[0]));
 }
 
 } // namespace tessivor::cli

@@ -19,6 +19,7 @@
 #include "mqtt/UMQTT_Set_Topic.hpp"
 #include "params/UParGen.hpp"
 #include "update/UBoot.hpp"
+#include "update/UpdateCheck.hpp"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -331,6 +332,14 @@ void TFTessivoreFirmWare::Open_Project() {
 }
 
 void TFTessivoreFirmWare::Update_Device() {
+    // Nothing unconfigured reaches a device: a project that fails the check
+    // of its files, or would give the converter no address, is refused with
+    // the list of its problems before anything is built.
+    if (const std::vector<std::string> problems = update::problemsBeforeUpdate(ctx_.project.Project_Dir);
+        !problems.empty()) {
+        MessageService::error(this, qs(update::updateRefusal(problems)));
+        return;
+    }
     // A build that stops raises an error naming the file and the fault; it
     // reaches the user through the error report and nothing is written.
     image::ImageCompiler compiler(ctx_.project.Project_Dir);

@@ -1,11 +1,11 @@
-#include "TopicFileTool.hpp"
+#include "app/TopicFileTool.hpp"
 
-#include "EditorRun.hpp"
+#include "app/EditorRun.hpp"
 
 #include "app/ProjectFiles.hpp"
 #include "mqtt/TopicEditor.hpp"
 
-namespace tessivor::cli {
+namespace tessivor::app {
 
 namespace fs = std::filesystem;
 
@@ -26,4 +26,4 @@ ProjectFileTool topicFileTool() {
             [](const fs::path& dir) { return runTopicFile(dir, true); }};
 }
 
-} // namespace tessivor::cli
+} // namespace tessivor::app

@@ -1,9 +1,9 @@
 #pragma once
-#include "Cli.hpp"
+#include "app/ProjectFileTools.hpp"
 
-namespace tessivor::cli {
+namespace tessivor::app {
 
 // MQTT_Set_Topic.xml for `check` and `resave`.
 ProjectFileTool topicFileTool();
 
-} // namespace tessivor::cli
+} // namespace tessivor::app

@@ -1,11 +1,11 @@
-#include "ParGenTool.hpp"
+#include "app/ParGenTool.hpp"
 
-#include "EditorRun.hpp"
+#include "app/EditorRun.hpp"
 
 #include "app/ProjectFiles.hpp"
 #include "params/ParGenEditor.hpp"
 
-namespace tessivor::cli {
+namespace tessivor::app {
 
 namespace fs = std::filesystem;
 
@@ -30,4 +30,4 @@ FileOutcome checkParGen(const fs::path& projectDir) { return runParGen(projectDi
 
 FileOutcome resaveParGen(const fs::path& projectDir) { return runParGen(projectDir, true); }
 
-} // namespace tessivor::cli
+} // namespace tessivor::app

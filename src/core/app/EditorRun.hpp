@@ -1,12 +1,21 @@
 #pragma once
-#include "Cli.hpp"
-#include "CliDialogs.hpp"
+#include "app/ProjectFileTools.hpp"
 
+#include "common/Dialogs.hpp"
 #include "common/Result.hpp"
 
 #include <filesystem>
 
-namespace tessivor::cli {
+namespace tessivor::app {
+
+// The editors' message boxes when nobody is there to see them: nothing is
+// shown, and every question is answered No (Cancel).
+class QuietDialogs : public Dialogs {
+public:
+    void error(const std::string&) override {}
+    bool askYesNo(const std::string&) override { return false; }
+    Answer askYesNoCancel(const std::string&) override { return Answer::Cancel; }
+};
 
 // `check` and `resave` of one project file, after its editor was opened
 // (`load` is what opening gave): a missing file is no failure (the image
@@ -21,10 +30,10 @@ FileOutcome checkOrResave(Editor& editor, const LoadResult& load, const std::fil
         if (const auto refusal = editor.check()) return {false, refusal->text};
         return {true, "OK"};
     }
-    CliDialogs quiet;
+    QuietDialogs quiet;
     const OkResult ok = editor.ok(file, quiet);
     if (ok.refusal) return {false, ok.refusal->text};
     return {true, "saved"};
 }
 
-} // namespace tessivor::cli
+} // namespace tessivor::app

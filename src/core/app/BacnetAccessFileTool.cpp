@@ -1,13 +1,12 @@
 // check / resave of BACnet_Master_Access.xml: the access editor opened,
 // checked and, for resave, confirmed with OK.
-#include "Cli.hpp"
-#include "CliDialogs.hpp"
-#include "EditorRun.hpp"
+#include "app/ProjectFileTools.hpp"
+#include "app/EditorRun.hpp"
 
 #include "app/ProjectFiles.hpp"
 #include "bacnet/AccessEditor.hpp"
 
-namespace tessivor::cli {
+namespace tessivor::app {
 
 namespace fs = std::filesystem;
 
@@ -15,7 +14,7 @@ namespace {
 FileOutcome runAccessFile(const fs::path& projectDir, bool save) {
     const app::ProjectFiles files(projectDir);
     bacnet::AccessEditor editor;
-    CliDialogs quiet; // the master type's messages are the build's business
+    QuietDialogs quiet; // the master type's messages are the build's business
     const LoadResult load = editor.show(files.access(), files.parGen(), quiet);
     return checkOrResave(editor, load, files.access(), save);
 }
@@ -29,4 +28,4 @@ ProjectFileTool bacnetAccessFileTool() {
     };
 }
 
-} // namespace tessivor::cli
+} // namespace tessivor::app
