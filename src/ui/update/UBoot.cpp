@@ -290,9 +290,9 @@ void TFBoot::finishUpdate() {
             if (started.outcome == update::LaunchOutcome::Ended) {
                 followUpdater();
             } else {
+                const auto waited = std::chrono::duration_cast<std::chrono::seconds>(updater_->running()).count();
                 showResult(started.windowShown ? lang::Msg(texts::UpdaterRunning)
-                                               : update::launchReport(update::LaunchOutcome::StillRunning, *launch)
-                                                     .value_or(""));
+                                               : lang::MsgWith(texts::StillRunning, {std::to_string(waited)}));
                 followTimer_->start();
             }
         }
