@@ -16,8 +16,8 @@
 #include <sys/wait.h>
 
 #include <chrono>
-#include <iostream>
 #include <cstdlib>
+#include <iostream>
 #include <random>
 #include <regex>
 #include <thread>
@@ -39,8 +39,8 @@ struct Device {
     int app = 0, boot = 0, sec = 0;
 
     explicit Device(const fs::path& stateDir, std::vector<std::string> extra = {}) : state(stateDir) {
-        std::vector<std::string> args = {"--state",         state.string(), "--app-port", "0", "--boot-port", "0",
-                                         "--boot-port-sec", "0",            "--max-time", "120"};
+        std::vector<std::string> args = {"--state", state.string(),    "--app-port", "0",          "--boot-port",
+                                         "0",       "--boot-port-sec", "0",          "--max-time", "120"};
         args.insert(args.end(), extra.begin(), extra.end());
         program = std::make_unique<BackgroundProgram>("tessivor-devsim", args);
         const std::string ready = program->waitForLine("ready ", std::chrono::seconds(10));
@@ -154,9 +154,9 @@ TEST(DeviceDiff, TellsWhatTheDeviceHolds) {
     EXPECT_EQ(runProgram("tessivor-cli", {"device-diff", a.string()}).exitCode, 2);
     EXPECT_EQ(runProgram("tessivor-cli", {"device-diff", a.string(), "--device", "224.0.0.1"}).exitCode, 2);
     EXPECT_EQ(runProgram("tessivor-cli", {"device-diff", a.string(), "--device", "192.168.002.1"}).exitCode, 2);
-    EXPECT_EQ(runProgram("tessivor-cli", {"pull", pulled.path().string(), "--device", "127.0.0.1", "--port", "0"})
-                  .exitCode,
-              2);
+    EXPECT_EQ(
+        runProgram("tessivor-cli", {"pull", pulled.path().string(), "--device", "127.0.0.1", "--port", "0"}).exitCode,
+        2);
 }
 
 TEST(DeviceDiff, APairThatWasNeverCommittedIsNamed) {
@@ -211,10 +211,10 @@ TEST(Update, KilledAtAnyMomentNeverLeavesAMixedPair) {
     const char* env = std::getenv("TESSIVOR_KILL_RUNS");
     const int runs = env ? std::max(1, std::atoi(env)) : 4;
     DataFolder data;
-    const fs::path projects[2] = {data.demo("a"),
-                                  data.demo("b", "<MQTT_Server_Port>8883<", "<MQTT_Server_Port>8884<")};
-    const std::string banks[2][2] = {{readFile(projects[0] / "bin/bank1.bin"), readFile(projects[0] / "bin/bank2.bin")},
-                                     {readFile(projects[1] / "bin/bank1.bin"), readFile(projects[1] / "bin/bank2.bin")}};
+    const fs::path projects[2] = {data.demo("a"), data.demo("b", "<MQTT_Server_Port>8883<", "<MQTT_Server_Port>8884<")};
+    const std::string banks[2][2] = {
+        {readFile(projects[0] / "bin/bank1.bin"), readFile(projects[0] / "bin/bank2.bin")},
+        {readFile(projects[1] / "bin/bank1.bin"), readFile(projects[1] / "bin/bank2.bin")}};
     TempDir state;
     // Late answers stretch a transfer to a few hundred milliseconds.
     Device device(state.path(), {"--delay", "3"});
@@ -289,11 +289,15 @@ TEST(Readers, RefuseFifoAndDeviceAtOnce) {
         const std::vector<Case> cases = {
             {"inspect", demo / "bin/bank1.bin", "tessivor-cli", {"inspect", demo.string()}},
             {"diff", other / "bank2.bin", "tessivor-cli", {"diff", demo.string(), other.path().string()}},
-            {"import-ede", other / "device.csv", "tessivor-cli",
+            {"import-ede",
+             other / "device.csv",
+             "tessivor-cli",
              {"import-ede", demo.string(), (other / "device.csv").string(), "--device", "10.0.0.5"}},
             {"check", demo / "MQTT_Set_Topic.xml", "tessivor-cli", {"check", demo.string()}},
             {"job file", other / "job.xml", "Ethernet_Update", {(other / "job.xml").string(), "--console"}},
-            {"simulator memory", other / "state/bank2.bin", "tessivor-devsim",
+            {"simulator memory",
+             other / "state/bank2.bin",
+             "tessivor-devsim",
              {"--state", (other / "state").string(), "--app-port", "0", "--boot-port", "0", "--boot-port-sec", "0",
               "--max-time", "5"}},
         };
@@ -317,10 +321,10 @@ TEST(Readers, RefuseFifoAndDeviceAtOnce) {
         const auto r = runProgram("Ethernet_Update", {data.job(device, "demo").string(), "--console"});
         EXPECT_EQ(r.exitCode, 1);
         const std::string reason =
-            trap == Trap::Fifo ? "error: operation 2: Ope_FileName: Cannot read \"" + (demo / "bin/bank2.bin").string() +
-                                     "\": " + kind
-                               : "Operation 2: Ope_FileName \"" + (demo / "bin/bank2.bin").string() +
-                                     "\" is not a file an update sends";
+            trap == Trap::Fifo
+                ? "error: operation 2: Ope_FileName: Cannot read \"" + (demo / "bin/bank2.bin").string() + "\": " + kind
+                : "Operation 2: Ope_FileName \"" + (demo / "bin/bank2.bin").string() +
+                      "\" is not a file an update sends";
         EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
         EXPECT_EQ(device.program->stop().find("session"), std::string::npos); // nothing was sent
     }

@@ -318,8 +318,8 @@ TEST(Update, JobProblemsAreNamedBeforeAnythingIsSent) {
         {otherAddress, "Ope_IP_Address \"127.0.0.2\" differs from IP_Address_Dev"},
         {jobXml(p, outside, tessivor::update::kProtectionCodesIp),
          "error: Ethernet_Update.xml: Operation 2: Ope_FileName \"/etc/hostname\" is not a file an update sends"},
-        {jobXml(p, up, tessivor::update::kProtectionCodesIp), "Operation 1: Ope_FileName \"" + up[0].file.string() +
-                                                                  "\" is not a file an update sends"},
+        {jobXml(p, up, tessivor::update::kProtectionCodesIp),
+         "Operation 1: Ope_FileName \"" + up[0].file.string() + "\" is not a file an update sends"},
         {"<Ethernet_Update><Version>1000", "not a well-formed XML file"},
     };
     for (const Case& c : cases) {

@@ -17,15 +17,15 @@
 namespace tessivor::test {
 
 struct DeviceScript {
-    bool lyingVerify = false;                 // VERIFY: status 0 with another CRC
-    bool verifyWithoutCrc = false;            // VERIFY: status 0 and nothing else
-    std::chrono::milliseconds eraseTime{0};   // ERASE answered only this long after it first arrived
-    bool eraseNeverAnswered = false;          // ERASE never answered
-    bool truncated = false;                   // every answer loses its last byte
-    bool duplicated = false;                  // every answer is sent twice
+    bool lyingVerify = false;                        // VERIFY: status 0 with another CRC
+    bool verifyWithoutCrc = false;                   // VERIFY: status 0 and nothing else
+    std::chrono::milliseconds eraseTime{0};          // ERASE answered only this long after it first arrived
+    bool eraseNeverAnswered = false;                 // ERASE never answered
+    bool truncated = false;                          // every answer loses its last byte
+    bool duplicated = false;                         // every answer is sent twice
     std::uint8_t version = update::kProtocolVersion; // the version every answer carries
-    bool otherSession = false;                // every answer carries another session number
-    bool commitRefused = false;               // COMMIT answered "incomplete pair"
+    bool otherSession = false;                       // every answer carries another session number
+    bool commitRefused = false;                      // COMMIT answered "incomplete pair"
 };
 
 class ScriptedDevice {
@@ -106,7 +106,11 @@ private:
             const auto data = r.rest();
             if (offset && *offset + data.size() <= memory_.size())
                 std::copy(data.begin(), data.end(), memory_.begin() + *offset);
-            return send(d, update::PayloadWriter().u8(0).u32(offset.value_or(0)).u16(static_cast<std::uint32_t>(data.size())).take());
+            return send(d, update::PayloadWriter()
+                               .u8(0)
+                               .u32(offset.value_or(0))
+                               .u16(static_cast<std::uint32_t>(data.size()))
+                               .take());
         }
         case Command::Verify: {
             std::uint32_t crc = update::crc32(memory_);
@@ -131,10 +135,10 @@ private:
     }
 
     void send(const update::Datagram& request, std::vector<std::uint8_t> payload) {
-        update::Datagram reply{static_cast<std::uint8_t>(request.type | update::kReplyFlag),
-                               static_cast<std::uint16_t>(script_.otherSession ? request.session ^ 0x5555
-                                                                               : request.session),
-                               request.seq, std::move(payload)};
+        update::Datagram reply{
+            static_cast<std::uint8_t>(request.type | update::kReplyFlag),
+            static_cast<std::uint16_t>(script_.otherSession ? request.session ^ 0x5555 : request.session), request.seq,
+            std::move(payload)};
         std::vector<std::uint8_t> bytes = update::encode(reply);
         if (script_.version != update::kProtocolVersion) {
             // Another version's datagram: its own CRC, so only the version differs.

@@ -1,7 +1,7 @@
 // check / resave of BACnet_Master_Access.xml: the access editor opened,
 // checked and, for resave, confirmed with OK.
-#include "app/ProjectFileTools.hpp"
 #include "app/EditorRun.hpp"
+#include "app/ProjectFileTools.hpp"
 
 #include "app/ProjectFiles.hpp"
 #include "bacnet/AccessEditor.hpp"

@@ -69,8 +69,7 @@ std::optional<std::string> launchReport(LaunchOutcome outcome, const UpdaterLaun
     case LaunchOutcome::NotStarted:
         return lang::MsgWith(texts::UpdaterNotStarted,
                              {program, reason.empty() ? std::string_view("it could not be executed") : reason});
-    case LaunchOutcome::StillRunning:
-        return lang::MsgWith(texts::StillRunning, {std::to_string(kUpdaterWait.count())});
+    case LaunchOutcome::StillRunning: return lang::MsgWith(texts::StillRunning, {std::to_string(kUpdaterWait.count())});
     }
     return std::nullopt;
 }
@@ -100,7 +99,7 @@ void BootDialog::noteFirmware(const fs::path& masterDir) {
         return;
     }
     firmwareNote_ = lang::MsgWith(texts::FirmwareMissingNote, {std::string(kFirmwareImageName)});
-    if (option != kConfigurationOnly) option = kConfigurationOnly;
+    option = kConfigurationOnly;
 }
 
 std::optional<std::string> BootDialog::refusalBeforeTest(const BootPaths& paths) const {

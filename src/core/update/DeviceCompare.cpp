@@ -25,7 +25,8 @@ DeviceComparison compareWithDevice(const std::filesystem::path& projectDir, cons
     const std::string none;
     const std::string& b1 = c.device.bank1 ? *c.device.bank1 : none;
     const std::string& b2 = c.device.bank2 ? *c.device.bank2 : none;
-    c.deviceImage = image::decodeImage(bytesOf(b1), bytesOf(b2), c.device.bank1.has_value(), c.device.bank2.has_value());
+    c.deviceImage =
+        image::decodeImage(bytesOf(b1), bytesOf(b2), c.device.bank1.has_value(), c.device.bank2.has_value());
     c.projectImage = image::decodeImage(compiler.bank1(), compiler.bank2());
     c.changes = image::diffImages(c.deviceImage, c.projectImage);
 

@@ -69,12 +69,14 @@ void DeviceLink::giveUp(const Pending& p, const std::string& what) const {
             kinds.push_back(plural(unusable_.otherVersion, "speaks", "speak") + " protocol version " +
                             std::to_string(unusable_.version) + " (this program speaks version " +
                             std::to_string(kProtocolVersion) + ")");
-        if (unusable_.damaged) kinds.push_back(plural(unusable_.damaged, "was damaged", "were damaged") + " (CRC or length)");
+        if (unusable_.damaged)
+            kinds.push_back(plural(unusable_.damaged, "was damaged", "were damaged") + " (CRC or length)");
         if (unusable_.notProtocol)
             kinds.push_back(plural(unusable_.notProtocol, "is", "are") + " not of this update protocol");
         if (unusable_.otherSession)
             kinds.push_back(plural(unusable_.otherSession, "belongs", "belong") + " to another session");
-        if (unusable_.unasked) kinds.push_back(plural(unusable_.unasked, "answers", "answer") + " nothing that was asked");
+        if (unusable_.unasked)
+            kinds.push_back(plural(unusable_.unasked, "answers", "answer") + " nothing that was asked");
         std::string list;
         for (std::size_t i = 0; i < kinds.size(); ++i) list += (i ? "; " : "") + kinds[i];
         reason = "the device at " + ipText_ + " answers on port " + std::to_string(p.port) +
@@ -137,8 +139,8 @@ void DeviceLink::pipeline(std::vector<Pending>& requests, const std::string& wha
         auto earliest = Clock::time_point::max();
         for (std::size_t i : inflight) earliest = std::min(earliest, requests[i].deadline);
         // Looked at every 100 ms at least, for a cancel.
-        const auto wait = std::clamp(std::chrono::duration_cast<microseconds>(earliest - now), microseconds(0),
-                                     microseconds(100000));
+        const auto wait =
+            std::clamp(std::chrono::duration_cast<microseconds>(earliest - now), microseconds(0), microseconds(100000));
 
         // Answers waiting in the socket are all taken before any time-out is
         // looked at: after a pause of the updater itself they are not lost.

@@ -70,8 +70,8 @@ public:
         std::uint16_t port = 0;
         std::vector<std::uint8_t> payload;
         int retries = 0;
-        std::size_t tag = 0;          // the caller's own number (a block's offset)
-        bool anyStatus = false;       // a reply with a status other than 0 goes to the caller too
+        std::size_t tag = 0;    // the caller's own number (a block's offset)
+        bool anyStatus = false; // a reply with a status other than 0 goes to the caller too
 
         int sends = 0;
         std::chrono::steady_clock::time_point firstSentAt, sentAt, deadline;

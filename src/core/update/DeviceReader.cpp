@@ -70,8 +70,9 @@ std::string variantName(const ProtectionCodes& codes) {
     return buf;
 }
 
-DeviceConfiguration readDeviceConfiguration(const Ipv4& ip, std::uint16_t port, const std::vector<ProtectionCodes>& codes,
-                                            const UpdaterOptions& options, const std::atomic<bool>& cancelled) {
+DeviceConfiguration readDeviceConfiguration(const Ipv4& ip, std::uint16_t port,
+                                            const std::vector<ProtectionCodes>& codes, const UpdaterOptions& options,
+                                            const std::atomic<bool>& cancelled) {
     DeviceLink link(ip, options, cancelled);
     link.start();
     DeviceConfiguration config;

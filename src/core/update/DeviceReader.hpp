@@ -29,8 +29,9 @@ struct DeviceConfiguration {
 // accepts (a device of another variant refuses the others). Throws
 // UpdateFailed with the reason (no answer, every code set refused, a read
 // that fails, cancelled).
-DeviceConfiguration readDeviceConfiguration(const Ipv4& ip, std::uint16_t port, const std::vector<ProtectionCodes>& codes,
-                                            const UpdaterOptions& options, const std::atomic<bool>& cancelled);
+DeviceConfiguration readDeviceConfiguration(const Ipv4& ip, std::uint16_t port,
+                                            const std::vector<ProtectionCodes>& codes, const UpdaterOptions& options,
+                                            const std::atomic<bool>& cancelled);
 
 // "BACnet/IP" or "BACnet MS/TP" for the codes of a variant, else the codes.
 std::string variantName(const ProtectionCodes& codes);

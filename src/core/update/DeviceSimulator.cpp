@@ -149,8 +149,8 @@ void DeviceSimulator::loadState() {
         if (!saved) throw Error("\"" + record.string() + "\" is not a commit record");
     }
     commit_ = saved.value_or(CommitState{});
-    const bool matches = commit_.pair == CommitState::Pair::Committed ? m1 == commit_.bank1 && m2 == commit_.bank2
-                                                                       : !m1 && !m2;
+    const bool matches =
+        commit_.pair == CommitState::Pair::Committed ? m1 == commit_.bank1 && m2 == commit_.bank2 : !m1 && !m2;
     if (!matches || commit_.pair == CommitState::Pair::NeverCommitted) {
         commit_.pair = m1 || m2 ? CommitState::Pair::NeverCommitted : CommitState::Pair::None;
         commit_.bank1 = m1.value_or(BankMark{});
@@ -214,9 +214,9 @@ void DeviceSimulator::imageSummary() {
     const auto* b1 = bytesAt(kBank1Area);
     const auto* b2 = bytesAt(kBank2Area);
     if (!b1 && !b2) return;
-    const image::DecodedImage img = image::decodeImage(b1 ? std::span<const std::uint8_t>(*b1) : std::span<const std::uint8_t>(),
-                                                       b2 ? std::span<const std::uint8_t>(*b2) : std::span<const std::uint8_t>(),
-                                                       b1 != nullptr, b2 != nullptr);
+    const image::DecodedImage img = image::decodeImage(
+        b1 ? std::span<const std::uint8_t>(*b1) : std::span<const std::uint8_t>(),
+        b2 ? std::span<const std::uint8_t>(*b2) : std::span<const std::uint8_t>(), b1 != nullptr, b2 != nullptr);
     std::string s = "  configuration image: ";
     if (img.block) {
         const auto& b = *img.block;

@@ -94,9 +94,9 @@ std::string commitRecordText(const CommitState& s) {
                                                                      : "none";
     return "# The configuration pair this simulated converter runs (bank1.bin, bank2.bin beside this file)\n"
            "pair=" +
-           std::string(pair) + "\nbank1_bytes=" + std::to_string(s.bank1.length) + "\nbank1_crc32=" + hex8(s.bank1.crc) +
-           "\nbank2_bytes=" + std::to_string(s.bank2.length) + "\nbank2_crc32=" + hex8(s.bank2.crc) +
-           "\nlast_update_interrupted=" + (s.interrupted ? "1" : "0") + "\n";
+           std::string(pair) + "\nbank1_bytes=" + std::to_string(s.bank1.length) +
+           "\nbank1_crc32=" + hex8(s.bank1.crc) + "\nbank2_bytes=" + std::to_string(s.bank2.length) +
+           "\nbank2_crc32=" + hex8(s.bank2.crc) + "\nlast_update_interrupted=" + (s.interrupted ? "1" : "0") + "\n";
 }
 
 std::optional<CommitState> parseCommitRecord(std::string_view text) {

@@ -24,10 +24,10 @@ namespace tessivor::update {
 // address range. A range the updater erases and writes lies inside one area.
 struct MemoryArea {
     std::uint8_t bank;
-    std::uint32_t first; // first address
-    std::uint32_t end;   // one past the last address
+    std::uint32_t first;  // first address
+    std::uint32_t end;    // one past the last address
     const char* fileName; // what the simulator keeps a range starting at `first` as
-    bool pairPart;       // one of the two banks of the configuration pair
+    bool pairPart;        // one of the two banks of the configuration pair
     std::uint32_t size() const { return end - first; }
 };
 

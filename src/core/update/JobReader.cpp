@@ -318,8 +318,8 @@ Job parseJob(std::string_view xml, const std::string& label, const fs::path& bas
             op.fail("Ope_FileName", "\"" + x.fileName +
                                         "\" is not a file an update sends: only bin/bank1.bin and bin/bank2.bin of a "
                                         "project in the PROJECTS folder beside the job, and the firmware image "
-                                        "MASTER/" + kFirmwareImageName +
-                                        ", each without a link leading out of its folder");
+                                        "MASTER/" +
+                                        kFirmwareImageName + ", each without a link leading out of its folder");
         x.file = *file;
         x.startAddress = op.number("Ope_Start_Address", 0xFFFFFFFF);
         x.memoryType = static_cast<std::uint8_t>(op.number("Ope_Memory_Type", 255));

@@ -5,9 +5,9 @@
 #include "update/Protocol.hpp"
 
 #include <array>
-#include <optional>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>

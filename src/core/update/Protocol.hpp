@@ -54,12 +54,12 @@ inline constexpr std::uint8_t kReplyFlag = 0x80;
 // First payload byte of every reply.
 enum class Status : std::uint8_t {
     Ok = 0,
-    BadProtection = 1, // protection codes of another converter variant
-    NoSession = 2,     // no session open, or another session's number
-    OutOfRange = 3,    // address or length outside the device's memory
-    CrcMismatch = 4,   // VERIFY: the written range does not have the file's CRC
-    BadRequest = 5,    // a payload the device cannot read
-    NoRange = 6,       // WRITE or VERIFY without an open range
+    BadProtection = 1,  // protection codes of another converter variant
+    NoSession = 2,      // no session open, or another session's number
+    OutOfRange = 3,     // address or length outside the device's memory
+    CrcMismatch = 4,    // VERIFY: the written range does not have the file's CRC
+    BadRequest = 5,     // a payload the device cannot read
+    NoRange = 6,        // WRITE or VERIFY without an open range
     IncompletePair = 7, // COMMIT before both banks of the pair were written and verified
 };
 std::string statusText(Status s);

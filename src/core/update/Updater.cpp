@@ -59,8 +59,9 @@ void Updater::checkFiles() {
         data_.push_back(std::move(bytes));
         if (!isPairStart(op.bankType, op.startAddress)) continue;
         if (firstPair && job_.operations[*firstPair].startAddress == op.startAddress)
-            throw UpdateFailed(where + "writes " + pairName(op) + " a second time; a job writes each bank of the "
-                                       "configuration pair once");
+            throw UpdateFailed(where + "writes " + pairName(op) +
+                               " a second time; a job writes each bank of the "
+                               "configuration pair once");
         (firstPair ? secondPair : firstPair) = i;
     }
     if (firstPair && !secondPair) {
@@ -74,8 +75,8 @@ void Updater::checkFiles() {
         // Both banks in one session: nothing between them may end it.
         for (std::size_t i = *firstPair; i <= *secondPair; ++i) {
             const JobOperation& op = job_.operations[i];
-            const bool ends = (i < *secondPair && op.goToAppAfter) ||
-                              (i > *firstPair && (op.goToBootBefore || op.goToAppBefore));
+            const bool ends =
+                (i < *secondPair && op.goToAppAfter) || (i > *firstPair && (op.goToBootBefore || op.goToAppBefore));
             if (ends)
                 throw UpdateFailed("operation " + std::to_string(i + 1) +
                                    " ends the device's session between the two banks of the configuration pair "
@@ -105,7 +106,8 @@ void Updater::runOperation(std::size_t i) {
     }
     if (op.goToAppBefore && link_.sessionOpen()) link_.goToApplication(op.port, where + ", go to application");
     if (!link_.sessionOpen()) {
-        const SessionInfo s = link_.openSession(op.port, job_.protections, job_.addressProtection, op.protectionEnabled);
+        const SessionInfo s =
+            link_.openSession(op.port, job_.protections, job_.addressProtection, op.protectionEnabled);
         progress_.message("session started: boot loader version " + std::to_string(s.bootLoaderVersion) + ", " +
                           std::to_string(s.window) + " blocks of " + std::to_string(s.block) + " bytes in flight");
     }

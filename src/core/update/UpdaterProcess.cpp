@@ -47,7 +47,8 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 } // namespace
 
-std::unique_ptr<UpdaterProcess> UpdaterProcess::start(const fs::path& program, const std::vector<std::string>& arguments,
+std::unique_ptr<UpdaterProcess> UpdaterProcess::start(const fs::path& program,
+                                                      const std::vector<std::string>& arguments,
                                                       const fs::path& logFile, LaunchFailure& failure) {
     failure = {};
     struct stat st {};

@@ -265,7 +265,8 @@ bool parseDeviceOptions(const Args& args, bool jsonAllowed, DeviceOptions& o, st
             if (a == "--device") {
                 const auto ip = update::parseIpv4(v);
                 if (!ip) {
-                    error = "--device: \"" + v + "\" is not an IPv4 address (four numbers 0 to 255 without leading zeros)";
+                    error =
+                        "--device: \"" + v + "\" is not an IPv4 address (four numbers 0 to 255 without leading zeros)";
                     return false;
                 }
                 if (const auto why = update::notOneDevice(*ip)) {

@@ -84,8 +84,8 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     const std::map<std::string, int (*)(const Args&)> commands = {
-        {"strings", cmdStrings},      {"check", cmdCheck},     {"resave", cmdResave}, {"build", cmdBuild},
-        {"import-ede", cmdImportEde}, {"inspect", cmdInspect}, {"diff", cmdDiff},     {"mqtt-test", cmdMqttTest},
+        {"strings", cmdStrings},        {"check", cmdCheck},     {"resave", cmdResave}, {"build", cmdBuild},
+        {"import-ede", cmdImportEde},   {"inspect", cmdInspect}, {"diff", cmdDiff},     {"mqtt-test", cmdMqttTest},
         {"device-diff", cmdDeviceDiff}, {"pull", cmdPull},
     };
     const auto it = commands.find(command);

@@ -144,8 +144,8 @@ TFBoot::TFBoot(AppContext& ctx, QWidget* parent) : TFFrameDialog(parent), ctx_(c
     compareTimer_->setInterval(50);
     connect(compareTimer_, &QTimer::timeout, this, [this] { guarded(this, [this] { compareStep(); }); });
 
-    setFixedSize(kClientWidth, kTitleHeight + kAddressPanelHeight + kOptionsPanelHeight + kResultPanelHeight +
-                                   kButtonPanelHeight);
+    setFixedSize(kClientWidth,
+                 kTitleHeight + kAddressPanelHeight + kOptionsPanelHeight + kResultPanelHeight + kButtonPanelHeight);
     Set_Lang();
 }
 
@@ -281,7 +281,8 @@ void TFBoot::finishUpdate() {
         const StartResult started = Start_Program(this, qs(launch->program.string()), arguments, updaterWait,
                                                   p.jobFile.parent_path() / update::kUpdaterLogName);
         if (!started.process) {
-            const std::string report = update::launchReport(started.outcome, *launch, utf8(started.reason)).value_or("");
+            const std::string report =
+                update::launchReport(started.outcome, *launch, utf8(started.reason)).value_or("");
             showResult(report);
             MessageService::error(this, qs(report));
         } else {
@@ -329,10 +330,9 @@ void TFBoot::Btn_CompareClick() {
     // The device is read in the background; the dialog stays usable.
     compareCancel_ = false;
     compareAddress_ = address;
-    compare_ = std::async(std::launch::async, [project = ctx_.project.Project_Dir, device = *ip, port = devicePort,
-                                               options = deviceOptions, this] {
-        return update::compareWithDevice(project, device, port, options, compareCancel_);
-    });
+    compare_ = std::async(std::launch::async,
+                          [project = ctx_.project.Project_Dir, device = *ip, port = devicePort, options = deviceOptions,
+                           this] { return update::compareWithDevice(project, device, port, options, compareCancel_); });
     showResult(lang::MsgWith(texts::ReadingDevice, {address}));
     setCursor(Qt::BusyCursor);
     enableButtons();

@@ -190,7 +190,8 @@ TEST_F(BootDialogFlow, AddressOfNoSingleDeviceIsRefusedBeforeAnythingIsSent) {
         AddressParts ip;
         const char* text;
     } cases[] = {
-        {{"0", "0", "0", "0"}, "0.0.0.0 is not the address of one device (this network): enter the converter's own address"},
+        {{"0", "0", "0", "0"},
+         "0.0.0.0 is not the address of one device (this network): enter the converter's own address"},
         {{"255", "255", "255", "255"}, "255.255.255.255 is not the address of one device (broadcast)"},
         {{"224", "0", "0", "001"}, "224.0.0.1 is not the address of one device (multicast)"},
         {{"250", "1", "1", "1"}, "250.1.1.1 is not the address of one device (reserved)"},
@@ -230,7 +231,10 @@ TEST_F(BootDialogFlow, FailedTestChangesNothingAndSaysWhy) {
     };
     const Case cases[] = {
         {InstantProbe::Silent, {"127", "0", "0", "1"}, ScriptedDialogs::Kind::Warning, "Device Not Found!"},
-        {InstantProbe::Refuses, {"127", "0", "0", "1"}, ScriptedDialogs::Kind::Error, "No answer from 127.0.0.1 (No route)"},
+        {InstantProbe::Refuses,
+         {"127", "0", "0", "1"},
+         ScriptedDialogs::Kind::Error,
+         "No answer from 127.0.0.1 (No route)"},
         {InstantProbe::Answers,
          {"127", "0", "0", "256"},
          ScriptedDialogs::Kind::Error,

@@ -71,15 +71,13 @@ TEST(HostileDevice, NoSuccessWithoutTheDevicesConfirmation) {
         DeviceScript script;
         const char* failure;
     } cases[] = {
-        {"lying VERIFY", {.lyingVerify = true},
-         "operation 1 (fw.bin), CRC check: the device reports CRC-32 0x"},
-        {"VERIFY without a CRC", {.verifyWithoutCrc = true},
+        {"lying VERIFY", {.lyingVerify = true}, "operation 1 (fw.bin), CRC check: the device reports CRC-32 0x"},
+        {"VERIFY without a CRC",
+         {.verifyWithoutCrc = true},
          "operation 1 (fw.bin), CRC check: the device's answer carries no CRC-32, so nothing confirms that it holds "
          "the file"},
-        {"truncated answers", {.truncated = true},
-         "the device at 127.0.0.1 answers on port "},
-        {"another protocol version", {.version = 1},
-         "speak protocol version 1 (this program speaks version 2)"},
+        {"truncated answers", {.truncated = true}, "the device at 127.0.0.1 answers on port "},
+        {"another protocol version", {.version = 1}, "speak protocol version 1 (this program speaks version 2)"},
         {"another session", {.otherSession = true}, "belong to another session"},
     };
     for (const auto& c : cases) {
@@ -90,9 +88,7 @@ TEST(HostileDevice, NoSuccessWithoutTheDevicesConfirmation) {
     EXPECT_NE(failureOf({.lyingVerify = true}).find(", the file has 0x"), std::string::npos);
 }
 
-TEST(HostileDevice, DuplicatedAnswersDoNoHarm) {
-    EXPECT_EQ(failureOf({.duplicated = true}), "success");
-}
+TEST(HostileDevice, DuplicatedAnswersDoNoHarm) { EXPECT_EQ(failureOf({.duplicated = true}), "success"); }
 
 TEST(HostileDevice, SlowEraseGetsItsTime) {
     // The erase takes longer than the resends alone would wait (17 sends

@@ -185,7 +185,7 @@ TEST(JobReader, SendsOnlyTheFilesTheDialogNames) {
     }
     // The files the dialog names, relative or absolute.
     for (const std::string& name : {std::string("PROJECTS/demo/bin/bank1.bin"), (dir / "MASTER/Sim48260.sim").string(),
-                                   (dir / "PROJECTS/demo/bin/bank1.bin").string()})
+                                    (dir / "PROJECTS/demo/bin/bank1.bin").string()})
         EXPECT_EQ(errorOf(withFile(name), dir.path()), "accepted") << name;
     // A project folder that is itself a link (kept on another disk) is fine.
     fs::create_directories(dir / "disk/far/bin");

@@ -302,12 +302,12 @@ TEST(Transfer, TheSimulatorKeepsToTheMemoryMap) {
     link.start();
     link.openSession(device.bootPort(), kProtectionCodesIp, 0x07800, false);
     const auto erase = [&](std::uint8_t bank, std::uint32_t start, std::uint32_t length) {
-        const Datagram d = link.request(Command::Erase, device.bootPort(),
-                                        PayloadWriter().u8(bank).u8(0).u8(0).u32(start).u32(length).take(), "erase",
-                                        true);
+        const Datagram d =
+            link.request(Command::Erase, device.bootPort(),
+                         PayloadWriter().u8(bank).u8(0).u8(0).u32(start).u32(length).take(), "erase", true);
         return static_cast<Status>(d.payload.at(0));
     };
-    EXPECT_EQ(erase(1, 0x08000, 0x78000), Status::Ok);      // the whole firmware area
+    EXPECT_EQ(erase(1, 0x08000, 0x78000), Status::Ok); // the whole firmware area
     EXPECT_EQ(erase(1, 0x08000, 0x78001), Status::OutOfRange);
     EXPECT_EQ(erase(2, 0x20000, 16), Status::OutOfRange);   // no memory there
     EXPECT_EQ(erase(2, 0x07000, 2049), Status::OutOfRange); // bank1.bin is one 2048-byte block
@@ -316,9 +316,8 @@ TEST(Transfer, TheSimulatorKeepsToTheMemoryMap) {
     // Erases at ever new addresses keep at most one range per area.
     for (std::uint32_t a = 0x08000; a < 0x08000 + 24 * 0x1000; a += 0x1000) EXPECT_EQ(erase(1, a, 0x1000), Status::Ok);
     // No commit without both banks written and verified.
-    const Datagram commit =
-        link.request(Command::Commit, device.bootPort(), PayloadWriter().u32(1).u32(2).u32(3).u32(4).take(), "commit",
-                     true);
+    const Datagram commit = link.request(Command::Commit, device.bootPort(),
+                                         PayloadWriter().u32(1).u32(2).u32(3).u32(4).take(), "commit", true);
     EXPECT_EQ(static_cast<Status>(commit.payload.at(0)), Status::IncompletePair);
 }
 

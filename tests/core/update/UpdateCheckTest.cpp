@@ -1,7 +1,7 @@
 // Nothing unconfigured reaches a device: the check the update runs before
 // it builds the image for the update dialog.
-#include "TempDir.hpp"
 #include "update/UpdateCheck.hpp"
+#include "TempDir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,9 +46,11 @@ TEST(UpdateCheck, ProblemsListedBeforeAnythingIsBuilt) {
              return edited(s, "<NTP_Poll_Time>3600</NTP_Poll_Time>", "<NTP_Poll_Time></NTP_Poll_Time>");
          },
          {"ParGen.xml: Error NTP!! Poll Time must be between 0 and 10000000 seconds"}},
-        {"no address", [](const std::string& s) { return zeroOctets(s, "BACnet_Master_IP"); },
+        {"no address",
+         [](const std::string& s) { return zeroOctets(s, "BACnet_Master_IP"); },
          {"ParGen.xml: the converter's address BACnet_Master_IP is 0.0.0.0; set it in Set Communication"}},
-        {"no mask on the second interface", [](const std::string& s) { return zeroOctets(s, "Ethernet_SM"); },
+        {"no mask on the second interface",
+         [](const std::string& s) { return zeroOctets(s, "Ethernet_SM"); },
          {"ParGen.xml: the converter's subnet mask Ethernet_SM is 0.0.0.0; set it in Set Communication"}},
         {"BACnet MS/TP: the Ethernet page's address is the converter's (no access rules)",
          [](const std::string& s) {
@@ -61,7 +63,8 @@ TEST(UpdateCheck, ProblemsListedBeforeAnythingIsBuilt) {
     for (const Case& c : cases) {
         TempDir dir;
         fs::copy(kDemo, dir.path(), fs::copy_options::recursive);
-        if (std::string(c.what).find("no access rules") != std::string::npos) fs::remove(dir / "BACnet_Master_Access.xml");
+        if (std::string(c.what).find("no access rules") != std::string::npos)
+            fs::remove(dir / "BACnet_Master_Access.xml");
         writeFile(dir / "ParGen.xml", c.edit(readFile(dir / "ParGen.xml")));
         const std::vector<std::string> problems = tessivor::update::problemsBeforeUpdate(dir.path());
         EXPECT_EQ(problems, c.problems) << c.what;

@@ -2,8 +2,8 @@
 // own, its output in a log, its end and its last message seen without
 // waiting, and never killed by the configurator. Stand-in updaters are
 // small shell scripts.
-#include "TempDir.hpp"
 #include "update/UpdaterProcess.hpp"
+#include "TempDir.hpp"
 
 #include <gtest/gtest.h>
 

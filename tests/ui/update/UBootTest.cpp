@@ -110,15 +110,10 @@ private slots:
         QCOMPARE(s.boot->Btn_Compare->text(), QString("Compare with Device"));
         QVERIFY(!s.boot->Btn_Compare->toolTip().isEmpty());
         QCOMPARE(s.boot->L_Update_Result->accessibleName(), QString("Result of the last update"));
-        const QList<QWidget*> expected = {s.boot->E_IP[1],
-                                          s.boot->E_IP[2],
-                                          s.boot->E_IP[3],
-                                          s.boot->Btn_Compare,
-                                          s.boot->CB_Update_Options,
-                                          s.boot->CB_Update_Option_Read_Back,
-                                          s.boot->Btn_Cancel,
-                                          s.boot->Btn_Update,
-                                          s.boot->E_IP[0]};
+        const QList<QWidget*> expected = {
+            s.boot->E_IP[1],     s.boot->E_IP[2],           s.boot->E_IP[3],
+            s.boot->Btn_Compare, s.boot->CB_Update_Options, s.boot->CB_Update_Option_Read_Back,
+            s.boot->Btn_Cancel,  s.boot->Btn_Update,        s.boot->E_IP[0]};
         QList<QWidget*> walked;
         QWidget* w = s.boot->E_IP[0];
         for (int i = 0; i < expected.size(); ++i) {
@@ -364,7 +359,8 @@ private slots:
         TempDir data;
         Setup s;
         const fs::path project = s.ctx.folders.Projects_Dir / "Plant";
-        fs::copy(fs::path(TESSIVOR_EXAMPLES) / "demo", project, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::copy(fs::path(TESSIVOR_EXAMPLES) / "demo", project,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         std::string parGen = test::readFile(project / "ParGen.xml");
         const std::string port = "<MQTT_Server_Port>8883<";
         parGen.replace(parGen.find(port), port.size(), "<MQTT_Server_Port>8884<");
@@ -382,8 +378,9 @@ private slots:
         committed.bank1 = update::markOf(other.bank1());
         committed.bank2 = update::markOf(other.bank2());
         test::writeFile(data / "state/commit.txt", update::commitRecordText(committed));
-        test::BackgroundProgram sim("tessivor-devsim", {"--state", (data / "state").string(), "--app-port", "0",
-                                                        "--boot-port", "0", "--boot-port-sec", "0", "--max-time", "60"});
+        test::BackgroundProgram sim("tessivor-devsim",
+                                    {"--state", (data / "state").string(), "--app-port", "0", "--boot-port", "0",
+                                     "--boot-port-sec", "0", "--max-time", "60"});
         std::smatch m;
         const std::string ready = sim.waitForLine("ready ", std::chrono::seconds(10));
         QVERIFY2(std::regex_search(ready, m, std::regex("boot_port=(\\d+)")), sim.output().c_str());
