@@ -222,7 +222,8 @@ void TFBoot::FormShow() {
     L_Firmware_Note->setText(qs(core_.firmwareNote().value_or(std::string())));
     L_Firmware_Note->setVisible(core_.firmwareNote().has_value());
     L_Firmware_Note->setToolTip(L_Firmware_Note->text());
-    if (!updater_) showResult({});
+    // The result line keeps the last update's result (it may have ended
+    // while the dialog was closed) until the next update or comparison.
     enableButtons();
     E_IP[0]->setFocus(Qt::OtherFocusReason);
     E_IP[0]->selectAll();

@@ -253,6 +253,10 @@ private slots:
         QCOMPARE(s.ctx.settings.Last_IP_Address, std::string("127.0.0.1"));
         QVERIFY(s.boot->isVisible());
         s.boot->reject();
+        // The result stays until the next update.
+        s.boot->open();
+        QCOMPARE(s.result(), shown);
+        s.boot->reject();
     }
 
     void theWaitEndsWhenTheUpdaterShowsItsWindowOrOnCancel_data() {
