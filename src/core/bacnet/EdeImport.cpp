@@ -116,6 +116,11 @@ void EdeImportList::clear() {
     grid_ = Show_Data_in_Grid(entries_);
 }
 
+void EdeImportList::setEntries(std::vector<TBACnet_Var> entries) {
+    entries_ = std::move(entries);
+    grid_ = Show_Data_in_Grid(entries_);
+}
+
 bool EdeImportList::click(int row, int col, bool checked, Dialogs& dialogs) {
     if (row < 1 || row > static_cast<int>(entries_.size())) return false;
     if (col != edecol::Import && col != edecol::Read && col != edecol::Write) return grid_.at(row, col) == "Y";

@@ -1,7 +1,9 @@
 #include "bacnet/UBACnetAccess.hpp"
 
 #include "bacnet/BACnetChecks.hpp"
+#include "bacnet/UDiscoverBACnet.hpp"
 #include "bacnet/UImportEDEFile.hpp"
+#include "bacnet/discovery/Discovery.hpp"
 #include "common/MessageService.hpp"
 
 #include <QFileDialog>
@@ -131,6 +133,7 @@ TFBACnetAccess::TFBACnetAccess(AppContext& ctx, TFImportEDEFile& importWindow, Q
     Btn_DelRow = addPanelButton("Btn_DelRow", 10);
     Btn_InsRow = addPanelButton("Btn_InsRow", 126);
     Btn_Import_CSV = addPanelButton("Btn_Import_CSV", 242);
+    Btn_Discover = addPanelButton("Btn_Discover", 358);
     Btn_OK = addPanelButton("Btn_OK", kWideClientWidth - 236);
     Btn_Cancel = addPanelButton("Btn_Cancel", kWideClientWidth - 120);
     const auto on = [this](QPushButton* button, void (TFBACnetAccess::*handler)()) {
@@ -141,6 +144,7 @@ TFBACnetAccess::TFBACnetAccess(AppContext& ctx, TFImportEDEFile& importWindow, Q
     on(Btn_DelRow, &TFBACnetAccess::Btn_DelRowClick);
     on(Btn_InsRow, &TFBACnetAccess::Btn_InsRowClick);
     on(Btn_Import_CSV, &TFBACnetAccess::Btn_Import_CSVClick);
+    on(Btn_Discover, &TFBACnetAccess::Btn_DiscoverClick);
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     chooseEdeFile = [](QWidget* parent, const QString& folder) {
@@ -148,9 +152,9 @@ TFBACnetAccess::TFBACnetAccess(AppContext& ctx, TFImportEDEFile& importWindow, Q
     };
 
     // Tab follows the order of creation: the pages, the grid of the page
-    // shown, the row buttons, Import EDE, OK, Cancel.
+    // shown, the row buttons, Import EDE, Discover, OK, Cancel.
 
-    setMinimumSize(620, 260);
+    setMinimumSize(740, 260);
     setClientSize(screenWidth(this) >= kWideScreen ? kWideClientWidth : kNarrowClientWidth, kClientHeight);
     Set_Lang();
 }
@@ -183,6 +187,7 @@ void TFBACnetAccess::Set_Lang() {
     applyTexts(Btn_DelRow, kDeleteRow);
     applyTexts(Btn_InsRow, kInsertRow);
     applyTexts(Btn_Import_CSV, kImportEde);
+    applyTexts(Btn_Discover, {bacnet::discovery::texts::DiscoverButton, bacnet::discovery::texts::DiscoverHint});
 }
 
 Table TFBACnetAccess::shownTable() const { return PC_Access->currentIndex() == 1 ? Table::Write : Table::Read; }
@@ -265,6 +270,24 @@ void TFBACnetAccess::Btn_Import_CSVClick() {
     edeFolder_ = info.absolutePath();
     if (!info.exists()) return;
     import_.EDE_File = std::filesystem::path(file.toStdString());
+    import_.App_BACnet_Type = editor_.masterType();
+    if (import_.exec() != QDialog::Accepted) return;
+
+    UiDialogs dialogs(this);
+    const bacnet::AccessEditor::ImportResult result =
+        editor_.importEde(import_.list().entries(), import_.deviceAddress(), dialogs);
+    if (result.refusal) return;
+    readModel_->rowsChanged(1);
+    writeModel_->rowsChanged(1);
+    const std::string leftOut = bacnet::leftOutMessage(result.added);
+    if (!leftOut.empty()) MessageService::warning(this, qs(leftOut));
+}
+
+void TFBACnetAccess::Btn_DiscoverClick() {
+    if (!discover_) discover_ = new TFDiscoverBACnet(this);
+    discover_->masterType = editor_.masterType();
+    if (discover_->exec() != QDialog::Accepted) return;
+    import_.useEntries(discover_->entries(), discover_->deviceAddress());
     import_.App_BACnet_Type = editor_.masterType();
     if (import_.exec() != QDialog::Accepted) return;
 

@@ -17,6 +17,7 @@ class QTabWidget;
 namespace tessivor::ui {
 
 class TFImportEDEFile;
+class TFDiscoverBACnet;
 
 // The BACnet access editor: the read and write rules of the active
 // project's BACnet_Master_Access.xml in two pages, Delete Row, Insert Row,
@@ -44,6 +45,10 @@ public:
     void Btn_DelRowClick();
     void Btn_InsRowClick();
     void Btn_Import_CSVClick();
+    // Discover: objects of a device on the network, through the same
+    // import window as an EDE file. The discovery window is made on first use.
+    void Btn_DiscoverClick();
+    TFDiscoverBACnet* discoverWindow() const { return discover_; }
 
     // Asks for the EDE file, starting in `folder`; an empty text when the
     // user cancels. A file dialog unless replaced (tests answer it).
@@ -61,6 +66,7 @@ public:
     QPushButton* Btn_DelRow;
     QPushButton* Btn_InsRow;
     QPushButton* Btn_Import_CSV;
+    QPushButton* Btn_Discover;
 
     void setVisible(bool visible) override;
 
@@ -83,6 +89,7 @@ private:
     // "0" to "1439": one list for every Position cell of both tables.
     QStringListModel* positions_;
     QString edeFolder_;
+    TFDiscoverBACnet* discover_ = nullptr;
     LanguageRegistration langReg_{LanguageOrder::BACnetAccess, [this] { Set_Lang(); }};
 };
 
