@@ -62,14 +62,15 @@ UpdaterLaunch updaterLaunch(const fs::path& executableDir, const fs::path& jobFi
 }
 
 std::optional<std::string> launchReport(LaunchOutcome outcome, const UpdaterLaunch& launch, std::string_view reason) {
-    const std::string program = quoted(launch.program);
+    const std::string program = launch.program.string();
     switch (outcome) {
     case LaunchOutcome::Ended: return std::nullopt;
-    case LaunchOutcome::NotFound: return lang::MsgWith(texts::UpdaterNotFound, {program});
+    case LaunchOutcome::NotFound: return lang::say(texts::UpdaterNotFound, {program});
     case LaunchOutcome::NotStarted:
-        return lang::MsgWith(texts::UpdaterNotStarted,
-                             {program, reason.empty() ? std::string_view("it could not be executed") : reason});
-    case LaunchOutcome::StillRunning: return lang::MsgWith(texts::StillRunning, {std::to_string(kUpdaterWait.count())});
+        return reason.empty() ? lang::say(texts::UpdaterNotStartedNoWhy, {program})
+                              : lang::say(texts::UpdaterNotStarted, {program, reason});
+    case LaunchOutcome::StillRunning:
+        return lang::say(texts::StillRunning, {program, std::to_string(kUpdaterWait.count())});
     }
     return std::nullopt;
 }
@@ -77,9 +78,9 @@ std::optional<std::string> launchReport(LaunchOutcome outcome, const UpdaterLaun
 std::string updaterResultText(const UpdaterResult& r) {
     std::string message = r.message;
     if (message.empty())
-        message = r.signal ? lang::MsgWith(texts::EndedBySignal, {std::to_string(r.signal)})
-                           : lang::MsgWith(texts::NoMessage, {std::to_string(r.exitCode)});
-    return lang::MsgWith(r.success ? texts::UpdateDone : texts::UpdateFailed, {message});
+        message = r.signal ? lang::say(texts::EndedBySignal, {std::to_string(r.signal)})
+                           : lang::say(texts::NoMessage, {std::to_string(r.exitCode)});
+    return lang::say(r.success ? texts::UpdateDone : texts::UpdateFailed, {message});
 }
 
 void BootDialog::show(const BootState& state) {
@@ -98,7 +99,7 @@ void BootDialog::noteFirmware(const fs::path& masterDir) {
         firmwareNote_.reset();
         return;
     }
-    firmwareNote_ = lang::MsgWith(texts::FirmwareMissingNote, {std::string(kFirmwareImageName)});
+    firmwareNote_ = lang::say(texts::FirmwareMissingNote, {std::string(kFirmwareImageName)});
     option = kConfigurationOnly;
 }
 
@@ -106,11 +107,11 @@ std::optional<std::string> BootDialog::refusalBeforeTest(const BootPaths& paths)
     const AddressParts parts = normalisedAddress(ip);
     if (const auto address = parseIpv4(joinAddress(parts)))
         if (const auto why = notOneDevice(*address))
-            return lang::MsgWith(texts::NotOneDevice, {joinAddress(parts), *why});
+            return lang::say(texts::NotOneDevice, {joinAddress(parts), *why});
     if (option != kConfigurationOnly) {
         const fs::path image = paths.masterDir / kFirmwareImageName;
         std::error_code ec;
-        if (!fs::is_regular_file(image, ec)) return lang::MsgWith(texts::FirmwareMissing, {quoted(image)});
+        if (!fs::is_regular_file(image, ec)) return lang::say(texts::FirmwareMissing, {quoted(image)});
     }
     return std::nullopt;
 }
@@ -156,7 +157,7 @@ std::optional<UpdaterLaunch> BootDialog::finishUpdate(const BootState& state, co
     case Result::NotFound: dialogs.warning(lang::Msg(kMsgDeviceNotFound)); return std::nullopt;
     case Result::CannotProbe: dialogs.error(test_ ? test_->errorText() : probeError_); return std::nullopt;
     case Result::NoRoute:
-        dialogs.error(lang::MsgWith(texts::NoAnswer, {joinAddress(ip), test_->errorText()}));
+        dialogs.error(lang::say(texts::NoAnswer, {joinAddress(ip), test_->errorText()}));
         return std::nullopt;
     case Result::Running:
     case Result::BadAddress: dialogs.error(lang::Msg(kMsgCheckAddress)); return std::nullopt;

@@ -32,16 +32,17 @@ enum : int {
     FirmwareMissing = 1043,     // %1 the firmware image
     NoAnswer = 1044,            // %1 address, %2 why
     NotOneDevice = 1045,        // %1 address, %2 what it is
-    Waiting = 1046,             // %1 seconds
+    Waiting = 6280,             // %1 seconds
     WaitCancelHint = 1047,
     UpdaterRunning = 1048,
     UpdateDone = 1049,        // %1 the updater's last message
     UpdateFailed = 1050,      // %1 the updater's last message
     NoMessage = 1051,         // %1 exit code
     EndedBySignal = 1052,     // %1 signal number
-    UpdaterNotFound = 1053,   // %1 program
-    UpdaterNotStarted = 1054, // %1 program, %2 why
-    StillRunning = 1055,      // %1 seconds
+    UpdaterNotFound = 6284,         // %1 program
+    UpdaterNotStarted = 6285,       // %1 program, %2 why
+    UpdaterNotStartedNoWhy = 6286,  // %1 program
+    StillRunning = 6287,            // %1 program, %2 seconds
     ReadingDevice = 1056,     // %1 address
     CompareFailed = 1057,     // %1 why
     ProjectRefused = 1058,
@@ -49,7 +50,8 @@ enum : int {
     MaskZero = 1060,    // %1 file, %2 element
     CloseButton = 1061,
     ResultName = 1062,
-    WaitName = 1063,
+    WaitName = 6281,
+    NotExecutable = 6282,
 };
 } // namespace texts
 

@@ -1,6 +1,8 @@
 #include "update/UpdaterProcess.hpp"
 
 #include "common/AtomicFile.hpp"
+#include "lang/StringTable.hpp"
+#include "update/BootDialog.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -58,7 +60,7 @@ std::unique_ptr<UpdaterProcess> UpdaterProcess::start(const fs::path& program,
         return nullptr;
     }
     if (!S_ISREG(st.st_mode) || ::access(program.c_str(), X_OK) != 0) {
-        failure.reason = "it is not an executable file";
+        failure.reason = lang::Msg(texts::NotExecutable);
         return nullptr;
     }
     const fs::path absolute = fs::absolute(program);

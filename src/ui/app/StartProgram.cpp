@@ -68,7 +68,7 @@ public:
     bool timedOut = false;
 
 private:
-    void showElapsed() { L_Wait->setText(qs(lang::MsgWith(Waiting, {std::to_string(clock_.elapsed() / 1000)}))); }
+    void showElapsed() { L_Wait->setText(qs(lang::say(Waiting, {std::to_string(clock_.elapsed() / 1000)}))); }
     update::UpdaterProcess& process_;
     std::chrono::milliseconds wait_;
     QElapsedTimer clock_;

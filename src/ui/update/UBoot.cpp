@@ -294,7 +294,8 @@ void TFBoot::finishUpdate() {
             } else {
                 const auto waited = std::chrono::duration_cast<std::chrono::seconds>(updater_->running()).count();
                 showResult(started.windowShown ? lang::Msg(texts::UpdaterRunning)
-                                               : lang::MsgWith(texts::StillRunning, {std::to_string(waited)}));
+                                               : lang::say(texts::StillRunning, {launch->program.string(),
+                                                                                 std::to_string(waited)}));
                 followTimer_->start();
             }
         }
@@ -325,7 +326,7 @@ void TFBoot::Btn_CompareClick() {
         return;
     }
     if (const auto why = update::notOneDevice(*ip)) {
-        MessageService::error(this, qs(lang::MsgWith(texts::NotOneDevice, {address, *why})));
+        MessageService::error(this, qs(lang::say(texts::NotOneDevice, {address, *why})));
         return;
     }
     // The device is read in the background; the dialog stays usable.
@@ -334,7 +335,7 @@ void TFBoot::Btn_CompareClick() {
     compare_ = std::async(std::launch::async,
                           [project = ctx_.project.Project_Dir, device = *ip, port = devicePort, options = deviceOptions,
                            this] { return update::compareWithDevice(project, device, port, options, compareCancel_); });
-    showResult(lang::MsgWith(texts::ReadingDevice, {address}));
+    showResult(lang::say(texts::ReadingDevice, {address}));
     setCursor(Qt::BusyCursor);
     enableButtons();
     compareTimer_->start();
@@ -353,7 +354,7 @@ void TFBoot::compareStep() {
     }
     enableButtons();
     if (!failure.empty()) {
-        const std::string text = lang::MsgWith(texts::CompareFailed, {failure});
+        const std::string text = lang::say(texts::CompareFailed, {failure});
         showResult(text);
         if (!compareCancel_) MessageService::error(this, qs(text));
         return;

@@ -69,7 +69,8 @@ TEST(LaunchReport, FailuresAreNeverSilent) {
     EXPECT_NE(launchReport(LaunchOutcome::NotStarted, launch, "Permission denied")->find("Permission denied"),
               std::string::npos);
     EXPECT_EQ(*launchReport(LaunchOutcome::StillRunning, launch),
-              "The updater is still running after 150 s; this dialog shows its result when it ends");
+              "The updater \"/opt/t/Ethernet_Update\" is still running after 150 s; this dialog shows its result when it "
+              "ends.");
 }
 
 TEST(UpdaterResultText, SaysWhatTheUpdaterSaid) {

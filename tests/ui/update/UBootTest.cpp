@@ -286,8 +286,9 @@ private slots:
         if (window)
             QCOMPARE(s.result(), QString("The updater is running; its window shows the progress"));
         else
-            QVERIFY2(s.result().startsWith("The updater is still running after ") &&
-                         s.result().endsWith("; this dialog shows its result when it ends"),
+            QVERIFY2(s.result().startsWith("The updater \"" + QString::fromStdString((s.boot->updaterDir / "Ethernet_Update").string()) +
+                                            "\" is still running after ") &&
+                         s.result().endsWith("; this dialog shows its result when it ends."),
                      qPrintable(s.result()));
         QVERIFY(!s.boot->Btn_Update->isEnabled());
         QVERIFY(!s.boot->Btn_Compare->isEnabled());
