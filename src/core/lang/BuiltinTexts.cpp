@@ -315,6 +315,15 @@ static constexpr BuiltinRow kRows[] = {
     {1101, "Error in the Copy values!!! Copy a valid row before Paste it"},
     {1102, "Error!!! Copy a valid row before Paste it"},
 
+    // editors: rows a save would lose, a full table, unsaved changes
+    {1103, "Error row "},
+    {1104, " is empty in this row. A table ends at its first row without "},
+    {1105, ", so saving now would lose the filled rows below it: "},
+    {1106, "Remove the empty rows? The rows below them move up; nothing else changes."},
+    {1107, "The table is full: its last row is in use, and Insert Row would push it out. Delete a row first."},
+    {1108, "Discard your changes?"},
+    {1109, "The parameter file could not be read in full. Before it was replaced, the original was kept as "},
+
     // topic template window
     {1701, "Set Template"},
     {1703, "Set Template"},

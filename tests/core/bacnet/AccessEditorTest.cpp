@@ -67,10 +67,10 @@ TEST(AccessEditor, RowButtonsImportAndOk) {
     e.show(files.access(), files.parGen(), dialogs);
     validRead(e.tables, 1, "3");
 
-    e.insertRow(Table::Read, 1);
+    EXPECT_TRUE(e.insertRow(Table::Read, 1, dialogs));
     EXPECT_EQ(e.tables.read().at(1, readcol::Enable), "Y");
     EXPECT_EQ(e.tables.read().at(2, readcol::Device), "3");
-    e.insertRow(Table::Read, 0); // nothing selected: nothing happens
+    EXPECT_FALSE(e.insertRow(Table::Read, 0, dialogs)); // nothing selected: nothing happens
     EXPECT_EQ(e.tables.read().at(2, readcol::Device), "3");
     EXPECT_FALSE(e.deleteRow(Table::Read, 0, dialogs));
     EXPECT_TRUE(dialogs.questions.empty());
