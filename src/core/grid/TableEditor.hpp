@@ -4,14 +4,14 @@
 // no filled row is ever lost at OK, and the tracking of changes. A table
 // is addressed by its index (the page order), a row by its grid row.
 //
-// The one OK flow (Editor::ok) runs, before the checks, the gap step: when
+// The one OK flow (FileEditor::ok) runs, before the checks, the gap step: when
 // a table has rows in use below a row that is not (an inserted empty row, a
 // cleared key cell), a save would keep only the leading run and lose them.
 // OK then refuses, naming the first such row and the number of rows in use
 // below it, and offers to remove the empty rows; on Yes the rows move up
 // and the usual check and save follow, on No nothing changes. The same
 // refusal comes first in check(), so the command line reports it too.
-#include "common/Editor.hpp"
+#include "common/FileEditor.hpp"
 #include "grid/GridOps.hpp"
 #include "grid/TextGrid.hpp"
 
@@ -29,7 +29,7 @@ inline constexpr int kMsgGapKeyEmpty = 1104;
 inline constexpr int kMsgGapRowsLost = 1105;
 inline constexpr int kMsgGapRemoveRows = 1106;
 
-class TableEditor : public Editor {
+class TableEditor : public FileEditor {
 public:
     // The tables, in the order of their pages.
     virtual int tableCount() const = 0;

@@ -59,16 +59,28 @@ LoadResult ParGenEditor::open(const fs::path& file) {
 std::optional<std::string> ParGenEditor::importCertificate(const fs::path& projectDir, const std::string& box,
                                                            const fs::path& chosen, Dialogs& dialogs) {
     const fs::path target = certificatesFolder(projectDir) / chosen.filename();
-    const bool known = std::any_of(former_.begin(), former_.end(), [&](const FormerFile& f) { return f.file == target; });
+    // What the folder holds under that name before the first copy of this
+    // opening. A file whose content cannot be read (or a folder in its
+    // place, which the copy refuses) is not remembered: there would be
+    // nothing to give back.
+    bool remember = std::none_of(former_.begin(), former_.end(), [&](const FormerFile& f) { return f.file == target; });
     std::optional<std::string> before;
-    if (!known && fileExists(target)) before = readFileBytes(target);
+    if (remember && fileExists(target)) {
+        std::error_code ec;
+        remember = fs::is_regular_file(target, ec);
+        try {
+            if (remember) before = readFileBytes(target);
+        } catch (const Error&) {
+            remember = false;
+        }
+    }
 
     std::optional<std::string> name = params::importCertificate(projectDir, chosen, dialogs);
     if (!name) return name;
     values.setText(box, *name);
     // Remembered only when the folder changed: a file picked from the
     // folder itself was not copied.
-    if (!known && (!before || readFileBytes(target) != *before)) former_.push_back({target, std::move(before)});
+    if (remember && (!before || readFileBytes(target) != *before)) former_.push_back({target, std::move(before)});
     return name;
 }
 

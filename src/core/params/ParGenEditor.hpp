@@ -3,10 +3,10 @@
 // without the window: the window binds its controls to `values` and puts
 // questions and messages through Dialogs; the panels it shows follow
 // Move_GroupBoxs(values). The OK flow and the tracking of changes are those
-// of every editor (Editor).
+// of every editor (FileEditor).
 // The command line's check and resave of ParGen.xml go through the same
 // class.
-#include "common/Editor.hpp"
+#include "common/FileEditor.hpp"
 #include "common/Result.hpp"
 #include "params/ParGen.hpp"
 
@@ -21,7 +21,7 @@ class Dialogs;
 
 namespace tessivor::params {
 
-class ParGenEditor : public Editor {
+class ParGenEditor : public FileEditor {
 public:
     ParGenValues values;
 

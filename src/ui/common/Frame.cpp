@@ -1,6 +1,6 @@
 #include "common/Frame.hpp"
 
-#include "common/Editor.hpp"
+#include "common/FileEditor.hpp"
 #include "common/Identity.hpp"
 #include "common/MessageService.hpp"
 

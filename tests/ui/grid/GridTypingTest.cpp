@@ -75,32 +75,30 @@ private slots:
         g.click(2, 1);
         pause(delay);
         typeAndEnter("hello");
-        QCOMPARE(g.cells.at(2, 1), std::string("hello"));
+        QCOMPARE(QString::fromStdString(g.cells.at(2, 1)), QString("hello"));
 
         // A cell already selected: the click selects it once more.
         g.view.selectGridCell(3, 1);
-        QTest::qWait(QApplication::doubleClickInterval() + 50); // no double click with the next one
         g.click(3, 1);
         pause(delay);
         typeAndEnter("site/ahu3/setpoint");
-        QCOMPARE(g.cells.at(3, 1), std::string("site/ahu3/setpoint"));
+        QCOMPARE(QString::fromStdString(g.cells.at(3, 1)), QString("site/ahu3/setpoint"));
 
         // An editable list, selected and not.
         g.click(4, 2);
         pause(delay);
         typeAndEnter("Analog Value");
-        QCOMPARE(g.cells.at(4, 2), std::string("Analog Value"));
+        QCOMPARE(QString::fromStdString(g.cells.at(4, 2)), QString("Analog Value"));
         g.view.selectGridCell(3, 2);
-        QTest::qWait(QApplication::doubleClickInterval() + 50);
         g.click(3, 2);
         pause(delay);
         typeAndEnter("Multi");
-        QCOMPARE(g.cells.at(3, 2), std::string("Multi"));
+        QCOMPARE(QString::fromStdString(g.cells.at(3, 2)), QString("Multi"));
 
         // Nothing opens late: a while later the grid holds what was typed.
         QTest::qWait(QApplication::doubleClickInterval() + 50);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&g.view));
-        QCOMPARE(g.cells.at(3, 1), std::string("site/ahu3/setpoint"));
+        QCOMPARE(QString::fromStdString(g.cells.at(3, 1)), QString("site/ahu3/setpoint"));
     }
 
     void aClickOnTheSelectedCellStillOpensItsEditor() {
@@ -108,7 +106,6 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&g.view));
         g.cells.set(5, 3, "pump");
         g.view.selectGridCell(5, 3);
-        QTest::qWait(QApplication::doubleClickInterval() + 50);
         g.click(5, 3);
         QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
         auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());

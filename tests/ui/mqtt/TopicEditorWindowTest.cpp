@@ -31,7 +31,7 @@ namespace a = mqtt::attr;
 namespace {
 
 void fillPublish(mqtt::TopicTables& t, int row, const std::string& topic) {
-    grid::TextGrid& g = t.ACG_Pub;
+    grid::TextGrid& g = t.publish;
     g.set(row, a::Topic, topic);
     g.set(row, a::Retained, "N");
     g.set(row, a::QoS, "1");
@@ -50,7 +50,7 @@ void fillPublish(mqtt::TopicTables& t, int row, const std::string& topic) {
 }
 
 void fillSubscribe(mqtt::TopicTables& t, int row, const std::string& topic) {
-    grid::TextGrid& g = t.ACG_Sub;
+    grid::TextGrid& g = t.subscribe;
     g.set(row, a::Topic, topic);
     g.set(row, a::Retained, "");
     g.set(row, a::QoS, "0");
@@ -79,8 +79,8 @@ struct Editor {
     }
     fs::path file() const { return ctx.project.File_MQTT_Set_Topic; }
     void write(const mqtt::TopicTables& t) { test::writeFile(file(), mqtt::topicFileXml(t)); }
-    const grid::TextGrid& pub() { return window.editor().tables.ACG_Pub; }
-    const grid::TextGrid& sub() { return window.editor().tables.ACG_Sub; }
+    const grid::TextGrid& pub() { return window.editor().tables.publish; }
+    const grid::TextGrid& sub() { return window.editor().tables.subscribe; }
     void open() {
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -97,7 +97,7 @@ mqtt::TopicTables threeTopics() {
     fillPublish(t, 2, "plant/b");
     fillPublish(t, 3, "plant/c");
     fillSubscribe(t, 1, "cmd/a");
-    t.CB_Allow_CR_LF = true;
+    t.allowCrLf = true;
     return t;
 }
 
@@ -231,7 +231,7 @@ private slots:
     void templateDoubleClickRoundTripWithTwoLines() {
         Editor e;
         mqtt::TopicTables t = threeTopics();
-        t.ACG_Pub.set(2, a::Template, "$VALUE$");
+        t.publish.set(2, a::Template, "$VALUE$");
         e.write(t);
         e.open();
         GridTableView* pub = e.window.ACG_Pub;
@@ -264,7 +264,7 @@ private slots:
     void templateCancelLeavesTheCell() {
         Editor e;
         mqtt::TopicTables t = threeTopics();
-        t.ACG_Sub.set(1, a::Template, "line 1\nline 2");
+        t.subscribe.set(1, a::Template, "line 1\nline 2");
         e.write(t);
         e.open();
         OnModal cancel([](QWidget* modal) {
@@ -353,7 +353,7 @@ private slots:
             fillPublish(t, r, "plant/pub/" + std::to_string(r));
             fillSubscribe(t, r, "plant/sub/" + std::to_string(r));
         }
-        t.ACG_Pub.set(7, a::Template, "{\r\n  \"v\": $VALUE$\r\n}");
+        t.publish.set(7, a::Template, "{\r\n  \"v\": $VALUE$\r\n}");
         e.write(t);
         const std::string before = test::readFile(e.file());
         e.open();
@@ -513,7 +513,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Btn_OK));
         QTest::keyClick(w.Btn_OK, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Btn_Cancel));
-        w.reject();
+        w.closeDiscarding();
     }
 
     void mainWindowOpensTheEditorOnFirstUseAndKeepsIt() {

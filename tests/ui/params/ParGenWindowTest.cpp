@@ -443,8 +443,25 @@ private slots:
         f.open();
         QCOMPARE(f.edit("E_MQTT_Server")->text(), QString());
         QVERIFY(!f.check("CB_TLS_Enable")->isChecked());
+        // The close box asks first: No keeps the window and the edit, Yes
+        // discards it.
         f.edit("E_MQTT_Server")->setText("x");
+        boxes.answerWith(BoxAnswer::No);
         w.close();
+        QVERIFY(w.isVisible());
+        QCOMPARE(int(boxes.boxes.size()), 1);
+        QCOMPARE(boxes.boxes[0].text, QString("Discard your changes?"));
+        QCOMPARE(f.edit("E_MQTT_Server")->text(), QString("x"));
+        boxes.answerWith(BoxAnswer::Yes);
+        w.close();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(int(boxes.boxes.size()), 2);
+        boxes.boxes.clear();
+        // Unchanged, it closes without a question.
+        f.open();
+        w.close();
+        QVERIFY(!w.isVisible());
+        QVERIFY(boxes.boxes.empty());
         QCOMPARE(readFile(f.file()), before);
         QCOMPARE(fs::last_write_time(f.file()), stamp);
         // A new project stays without ParGen.xml.
@@ -460,7 +477,7 @@ private slots:
         f.writeValues([](params::ParGenValues& v) { v.setText("E_Ethernet_IP4", "77"); });
         TFParGen& w = f.open(); // the project shown before
         QCOMPARE(f.edit("E_Ethernet_IP4")->text(), QString("77"));
-        w.reject();
+        w.closeDiscarding();
         const std::string broken = "<Par_Gen>\n<Ethernet_IP4>5</Ethernet_IP4>\n<NTP_Poll_Time>1</Poll>";
         writeFile(f.file(), broken);
         MessageRecorder boxes;

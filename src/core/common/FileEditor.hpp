@@ -38,9 +38,9 @@ bool asksBeforeClosing(CloseWay way, bool modified);
 
 inline constexpr int kMsgDiscardChanges = 1108;
 
-class Editor {
+class FileEditor {
 public:
-    virtual ~Editor() = default;
+    virtual ~FileEditor() = default;
 
     // What OK checks: the first refusal, or nothing.
     virtual std::optional<Refusal> check() const = 0;

@@ -1,4 +1,4 @@
-#include "common/Editor.hpp"
+#include "common/FileEditor.hpp"
 
 #include "common/Dialogs.hpp"
 #include "common/FileGuard.hpp"
@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 
 bool asksBeforeClosing(CloseWay way, bool modified) { return way == CloseWay::Escape && modified; }
 
-OkResult Editor::ok(const fs::path& file, Dialogs& dialogs) {
+OkResult FileEditor::ok(const fs::path& file, Dialogs& dialogs) {
     OkResult result;
     result.refusal = beforeCheck(dialogs);
     if (result.refusal) return result;
@@ -30,11 +30,11 @@ OkResult Editor::ok(const fs::path& file, Dialogs& dialogs) {
     return result;
 }
 
-std::string Editor::backupKeptMessage(const fs::path& backup) const {
+std::string FileEditor::backupKeptMessage(const fs::path& backup) const {
     return lang::Msg(backupMessageRow()) + quoted(backup);
 }
 
-void Editor::opened(bool keepOriginal) {
+void FileEditor::opened(bool keepOriginal) {
     keepOriginal_ = keepOriginal;
     markUnchanged();
 }
