@@ -464,7 +464,22 @@ private slots:
         QTest::keyClick(w.ACG->viewport(), Qt::Key_Space);
         QVERIFY(w.list().entries()[1].readMark);
         QVERIFY(boxes.boxes.empty());
-        w.closeDiscarding();
+        // Marks as the file gave them: Escape closes without a question.
+        QTest::keyClick(w.E_ID_IP, Qt::Key_Escape);
+        QVERIFY(!w.isVisible());
+        QVERIFY(boxes.boxes.empty());
+        // A mark changed: Escape asks; No keeps the window and the mark.
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.Btn_Unselect_All->click();
+        boxes.answerWith(BoxAnswer::No);
+        QTest::keyClick(w.E_ID_IP, Qt::Key_Escape);
+        QCOMPARE(int(boxes.boxes.size()), 1);
+        QCOMPARE(boxes.boxes[0].text, QString("Discard your changes?"));
+        QVERIFY(w.isVisible());
+        QVERIFY(!w.list().entries()[0].importMark);
+        w.closeDiscarding(); // Cancel asks nothing
+        QCOMPARE(int(boxes.boxes.size()), 1);
     }
 
     void importWindowCasesThroughTheWidgets() {

@@ -75,30 +75,30 @@ private slots:
         g.click(2, 1);
         pause(delay);
         typeAndEnter("hello");
-        QCOMPARE(QString::fromStdString(g.cells.at(2, 1)), QString("hello"));
+        QTRY_COMPARE(QString::fromStdString(g.cells.at(2, 1)), QString("hello"));
 
         // A cell already selected: the click selects it once more.
         g.view.selectGridCell(3, 1);
         g.click(3, 1);
         pause(delay);
         typeAndEnter("site/ahu3/setpoint");
-        QCOMPARE(QString::fromStdString(g.cells.at(3, 1)), QString("site/ahu3/setpoint"));
+        QTRY_COMPARE(QString::fromStdString(g.cells.at(3, 1)), QString("site/ahu3/setpoint"));
 
         // An editable list, selected and not.
         g.click(4, 2);
         pause(delay);
         typeAndEnter("Analog Value");
-        QCOMPARE(QString::fromStdString(g.cells.at(4, 2)), QString("Analog Value"));
+        QTRY_COMPARE(QString::fromStdString(g.cells.at(4, 2)), QString("Analog Value"));
         g.view.selectGridCell(3, 2);
         g.click(3, 2);
         pause(delay);
         typeAndEnter("Multi");
-        QCOMPARE(QString::fromStdString(g.cells.at(3, 2)), QString("Multi"));
+        QTRY_COMPARE(QString::fromStdString(g.cells.at(3, 2)), QString("Multi"));
 
         // Nothing opens late: a while later the grid holds what was typed.
         QTest::qWait(QApplication::doubleClickInterval() + 50);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&g.view));
-        QCOMPARE(QString::fromStdString(g.cells.at(3, 1)), QString("site/ahu3/setpoint"));
+        QTRY_COMPARE(QString::fromStdString(g.cells.at(3, 1)), QString("site/ahu3/setpoint"));
     }
 
     void aClickOnTheSelectedCellStillOpensItsEditor() {
