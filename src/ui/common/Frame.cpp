@@ -135,7 +135,6 @@ void TFFrameDialog::placeOnScreen() {
     placed_ = geometry();
 }
 
-
 QPushButton* TFFrameDialog::addPanelButton(const char* objectName, int left) {
     auto* button = new QPushButton(P_Buttons);
     button->setObjectName(QString::fromLatin1(objectName));

@@ -45,7 +45,12 @@ TEST(WindowPlace, OnTheAvailableAreaFrameIncluded) {
          screen1024,
          titleBar,
          {2, 30, 500, 300}},
-        {"remembered on a larger screen", WindowPlace{0, 0, 1800, 1000}, 1100, 337, scaled, titleBar,
+        {"remembered on a larger screen",
+         WindowPlace{0, 0, 1800, 1000},
+         1100,
+         337,
+         scaled,
+         titleBar,
          {42, 30, 809, 650}},
     };
     for (const PlaceCase& c : cases) {

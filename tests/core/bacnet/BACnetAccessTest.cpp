@@ -1,5 +1,5 @@
-#include "bacnet/AccessEditor.hpp"
 #include "bacnet/BACnetAccess.hpp"
+#include "bacnet/AccessEditor.hpp"
 
 #include "BacnetTestSupport.hpp"
 #include "TempDir.hpp"

@@ -343,12 +343,12 @@ TEST(GridRowGap, FirstRowNotInUseWithRowsInUseBelow) {
         std::optional<RowGap> gap;
     };
     const Case cases[] = {
-        {"KKK", std::nullopt},               // a leading run, nothing below
-        {"", std::nullopt},                  // an empty table
-        {"KKbvb", std::nullopt},             // nothing in use below the run
-        {"KbKKK", RowGap{2, 3, 1}},          // an inserted row
-        {"bKbtK", RowGap{1, 2, 3}},          // rows of ticks count as blank
-        {"KvKbK", RowGap{2, 2, 1}},          // a cleared key: not blank
+        {"KKK", std::nullopt},      // a leading run, nothing below
+        {"", std::nullopt},         // an empty table
+        {"KKbvb", std::nullopt},    // nothing in use below the run
+        {"KbKKK", RowGap{2, 3, 1}}, // an inserted row
+        {"bKbtK", RowGap{1, 2, 3}}, // rows of ticks count as blank
+        {"KvKbK", RowGap{2, 2, 1}}, // a cleared key: not blank
         {"KvbbK", RowGap{2, 1, 2}},
     };
     for (const Case& c : cases) {
@@ -374,7 +374,9 @@ TEST(GridRowGap, RemovingBlankRowsMovesTheRestUpAndKeepsValues) {
         SCOPED_TRACE(c.rows);
         TextGrid g = tableOf(c.rows);
         const auto before = snapshot(g);
-        EXPECT_EQ(removeBlankRows(g, [&](int r) { return keyed(g, r); }, false), c.removed);
+        EXPECT_EQ(removeBlankRows(
+                      g, [&](int r) { return keyed(g, r); }, false),
+                  c.removed);
         std::string after;
         for (int r = 1; r <= 5; ++r) after += keyed(g, r) ? 'K' : (rowIsBlank(g, r) ? 'b' : 'v');
         EXPECT_EQ(after, c.after);
@@ -384,7 +386,8 @@ TEST(GridRowGap, RemovingBlankRowsMovesTheRestUpAndKeepsValues) {
     }
     // Every cell moves with its row, carried ones included.
     TextGrid g = tableOf("KbKKK");
-    removeBlankRows(g, [&](int r) { return keyed(g, r); }, false);
+    removeBlankRows(
+        g, [&](int r) { return keyed(g, r); }, false);
     EXPECT_EQ(rowCells(g, 2), expectedRow(2, "3"));
     EXPECT_EQ(rowCells(g, 4), expectedRow(4, "5"));
 }

@@ -119,7 +119,7 @@ private slots:
             QVERIFY(parGen.CPG->verticalScrollBar()->maximum() > 0);
         parGen.hide();
 
-        // Where the specified size fits, the window opens at it.
+        // The starting size, as far as the screen allows.
         TFMQTT_Set_Topic& topics = w->topicEditor();
         topics.show();
         QVERIFY(QTest::qWaitForWindowExposed(&topics));

@@ -442,8 +442,8 @@ private slots:
         writeFile(certificates / "client.key", "OLD KEY");
         MessageRecorder boxes(BoxAnswer::Yes); // overwrite
         TFParGen& w = f.open();
-        for (const auto& [button, file] : {std::pair{"Btn_TLS_Client_Cert_Key", "client.key"},
-                                           std::pair{"Btn_TLS_CA_Cert", "ca.pem"}}) {
+        for (const auto& [button, file] :
+             {std::pair{"Btn_TLS_Client_Cert_Key", "client.key"}, std::pair{"Btn_TLS_CA_Cert", "ca.pem"}}) {
             test::OnModal pick([&, file = file](QWidget* m) { pickFile(m, f.dir / "Downloads" / file); });
             QTest::mouseClick(qobject_cast<QPushButton*>(w.control(button)), Qt::LeftButton);
             QCOMPARE(pick.count, 1);
