@@ -382,7 +382,9 @@ TEST(GridRowGap, RemovingBlankRowsMovesTheRestUpAndKeepsValues) {
         EXPECT_EQ(after, c.after);
         // The freed rows at the end are new, empty rows.
         for (int r = 6 - c.removed; r <= 5; ++r) EXPECT_EQ(rowCells(g, r), emptyRow(r));
-        if (c.removed == 0) EXPECT_EQ(snapshot(g), before);
+        if (c.removed == 0) {
+            EXPECT_EQ(snapshot(g), before);
+        }
     }
     // Every cell moves with its row, carried ones included.
     TextGrid g = tableOf("KbKKK");
