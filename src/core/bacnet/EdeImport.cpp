@@ -118,6 +118,12 @@ void EdeImportList::clear() {
     loaded_ = grid_.cells();
 }
 
+void EdeImportList::setEntries(std::vector<TBACnet_Var> entries) {
+    entries_ = std::move(entries);
+    grid_ = Show_Data_in_Grid(entries_);
+    loaded_ = grid_.cells();
+}
+
 bool EdeImportList::click(int row, int col, bool checked, Dialogs& dialogs) {
     if (row < 1 || row > static_cast<int>(entries_.size())) return false;
     if (col != edecol::Import && col != edecol::Read && col != edecol::Write) return grid_.at(row, col) == "Y";

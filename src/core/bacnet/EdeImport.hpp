@@ -65,6 +65,8 @@ public:
     EdeLoad load(const std::filesystem::path& file);
     // Empties the list (one empty grid row).
     void clear();
+    // Shows `entries` in place of a file's (objects read from a device).
+    void setEntries(std::vector<TBACnet_Var> entries);
 
     const std::vector<TBACnet_Var>& entries() const { return entries_; }
     grid::TextGrid& grid() { return grid_; }

@@ -36,6 +36,7 @@ int cmdImportEde(const Args& args);
 int cmdInspect(const Args& args);
 int cmdDiff(const Args& args);
 int cmdMqttTest(const Args& args);
+int cmdDiscover(const Args& args);
 
 // Prints the usage to stderr and returns kExitUsage.
 int usageError(const std::string& why);

@@ -45,6 +45,17 @@ constexpr const char* kUsage =
     "      \"failed: WHY\" or \"skipped\". The test connects as ID (default: the project's\n"
     "      client ID + \"-test\"), publishes only to TOPIC (round trip, off by default) and\n"
     "      waits at most S seconds (default 5) at each stage. --json prints one JSON object.\n"
+    "  discover [--to ADDR] [--port P] [--range A-B] [--wait S] [--bind ADDR] [--local-port P] [--json]\n"
+    "      Send Who-Is to ADDR (default 127.0.0.1; a broadcast only when ADDR is a broadcast\n"
+    "      address) at UDP port P (default 47808) and list the BACnet/IP devices that answer\n"
+    "      within S seconds (default 3): instance, address, vendor, max-apdu, segmentation.\n"
+    "      Fails (exit 1) with \"no device answered\" when none does.\n"
+    "  discover --device INSTANCE [--to ADDR] [--port P] [--ede FILE] [--partial] [--json]\n"
+    "           [--apdu-timeout MS] [--retries N]\n"
+    "      Read the objects of one device and list them (type, type-name, instance, name,\n"
+    "      description, units, settable), or write them as an EDE file that import-ede reads.\n"
+    "      A device that stops answering fails the command; --partial lists or writes the\n"
+    "      objects read so far.\n"
     "  --help     Show this help.\n"
     "  --version  Show the program version.\n"
     "\n"
@@ -74,8 +85,9 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     const std::map<std::string, int (*)(const Args&)> commands = {
-        {"strings", cmdStrings},      {"check", cmdCheck},     {"resave", cmdResave}, {"build", cmdBuild},
-        {"import-ede", cmdImportEde}, {"inspect", cmdInspect}, {"diff", cmdDiff},     {"mqtt-test", cmdMqttTest},
+        {"strings", cmdStrings}, {"check", cmdCheck},          {"resave", cmdResave},
+        {"build", cmdBuild},     {"import-ede", cmdImportEde}, {"inspect", cmdInspect},
+        {"diff", cmdDiff},       {"mqtt-test", cmdMqttTest},   {"discover", cmdDiscover},
     };
     const auto it = commands.find(command);
     if (it == commands.end()) return usageError("unknown command \"" + command + "\"");

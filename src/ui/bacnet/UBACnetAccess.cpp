@@ -1,7 +1,9 @@
 #include "bacnet/UBACnetAccess.hpp"
 
 #include "bacnet/BACnetChecks.hpp"
+#include "bacnet/UDiscoverBACnet.hpp"
 #include "bacnet/UImportEDEFile.hpp"
+#include "bacnet/discovery/Discovery.hpp"
 #include "common/MessageService.hpp"
 
 #include <QFileDialog>
@@ -115,7 +117,9 @@ TFBACnetAccess::TFBACnetAccess(AppContext& ctx, TFImportEDEFile& importWindow, Q
     Btn_DelRow = addRowButton(RowAction::Delete, "Btn_DelRow");
     Btn_InsRow = addRowButton(RowAction::Insert, "Btn_InsRow");
     Btn_Import_CSV = addBandButton("Btn_Import_CSV");
+    Btn_Discover = addBandButton("Btn_Discover");
     connect(Btn_Import_CSV, &QPushButton::clicked, this, [this] { guarded(this, [this] { Btn_Import_CSVClick(); }); });
+    connect(Btn_Discover, &QPushButton::clicked, this, [this] { guarded(this, [this] { Btn_DiscoverClick(); }); });
     finishBand();
 
     chooseEdeFile = [](QWidget* parent, const QString& folder) {
@@ -123,7 +127,7 @@ TFBACnetAccess::TFBACnetAccess(AppContext& ctx, TFImportEDEFile& importWindow, Q
     };
 
     // Tab follows the order of creation: the pages, the grid of the page
-    // shown, the row buttons, Import EDE, OK, Cancel.
+    // shown, the row buttons, Import EDE, Discover, OK, Cancel.
 
     setClientSize(screenWidth(this) >= kWideScreen ? kWideClientWidth : kNarrowClientWidth, kClientHeight);
     Set_Lang();
@@ -156,6 +160,7 @@ void TFBACnetAccess::Set_Lang() {
     applyTexts(Btn_DelRow, kDeleteRow);
     applyTexts(Btn_InsRow, kInsertRow);
     applyTexts(Btn_Import_CSV, kImportEde);
+    applyTexts(Btn_Discover, {bacnet::discovery::texts::DiscoverButton, bacnet::discovery::texts::DiscoverHint});
     bandTextsChanged();
 }
 
@@ -179,8 +184,20 @@ void TFBACnetAccess::Btn_Import_CSVClick() {
     const QFileInfo info(file);
     edeFolder_ = info.absolutePath();
     if (!info.exists()) return;
-    commitPendingEdits();
     import_.EDE_File = std::filesystem::path(file.toStdString());
+    importChosenObjects();
+}
+
+void TFBACnetAccess::Btn_DiscoverClick() {
+    if (!discover_) discover_ = new TFDiscoverBACnet(this);
+    discover_->masterType = editor_.masterType();
+    if (discover_->exec() != QDialog::Accepted) return;
+    import_.useEntries(discover_->entries(), discover_->deviceAddress());
+    importChosenObjects();
+}
+
+void TFBACnetAccess::importChosenObjects() {
+    commitPendingEdits();
     import_.App_BACnet_Type = editor_.masterType();
     if (import_.exec() != QDialog::Accepted) return;
 

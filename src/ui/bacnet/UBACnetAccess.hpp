@@ -15,15 +15,16 @@ class QTabWidget;
 namespace tessivor::ui {
 
 class TFImportEDEFile;
+class TFDiscoverBACnet;
 
 // The BACnet access editor: the read and write rules of the active
 // project's BACnet_Master_Access.xml in two pages, Delete Row, Insert Row,
-// Import EDE, OK and Cancel. Every decision is the core AccessEditor's;
+// Import EDE, Discover, OK and Cancel. Every decision is the core AccessEditor's;
 // what every table editor does (opening, row buttons, OK, Cancel and
 // close, size) is TFTableEditor's. Of its own, this window reads the
 // master type at each opening (the device column follows it), shows the
-// byte count of a read rule's property and runs Import EDE, which changes
-// only the tables shown.
+// byte count of a read rule's property and runs Import EDE and Discover,
+// which change only the tables shown.
 class TFBACnetAccess : public TFTableEditor {
     Q_OBJECT
 public:
@@ -42,6 +43,10 @@ public:
     GridTableModel* model(bacnet::Table table) const { return model(bacnet::AccessEditor::index(table)); }
 
     void Btn_Import_CSVClick();
+    // Discover: objects of a device on the network, through the same
+    // import window as an EDE file. The discovery window is made on first use.
+    void Btn_DiscoverClick();
+    TFDiscoverBACnet* discoverWindow() const { return discover_; }
 
     // Asks for the EDE file, starting in `folder`; an empty text when the
     // user cancels. A file dialog unless replaced (tests answer it).
@@ -57,6 +62,7 @@ public:
     QPushButton* Btn_DelRow;
     QPushButton* Btn_InsRow;
     QPushButton* Btn_Import_CSV;
+    QPushButton* Btn_Discover;
 
 protected:
     LoadResult openEditor() override;
@@ -66,6 +72,9 @@ protected:
 
 private:
     void setupTable(bacnet::Table table, GridTableView* view);
+    // The import window over the objects of an EDE file or a discovered
+    // device; on its OK the chosen objects become rules of the tables.
+    void importChosenObjects();
 
     AppContext& ctx_;
     TFImportEDEFile& import_;
@@ -73,6 +82,7 @@ private:
     // "0" to "1439": one list for every Position cell of both tables.
     QStringListModel* positions_;
     QString edeFolder_;
+    TFDiscoverBACnet* discover_ = nullptr;
     LanguageRegistration langReg_{LanguageOrder::BACnetAccess, [this] { Set_Lang(); }};
 };
 

@@ -120,10 +120,22 @@ void TFImportEDEFile::setVisible(bool visible) {
     TFFrameDialog::setVisible(visible);
 }
 
+void TFImportEDEFile::useEntries(std::vector<bacnet::TBACnet_Var> entries, const std::string& deviceAddress) {
+    pendingEntries_ = std::move(entries);
+    if (!deviceAddress.empty()) E_ID_IP->setText(qs(deviceAddress));
+}
+
 void TFImportEDEFile::FormShow() {
     list_.clear();
     model_->reload();
-    const bacnet::EdeLoad load = list_.load(EDE_File);
+    bacnet::EdeLoad load;
+    if (pendingEntries_) {
+        load.status = LoadStatus::Loaded;
+        list_.setEntries(std::move(*pendingEntries_));
+        pendingEntries_.reset();
+    } else {
+        load = list_.load(EDE_File);
+    }
     model_->reload();
     ACG->scrollToTop();
     ACG->setCurrentIndex(model_->gridIndex(1, edecol::Import));

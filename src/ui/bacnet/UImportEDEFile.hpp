@@ -6,7 +6,9 @@
 #include "grid/GridTableView.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -32,6 +34,9 @@ public:
 
     std::filesystem::path EDE_File;
     int App_BACnet_Type = 0;
+    // The next showing lists `entries` (objects read from a device) in
+    // place of EDE_File's, with `deviceAddress` in E_ID_IP when not empty.
+    void useEntries(std::vector<bacnet::TBACnet_Var> entries, const std::string& deviceAddress);
 
     const bacnet::EdeImportList& list() const { return list_; }
     GridTableModel* model() const { return model_; }
@@ -61,6 +66,7 @@ private:
     void FormShow();
 
     bacnet::EdeImportList list_;
+    std::optional<std::vector<bacnet::TBACnet_Var>> pendingEntries_;
     GridTableModel* model_;
     LanguageRegistration langReg_{LanguageOrder::ImportEDEFile, [this] { Set_Lang(); }};
 };

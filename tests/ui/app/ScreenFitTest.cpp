@@ -12,6 +12,7 @@
 #include "app/UTessivoreFirmWare.hpp"
 #include "app/UWindows.hpp"
 #include "bacnet/UBACnetAccess.hpp"
+#include "bacnet/UDiscoverBACnet.hpp"
 #include "bacnet/UImportEDEFile.hpp"
 #include "mqtt/UConnectionTest.hpp"
 #include "mqtt/UMQTT_Set_Topic.hpp"
@@ -92,6 +93,7 @@ private slots:
         AppContext& ctx = w->main->context();
         TFBoot boot(ctx, w->main.get());
         TFConnectionTest connection(w->main.get());
+        TFDiscoverBACnet discover(w->main.get());
         const std::vector<QWidget*> windows{w->main.get(),
                                             &w->parGenWindow(),
                                             &w->topicEditor(),
@@ -103,7 +105,8 @@ private slots:
                                             &w->about.get(),
                                             &w->softOptions.get(),
                                             &boot,
-                                            &connection};
+                                            &connection,
+                                            &discover};
         for (QWidget* window : windows) {
             window->show();
             QVERIFY(QTest::qWaitForWindowExposed(window));
