@@ -36,7 +36,7 @@ enum class CloseWay {
 // something was changed.
 bool asksBeforeClosing(CloseWay way, bool modified);
 
-inline constexpr int kMsgDiscardChanges = 1108;
+inline constexpr int kMsgDiscardChanges = 6543;
 
 class FileEditor {
 public:

@@ -39,7 +39,7 @@ void Grid_Delete_Row(TextGrid& grid, int row);
 // when the last row is not blank: the table is full, and the shift would
 // push that row out of it.
 bool Grid_Insert_Row(TextGrid& grid, int row, bool tickFirst);
-inline constexpr int kMsgTableFull = 1107;
+inline constexpr int kMsgTableFull = 6542;
 
 // A table is the leading run of rows in use (rows whose key cell is
 // filled): a row not in use ends it, and a file keeps only that run. A gap

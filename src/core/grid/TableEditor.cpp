@@ -53,13 +53,12 @@ std::optional<Refusal> TableEditor::gapRefusal(int t) const {
     const Column& key = table(t).column(keyColumn(t));
     const std::string keyName = key.headerRow >= 0 ? lang::Msg(key.headerRow) : key.key;
     Refusal refusal;
-    refusal.messageRow = kMsgGapErrorRow;
+    refusal.messageRow = kMsgGapRefused;
     refusal.table = tableElement(t);
     refusal.row = g->row;
     refusal.field = key.key;
-    refusal.text = lang::Msg(kMsgGapErrorRow) + std::to_string(g->row) + "!! [" + lang::Msg(tableCaptionRow(t)) + "] " +
-                   keyName + lang::Msg(kMsgGapKeyEmpty) + keyName + lang::Msg(kMsgGapRowsLost) +
-                   std::to_string(g->usedBelow) + ".";
+    refusal.text = lang::say(kMsgGapRefused, {std::to_string(g->row), lang::Msg(tableCaptionRow(t)), keyName,
+                                              std::to_string(g->usedBelow)});
     return refusal;
 }
 

@@ -21,13 +21,10 @@
 
 namespace tessivor::grid {
 
-// The gap refusal: "Error row " + row + "!! [" + table caption + "] " + key
-// header + 1104 + key header + 1105 + rows in use below + ".", and the
-// question 1106 when there are empty rows to remove.
-inline constexpr int kMsgGapErrorRow = 1103;
-inline constexpr int kMsgGapKeyEmpty = 1104;
-inline constexpr int kMsgGapRowsLost = 1105;
-inline constexpr int kMsgGapRemoveRows = 1106;
+// The gap refusal (row, table caption, key column header, rows in use
+// below) and the question that offers to remove the empty rows.
+inline constexpr int kMsgGapRefused = 6540;
+inline constexpr int kMsgGapRemoveRows = 6541;
 
 class TableEditor : public FileEditor {
 public:
@@ -52,7 +49,7 @@ public:
     bool deleteRow(int t, int row, Dialogs& dialogs);
     // Insert Row: a new row at `row`, the rows from it move down. When the
     // last row holds anything, the table is full: refused with message
-    // 1107, nothing moves. Returns whether the row was inserted.
+    // 6542, nothing moves. Returns whether the row was inserted.
     bool insertRow(int t, int row, Dialogs& dialogs);
     // Copy Row: every column of the row, carried fields included, into
     // Row_Clipboard; remembers the table it came from.

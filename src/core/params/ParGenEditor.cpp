@@ -5,6 +5,7 @@
 #include "common/Error.hpp"
 #include "common/FileGuard.hpp"
 #include "common/Paths.hpp"
+#include "lang/StringTable.hpp"
 #include "params/Certificates.hpp"
 #include "params/ParGenChecks.hpp"
 
@@ -17,7 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 // "The parameter file could not be read in full. Before it was replaced,
 // the original was kept as "
-constexpr int kMsgBackupKept = 1109;
+constexpr int kMsgBackupKept = 6544;
+constexpr int kMsgCannotRemove = 6545;
 } // namespace
 
 std::optional<Refusal> checkStorable(const ParGenValues& values) {
@@ -37,8 +39,7 @@ std::optional<ReplacedValue> firstReplacedInImage(const LoadResult& load) {
 }
 
 std::string replacedValueText(const ReplacedValue& value) {
-    return "the element " + value.element + " holds \"" + value.stored +
-           "\", which the window cannot show; saving from the window would write \"" + value.written + "\"";
+    return lang::say(6435, {value.element, value.stored, value.written});
 }
 
 LoadResult ParGenEditor::show(const fs::path& file) {
@@ -99,7 +100,7 @@ void ParGenEditor::discard() {
         } else {
             std::error_code ec;
             fs::remove(f.file, ec);
-            if (ec) throw Error("Cannot remove " + quoted(f.file) + ": " + ec.message());
+            if (ec) throw Error(lang::say(kMsgCannotRemove, {quoted(f.file), ec.message()}));
         }
         former_.pop_back();
     }

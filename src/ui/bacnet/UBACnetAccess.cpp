@@ -123,7 +123,7 @@ TFBACnetAccess::TFBACnetAccess(AppContext& ctx, TFImportEDEFile& importWindow, Q
     finishBand();
 
     chooseEdeFile = [](QWidget* parent, const QString& folder) {
-        return QFileDialog::getOpenFileName(parent, QString(), folder, qs(bacnet::kEdeFileFilter));
+        return QFileDialog::getOpenFileName(parent, QString(), folder, msg(bacnet::kEdeFileFilter));
     };
 
     // Tab follows the order of creation: the pages, the grid of the page

@@ -14,7 +14,7 @@
 #include "bacnet/UBACnetAccess.hpp"
 #include "bacnet/UDiscoverBACnet.hpp"
 #include "bacnet/UImportEDEFile.hpp"
-#include "mqtt/UConnectionTest.hpp"
+#include "mqtt/UBrokerCheck.hpp"
 #include "mqtt/UMQTT_Set_Topic.hpp"
 #include "mqtt/UTopicTemplate.hpp"
 #include "params/UParGen.hpp"
@@ -92,7 +92,7 @@ private slots:
         auto w = createWindows(dir.path());
         AppContext& ctx = w->main->context();
         TFBoot boot(ctx, w->main.get());
-        TFConnectionTest connection(w->main.get());
+        TFBrokerCheck brokerCheck(w->main.get());
         TFDiscoverBACnet discover(w->main.get());
         const std::vector<QWidget*> windows{w->main.get(),
                                             &w->parGenWindow(),
@@ -105,7 +105,7 @@ private slots:
                                             &w->about.get(),
                                             &w->softOptions.get(),
                                             &boot,
-                                            &connection,
+                                            &brokerCheck,
                                             &discover};
         for (QWidget* window : windows) {
             window->show();
