@@ -2,6 +2,7 @@
 #include "app/ProjectFileTools.hpp"
 
 #include "common/Dialogs.hpp"
+#include "common/FileEditor.hpp"
 #include "common/Result.hpp"
 
 #include <filesystem>
@@ -22,8 +23,8 @@ public:
 // compiler then uses its own defaults); a file that could not be loaded in
 // full is reported and left untouched, since nobody is here to look at the
 // rows that did load; otherwise the editor's check, and for `save` its OK.
-template <class Editor>
-FileOutcome checkOrResave(Editor& editor, const LoadResult& load, const std::filesystem::path& file, bool save) {
+inline FileOutcome checkOrResave(FileEditor& editor, const LoadResult& load, const std::filesystem::path& file,
+                                 bool save) {
     if (load.status == LoadStatus::Missing) return {true, "missing"};
     if (!load) return {false, load.message};
     if (!save) {

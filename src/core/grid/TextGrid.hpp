@@ -56,6 +56,10 @@ public:
     // True when every data cell of the row is empty after trimming.
     bool rowIsEmpty(int row) const;
 
+    // Every cell, row by row: what an editor keeps to tell later whether
+    // anything was changed.
+    const std::vector<std::string>& cells() const { return cells_; }
+
 private:
     int rows_;
     std::vector<Column> columns_;

@@ -336,6 +336,7 @@ static constexpr BuiltinRow kRows[] = {
     {1101, "Error in the Copy values!!! Copy a valid row before Paste it"},
     {1102, "Error!!! Copy a valid row before Paste it"},
 
+
     // topic template window
     {1701, "Set Template"},
     {1703, "Set Template"},
@@ -1126,6 +1127,15 @@ static constexpr BuiltinRow kRows[] = {
     {6508, "The broker's answer to the connection request is not MQTT (%1)"},
     {6509, "The broker's answer to the connection request is not MQTT (%1): does this port expect TLS?"},
     {6510, "The broker answered %1 of %2 subscription requests within %3 s"},
+
+    // editors: rows a save would lose, a full table, unsaved changes
+    {6540, "Error row %1!! [%2] %3 is empty in this row. A table ends at its first row without %3, so saving now "
+           "would lose the filled rows below it: %4."},
+    {6541, "Remove the empty rows? The rows below them move up; nothing else changes."},
+    {6542, "The table is full: its last row is in use, and Insert Row would push it out. Delete a row first."},
+    {6543, "Discard your changes?"},
+    {6544, "The parameter file could not be read in full. Before it was replaced, the original was kept as "},
+    {6545, "Cannot remove %1: %2"},
 };
 
 std::span<const BuiltinRow> builtinRows() { return kRows; }

@@ -77,7 +77,7 @@ std::optional<Refusal> Controllo_dati(const grid::TextGrid& pub, const grid::Tex
 }
 
 std::optional<Refusal> Controllo_dati(const TopicTables& tables) {
-    return Controllo_dati(tables.ACG_Pub, tables.ACG_Sub);
+    return Controllo_dati(tables.publish, tables.subscribe);
 }
 
 } // namespace tessivor::mqtt

@@ -178,6 +178,9 @@ TFTessivoreFirmWare::TFTessivoreFirmWare(const std::filesystem::path& dataDir) :
     ctx_.Read_Back = true;
     const app::SettingsLoad load = app::loadSettings(ctx_.folders.settingsFile());
     ctx_.settings = load.settings;
+    // The dialogs open where the user left them; closing writes the places
+    // back with the other settings.
+    TFFrameDialog::rememberPlacesIn(&ctx_.settings.windowPlaces);
     // 6. The timer rule.
     applyTimerRule();
     // 7. Identity texts.
@@ -313,6 +316,11 @@ void TFTessivoreFirmWare::applyTimerRule() {
         Timer_Update->start();
     else
         Timer_Update->stop();
+}
+
+TFTessivoreFirmWare::~TFTessivoreFirmWare() {
+    // The places were kept in this window's settings.
+    TFFrameDialog::rememberPlacesIn(nullptr);
 }
 
 void TFTessivoreFirmWare::Save_Setting() { app::saveSettings(ctx_.settings, ctx_.folders.settingsFile()); }
