@@ -70,7 +70,7 @@ std::optional<std::string> ParGenEditor::importCertificate(const fs::path& proje
         std::error_code ec;
         remember = fs::is_regular_file(target, ec);
         try {
-            if (remember) before = readFileBytes(target);
+            if (remember) before = readRegularFileBytes(target);
         } catch (const Error&) {
             remember = false;
         }
@@ -81,7 +81,7 @@ std::optional<std::string> ParGenEditor::importCertificate(const fs::path& proje
     values.setText(box, *name);
     // Remembered only when the folder changed: a file picked from the
     // folder itself was not copied.
-    if (remember && (!before || readFileBytes(target) != *before)) former_.push_back({target, std::move(before)});
+    if (remember && (!before || readRegularFileBytes(target) != *before)) former_.push_back({target, std::move(before)});
     return name;
 }
 
