@@ -39,7 +39,7 @@ public:
         namespace a = mqtt::attr;
         mqtt::TopicTables t;
         for (int r = 1; r <= mqtt::Topic_Rows; ++r) {
-            grid::TextGrid& p = t.ACG_Pub;
+            grid::TextGrid& p = t.publish;
             p.set(r, a::Topic, text("building/floor3/ahu2/point", r));
             p.set(r, a::Retained, r % 2 ? "Y" : "N");
             p.set(r, a::QoS, "1");
@@ -55,7 +55,7 @@ public:
             p.set(r, a::OnTimer, "Y");
             p.set(r, a::Time, "60000");
             p.set(r, a::Mnemonic, text("Supply air temperature sensor ", r));
-            grid::TextGrid& s = t.ACG_Sub;
+            grid::TextGrid& s = t.subscribe;
             s.set(r, a::Topic, text("building/floor3/ahu2/setpoint", r));
             s.set(r, a::Retained, "N");
             s.set(r, a::QoS, "2");
@@ -153,7 +153,7 @@ void BM_ScrollRepaint(benchmark::State& state) {
     TFMQTT_Set_Topic window(ctx, templ);
     window.show();
     QCoreApplication::processEvents();
-    scrollAndRepaint(state, window.ACG_Pub);
+    scrollAndRepaint(state, window.publish);
     window.hide();
 }
 BENCHMARK(BM_ScrollRepaint)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -66,7 +66,7 @@ TEST(EditorCycle, OkWritesWhatResaveWrites) {
          [](const ProjectFiles& files) {
              mqtt::TopicEditor e;
              EXPECT_EQ(e.show(files.topics()).status, LoadStatus::Loaded);
-             e.tables.ACG_Pub.set(1, mqtt::attr::Mnemonic, "Supply air, AHU 1");
+             e.tables.publish.set(1, mqtt::attr::Mnemonic, "Supply air, AHU 1");
              ScriptedDialogs dialogs;
              return e.ok(files.topics(), dialogs).saved;
          },

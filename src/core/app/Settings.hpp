@@ -1,7 +1,9 @@
 #pragma once
+#include "app/WindowPlace.hpp"
 #include "common/Result.hpp"
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -39,6 +41,10 @@ struct Settings {
     // the file only when it differs from the maker's site, so that a test
     // or a site with its own mirror can point the check elsewhere.
     std::string Version_Service = kMakerSite;
+    // The places (client size and position) the user left the resizable
+    // windows at, by window name (element windowplaces; written only when
+    // there is one).
+    std::map<std::string, WindowPlace> windowPlaces;
 
     bool operator==(const Settings&) const = default;
 };

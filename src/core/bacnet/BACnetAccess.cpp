@@ -10,7 +10,6 @@
 #include "common/Paths.hpp"
 #include "common/Text.hpp"
 #include "common/Xml.hpp"
-#include "grid/GridOps.hpp"
 #include "lang/StringTable.hpp"
 #include "params/MasterType.hpp"
 
@@ -238,15 +237,6 @@ void AccessTables::clear() {
     clearAccessGrid(write_);
 }
 
-void insertAccessRow(grid::TextGrid& g, int row) { grid::Grid_Insert_Row(g, row, true); }
-
-bool deleteAccessRow(grid::TextGrid& g, int row, Dialogs& dialogs) {
-    if (!dialogs.askYesNo(lang::Msg(4736) + std::to_string(row))) return false;
-    grid::Grid_Delete_Row(g, row);
-    g.set(g.rowCount() - 1, columnsOf(Table::Read).enable, grid::kTicked);
-    return true;
-}
-
 // ---------------------------------------------------------------------
 
 int loadMasterType(const fs::path& fileParGen, Dialogs& dialogs) {
@@ -344,11 +334,6 @@ std::optional<fs::path> saveAccessFile(const fs::path& file, const AccessTables&
     if (keepOriginal) backup = keepBackup(file);
     writeFileAtomic(file, bytes);
     return backup;
-}
-
-std::string backupKeptMessage(const std::optional<fs::path>& backup) {
-    if (!backup) return {};
-    return lang::Msg(kMsgBackupKept) + quoted(*backup);
 }
 
 } // namespace tessivor::bacnet

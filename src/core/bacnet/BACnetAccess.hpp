@@ -165,15 +165,6 @@ private:
     grid::TextGrid write_;
 };
 
-// Insert Row of the editor: shifts the rows down from `row` (the last row's
-// content is lost) and gives the new row Enable "Y".
-void insertAccessRow(grid::TextGrid& grid, int row);
-// Delete Row of the editor: asks "Are you sure to delete the Row number "
-// + row (message 4736) and, on Yes, shifts the rows below up. The emptied
-// last row gets Enable "Y" like every other new row. Returns whether the
-// row was deleted.
-bool deleteAccessRow(grid::TextGrid& grid, int row, Dialogs& dialogs);
-
 // ---------------------------------------------------------------------
 // Master type
 
@@ -187,6 +178,8 @@ int loadMasterType(const std::filesystem::path& fileParGen, Dialogs& dialogs);
 // ---------------------------------------------------------------------
 // BACnet_Master_Access.xml
 
+// "The BACnet access file could not be read in full. Before it was replaced,
+// the original was kept as "
 inline constexpr int kMsgBackupKept = 4828;
 
 // Clears both tables and fills them from the file. Attributes that are
@@ -214,9 +207,5 @@ std::string accessFileXml(const AccessTables& tables);
 // where the original was kept, if it was.
 std::optional<std::filesystem::path> saveAccessFile(const std::filesystem::path& file, const AccessTables& tables,
                                                     bool keepOriginal);
-
-// The text telling the user where the original file was kept (message
-// 4828 and the path); empty without a backup.
-std::string backupKeptMessage(const std::optional<std::filesystem::path>& backup);
 
 } // namespace tessivor::bacnet

@@ -159,7 +159,7 @@ EdeLoad parseEdeText(std::string_view text) {
 EdeLoad Load_EDE_File(const std::filesystem::path& file) {
     std::string bytes;
     try {
-        bytes = readFileBytes(file);
+        bytes = readRegularFileBytes(file);
     } catch (const std::exception& e) {
         EdeLoad failed;
         failed.status = LoadStatus::Failed;

@@ -102,23 +102,26 @@ void setAllImportMarks(std::vector<TBACnet_Var>& entries, bool mark) {
     for (TBACnet_Var& v : entries) v.importMark = mark;
 }
 
-EdeImportList::EdeImportList() : grid_(Show_Data_in_Grid({})) {}
+EdeImportList::EdeImportList() : grid_(Show_Data_in_Grid({})), loaded_(grid_.cells()) {}
 
 EdeLoad EdeImportList::load(const std::filesystem::path& file) {
     EdeLoad result = Load_EDE_File(file);
     entries_ = result.entries;
     grid_ = Show_Data_in_Grid(entries_);
+    loaded_ = grid_.cells();
     return result;
 }
 
 void EdeImportList::clear() {
     entries_.clear();
     grid_ = Show_Data_in_Grid(entries_);
+    loaded_ = grid_.cells();
 }
 
 void EdeImportList::setEntries(std::vector<TBACnet_Var> entries) {
     entries_ = std::move(entries);
     grid_ = Show_Data_in_Grid(entries_);
+    loaded_ = grid_.cells();
 }
 
 bool EdeImportList::click(int row, int col, bool checked, Dialogs& dialogs) {
@@ -184,6 +187,9 @@ EdeImportResult importEdeEntries(AccessTables& tables, const std::vector<TBACnet
 
     auto place = [&](Allocation& a, Table t, const TBACnet_Var& v) {
         const int numByte = Get_NumByte_EDE(v.objectType);
+        // Rows in use below a free one (an inserted empty row, a cleared
+        // device cell) are stepped over, never overwritten.
+        while (a.nextRow <= kDataRows && tables.rowInUse(t, a.nextRow)) ++a.nextRow;
         if (!a.ended && (a.nextRow > kDataRows || a.nextByte > kDataAreaSize - numByte)) a.ended = true;
         if (a.ended) {
             ++a.leftOut;

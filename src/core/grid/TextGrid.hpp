@@ -62,6 +62,10 @@ public:
     // Empties the data cells of one row.
     void clearRow(int row);
 
+    // Every cell, row by row: what an editor keeps to tell later whether
+    // anything was changed.
+    const std::vector<std::string>& cells() const { return cells_; }
+
 private:
     int rows_;
     std::vector<Column> columns_;

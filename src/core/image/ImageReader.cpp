@@ -637,8 +637,11 @@ DecodedImage readImageFolder(const fs::path& dir) {
     const fs::path f1 = folder / kBank1FileName, f2 = folder / kBank2FileName;
     const bool has1 = fileExists(f1), has2 = fileExists(f2);
     if (!has1 && !has2) throw Error(quoted(dir) + " holds no bank1.bin or bank2.bin (nor does its bin folder)");
-    const std::string b1 = has1 ? readFileBytes(f1) : std::string();
-    const std::string b2 = has2 ? readFileBytes(f2) : std::string();
+    // Bounded (a file somewhat larger than a bank is still read, so that the
+    // report can say by how much), and a FIFO or a device is refused.
+    constexpr std::uintmax_t kMaxBankFile = 2 * kBank2BufferSize;
+    const std::string b1 = has1 ? readRegularFileBytes(f1, kMaxBankFile) : std::string();
+    const std::string b2 = has2 ? readRegularFileBytes(f2, kMaxBankFile) : std::string();
     const auto span = [](const std::string& s) {
         return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
     };

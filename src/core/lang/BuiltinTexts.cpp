@@ -310,10 +310,32 @@ static constexpr BuiltinRow kRows[] = {
     {1036, "Device Not Found!"},
     {1037, "Error!!! Check the Ip Address"},
 
+    // update dialog: checks, the updater's run and its result, the comparison with the device
+    {1040, "Compare with Device"},
+    {1041, "Read the configuration the device holds and list how it differs from this project; nothing is written"},
+    {1042, "No firmware image: %1 is missing"},
+    {1043, "The firmware image %1 is missing: choose Configuration, or put the firmware image there"},
+    {1044, "No answer from %1 (%2)"},
+    {1045, "%1 is not the address of one device (%2): enter the converter's own address"},
+    {1047, "Stop waiting: the updater goes on, and this dialog shows its result when it ends"},
+    {1048, "The updater is running; its window shows the progress"},
+    {1049, "Update done: %1"},
+    {1050, "Update failed: %1"},
+    {1051, "the updater ended with exit code %1 and no message"},
+    {1052, "the updater was ended by signal %1"},
+    {1056, "Reading the device at %1 ..."},
+    {1057, "The device could not be read: %1"},
+    {1058, "This project cannot be loaded into a device:"},
+    {1059, "%1: the converter's address %2 is 0.0.0.0; set it in Set Communication"},
+    {1060, "%1: the converter's subnet mask %2 is 0.0.0.0; set it in Set Communication"},
+    {1061, "Close"},
+    {1062, "Result of the last update"},
+
     // grid row operations
     {1100, "Row Already used. Do you want to overwrite the values?"},
     {1101, "Error in the Copy values!!! Copy a valid row before Paste it"},
     {1102, "Error!!! Copy a valid row before Paste it"},
+
 
     // topic template window
     {1701, "Set Template"},
@@ -1020,8 +1042,7 @@ static constexpr BuiltinRow kRows[] = {
     {6284, "The updater \"%1\" was not found: the device has not been updated."},
     {6285, "The updater \"%1\" could not be started: %2. The device has not been updated."},
     {6286, "The updater \"%1\" could not be started. The device has not been updated."},
-    {6287, "The updater \"%1\" is still running after %2 s; it goes on in the background and reports the result "
-           "itself."},
+    {6287, "The updater \"%1\" is still running after %2 s; this dialog shows its result when it ends."},
 
     // communication parameters: list items
     {6300, "Only Ethernet Cable "},
@@ -1099,6 +1120,7 @@ static constexpr BuiltinRow kRows[] = {
     {6411, "Cannot write %1: it is a symbolic link to %2, outside the project folder"},
     {6412, "Cannot read %1: it is a symbolic link to %2, outside the project folder; only files of the project go "
            "into the image"},
+    {6413, "it is %1 bytes, more than the %2 bytes such a file may have"},
     // loading project and settings files
     {6420, "%1 has no root element"},
     {6421, "%1: the element %2 is missing"},
@@ -1150,6 +1172,15 @@ static constexpr BuiltinRow kRows[] = {
     {6508, "The broker's answer to the connection request is not MQTT (%1)"},
     {6509, "The broker's answer to the connection request is not MQTT (%1): does this port expect TLS?"},
     {6510, "The broker answered %1 of %2 subscription requests within %3 s"},
+
+    // editors: rows a save would lose, a full table, unsaved changes
+    {6540, "Error row %1!! [%2] %3 is empty in this row. A table ends at its first row without %3, so saving now "
+           "would lose the filled rows below it: %4."},
+    {6541, "Remove the empty rows? The rows below them move up; nothing else changes."},
+    {6542, "The table is full: its last row is in use, and Insert Row would push it out. Delete a row first."},
+    {6543, "Discard your changes?"},
+    {6544, "The parameter file could not be read in full. Before it was replaced, the original was kept as "},
+    {6545, "Cannot remove %1: %2"},
 };
 
 std::span<const BuiltinRow> builtinRows() { return kRows; }

@@ -170,7 +170,7 @@ std::optional<Refusal> Controllo_dati(const grid::TextGrid& pub, const grid::Tex
 }
 
 std::optional<Refusal> Controllo_dati(const TopicTables& tables) {
-    return Controllo_dati(tables.ACG_Pub, tables.ACG_Sub);
+    return Controllo_dati(tables.publish, tables.subscribe);
 }
 
 Problems topicProblems(const grid::TextGrid& pub, const grid::TextGrid& sub, bool allowCrLf) {
@@ -180,7 +180,7 @@ Problems topicProblems(const grid::TextGrid& pub, const grid::TextGrid& sub, boo
 }
 
 Problems topicProblems(const TopicTables& tables) {
-    return topicProblems(tables.ACG_Pub, tables.ACG_Sub, tables.CB_Allow_CR_LF);
+    return topicProblems(tables.publish, tables.subscribe, tables.allowCrLf);
 }
 
 } // namespace tessivor::mqtt

@@ -1,7 +1,7 @@
 #include "mqtt/TopicEditor.hpp"
 
 #include "common/Dialogs.hpp"
-#include "lang/Messages.hpp"
+#include "common/Text.hpp"
 #include "lang/StringTable.hpp"
 
 namespace tessivor::mqtt {
@@ -10,7 +10,12 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr int kMsgDeleteRow = 723;
-}
+// Captions of the publish and subscribe pages.
+constexpr int kMsgPublishPage = 733;
+constexpr int kMsgSubscribePage = 734;
+// The text shown after a save that kept the original file as .bak.
+constexpr int kMsgBackupKept = 790;
+} // namespace
 
 std::string deleteRowQuestion(int row) { return lang::Msg(kMsgDeleteRow) + std::to_string(row); }
 
@@ -29,52 +34,36 @@ Problems storableProblems(const TopicTables& tables) {
 
 std::optional<Refusal> checkStorable(const TopicTables& tables) { return firstError(storableProblems(tables)); }
 
-Problems TopicEditor::problems() const {
+LoadResult TopicEditor::show(const fs::path& file) {
+    LoadResult load = loadTopicFile(file, tables);
+    forgetCopy();
+    opened(load.status == LoadStatus::Incomplete);
+    return load;
+}
+
+int TopicEditor::tableCaptionRow(int t) const { return t == 1 ? kMsgSubscribePage : kMsgPublishPage; }
+
+bool TopicEditor::rowInUse(int t, int row) const { return !trimView(table(t).at(row, attr::Topic)).empty(); }
+
+int TopicEditor::keyColumn(int t) const { return table(t).columnOf(attr::Topic); }
+
+bool TopicEditor::isModified() const { return TableEditor::isModified() || tables.allowCrLf != unchangedCrLf_; }
+
+int TopicEditor::deleteQuestionRow() const { return kMsgDeleteRow; }
+
+Problems TopicEditor::tableProblems() const {
     Problems all = storableProblems(tables);
     for (Problem& p : topicProblems(tables)) all.push_back(std::move(p));
     return all;
 }
 
-std::optional<Refusal> TopicEditor::check() const { return firstError(problems()); }
+void TopicEditor::write(const fs::path& file) { saveTopicFile(file, tables, false); }
 
-LoadResult TopicEditor::show(const fs::path& file) {
-    LoadResult load = loadTopicFile(file, tables);
-    keepOriginal_ = load.status == LoadStatus::Incomplete;
-    Do_Copy_Pub = false;
-    Do_Copy_Sub = false;
-    return load;
+void TopicEditor::markUnchanged() {
+    TableEditor::markUnchanged();
+    unchangedCrLf_ = tables.allowCrLf;
 }
 
-bool TopicEditor::deleteRow(TopicTable table, int row, Dialogs& dialogs) {
-    grid::TextGrid& g = tables.table(table);
-    if (!grid::isDataRow(g, row)) return false;
-    if (!dialogs.askYesNo(deleteRowQuestion(row))) return false;
-    grid::Grid_Delete_Row(g, row);
-    return true;
-}
-
-void TopicEditor::insertRow(TopicTable table, int row) { grid::Grid_Insert_Row(tables.table(table), row, false); }
-
-void TopicEditor::copyRow(TopicTable table, int row) {
-    if (!grid::Grid_Copy_Row(tables.table(table), row)) return;
-    Do_Copy_Pub = table == TopicTable::Publish;
-    Do_Copy_Sub = table == TopicTable::Subscribe;
-}
-
-grid::PasteResult TopicEditor::pasteRow(TopicTable table, int row, Dialogs& dialogs) {
-    const bool copiedHere = table == TopicTable::Publish ? Do_Copy_Pub : Do_Copy_Sub;
-    return grid::Grid_Paste_Row(tables.table(table), row, copiedHere, dialogs);
-}
-
-TopicEditor::OkResult TopicEditor::ok(const fs::path& file, Dialogs& dialogs) {
-    OkResult result;
-    result.refusal = lang::refuseOrConfirm(problems(), dialogs);
-    if (result.refusal) return result;
-    result.backup = saveTopicFile(file, tables, keepOriginal_);
-    // The original is kept; the file now holds what the user saw.
-    keepOriginal_ = false;
-    result.saved = true;
-    return result;
-}
+int TopicEditor::backupMessageRow() const { return kMsgBackupKept; }
 
 } // namespace tessivor::mqtt

@@ -10,15 +10,16 @@
 
 namespace tessivor::mqtt {
 
-// What the topic editor holds between one opening and the next: the two
-// tables and the "Allow CR and LF in Template" check box.
+// What the topic editor holds between one opening and the next: the
+// publish table (the window's ACG_Pub), the subscribe table (ACG_Sub) and
+// the "Allow CR and LF in Template" option (CB_Allow_CR_LF).
 struct TopicTables {
-    grid::TextGrid ACG_Pub = newTopicGrid(TopicTable::Publish);
-    grid::TextGrid ACG_Sub = newTopicGrid(TopicTable::Subscribe);
-    bool CB_Allow_CR_LF = false;
+    grid::TextGrid publish = newTopicGrid(TopicTable::Publish);
+    grid::TextGrid subscribe = newTopicGrid(TopicTable::Subscribe);
+    bool allowCrLf = false;
 
-    grid::TextGrid& table(TopicTable t) { return t == TopicTable::Publish ? ACG_Pub : ACG_Sub; }
-    const grid::TextGrid& table(TopicTable t) const { return t == TopicTable::Publish ? ACG_Pub : ACG_Sub; }
+    grid::TextGrid& table(TopicTable t) { return t == TopicTable::Publish ? publish : subscribe; }
+    const grid::TextGrid& table(TopicTable t) const { return t == TopicTable::Publish ? publish : subscribe; }
 };
 
 // Whether the root of an MQTT_Set_Topic.xml allows line breaks in publish

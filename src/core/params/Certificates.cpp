@@ -97,7 +97,7 @@ std::optional<std::string> importCertificate(const fs::path& projectDir, const f
 
     if (targetExists && dialogs.askYesNoCancel(lang::Msg(kCertificateOverwriteQuestion)) != Answer::Yes)
         return std::nullopt;
-    writeFileAtomic(target, readFileBytes(chosen), fs::perms::owner_read | fs::perms::owner_write);
+    writeFileAtomic(target, readRegularFileBytes(chosen), fs::perms::owner_read | fs::perms::owner_write);
     return name.string();
 }
 

@@ -20,6 +20,8 @@ int cmdImportEde(const Args& args);
 int cmdInspect(const Args& args);
 int cmdDiff(const Args& args);
 int cmdMqttTest(const Args& args);
+int cmdDeviceDiff(const Args& args);
+int cmdPull(const Args& args);
 int cmdDiscover(const Args& args);
 
 // Prints the usage to stderr and returns kExitUsage.

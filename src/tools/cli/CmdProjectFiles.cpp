@@ -80,6 +80,7 @@ Resaved resaveAccess(const ProjectFiles& files) {
 
 } // namespace
 
+// The check the update runs before it builds an image for a device.
 int cmdCheck(const Args& args) {
     if (args.size() != 1) return usageError("check: expected PROJECT_DIR");
     const fs::path dir = projectFolder(args);

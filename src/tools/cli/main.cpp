@@ -45,6 +45,16 @@ constexpr const char* kUsage =
     "      Field-by-field differences between two images (project or bank folders):\n"
     "      \"~ NAME: OLD -> NEW\", \"+ NAME: VALUE\", \"- NAME: VALUE\", then \"N differences\"\n"
     "      or \"no differences\". Fails (exit 1) when either image is not well-formed.\n"
+    "  device-diff PROJECT_DIR --device IP [--port P] [--json]\n"
+    "      Read the configuration the device at IP holds (its boot port P, default 2008;\n"
+    "      nothing is written to it) and print how it differs, field by field, from the image\n"
+    "      the project compiles into, as diff does (OLD is the device's value, NEW the\n"
+    "      project's), or \"the device holds this project's image\". The first line tells the\n"
+    "      device's commit state. Fails (exit 1) when the device cannot be read, or holds a pair\n"
+    "      that was never committed or is not well-formed. Sends only to IP.\n"
+    "  pull --device IP DIR [--port P]\n"
+    "      Save the configuration the device at IP holds as DIR/bank1.bin and DIR/bank2.bin,\n"
+    "      with its commit state in DIR/commit.txt (inspect DIR reads it).\n"
     "  mqtt-test PROJECT_DIR [--round-trip TOPIC] [--client-id ID] [--timeout S] [--json]\n"
     "      Try the project's MQTT settings against its broker, stage by stage, and print one\n"
     "      line per stage: files, name, tcp, tls, mqtt, subscribe, round-trip, each \"ok\",\n"
@@ -91,9 +101,17 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     const std::map<std::string, int (*)(const Args&)> commands = {
-        {"strings", cmdStrings}, {"check", cmdCheck},          {"resave", cmdResave},
-        {"build", cmdBuild},     {"import-ede", cmdImportEde}, {"inspect", cmdInspect},
-        {"diff", cmdDiff},       {"mqtt-test", cmdMqttTest},   {"discover", cmdDiscover},
+        {"strings", cmdStrings},
+        {"check", cmdCheck},
+        {"resave", cmdResave},
+        {"build", cmdBuild},
+        {"import-ede", cmdImportEde},
+        {"inspect", cmdInspect},
+        {"diff", cmdDiff},
+        {"mqtt-test", cmdMqttTest},
+        {"discover", cmdDiscover},
+        {"device-diff", cmdDeviceDiff},
+        {"pull", cmdPull},
     };
     const auto it = commands.find(command);
     if (it == commands.end()) return usageError("unknown command \"" + command + "\"");

@@ -105,11 +105,15 @@ TEST(EdeImportWindow, ListKeepsMarksAndBoxesInStep) {
     EXPECT_FALSE(list.click(90, edecol::Import, true, dialogs));
     EXPECT_EQ(dialogs.errors.size(), 1u);
 
+    EXPECT_TRUE(list.marksChanged());
     list.setAllImport(false);
     for (int r = 1; r <= 89; ++r) EXPECT_EQ(list.grid().at(r, edecol::Import), "N");
     for (const TBACnet_Var& v : list.entries()) EXPECT_FALSE(v.importMark);
     list.setAllImport(true);
     EXPECT_EQ(list.grid().at(89, edecol::Import), "Y");
+    // Back to the file's marks: nothing changed.
+    list.click(readOnly, edecol::Read, true, dialogs);
+    EXPECT_FALSE(list.marksChanged());
 
     // A file that cannot be read empties the list shown before.
     const EdeLoad failed = list.load(file.parent_path() / "no-such-file.csv");

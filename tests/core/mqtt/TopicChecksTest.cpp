@@ -34,8 +34,8 @@ struct CheckCase {
 
 std::optional<std::string> run(const CheckCase& c) {
     TopicTables t;
-    if (!c.pub.empty()) setRow(t.ACG_Pub, 1, c.pub);
-    if (!c.sub.empty()) setRow(t.ACG_Sub, 1, c.sub);
+    if (!c.pub.empty()) setRow(t.publish, 1, c.pub);
+    if (!c.sub.empty()) setRow(t.subscribe, 1, c.sub);
     const auto refusal = Controllo_dati(t);
     if (!refusal) return std::nullopt;
     return refusal->text;
@@ -132,10 +132,10 @@ TEST(TopicChecks, SubscribeRules) {
 
 TEST(TopicChecks, TablesAreCheckedInOrderUpToTheirFirstEmptyTopic) {
     TopicTables t;
-    setRow(t.ACG_Pub, 1, {});
-    setRow(t.ACG_Pub, 2, {});
-    setRow(t.ACG_Sub, 1, {});
-    setRow(t.ACG_Sub, 2, {{attr::Position, ""}});
+    setRow(t.publish, 1, {});
+    setRow(t.publish, 2, {});
+    setRow(t.subscribe, 1, {});
+    setRow(t.subscribe, 2, {{attr::Position, ""}});
     // A subscribe error is reported only when every publish row passes.
     auto refusal = Controllo_dati(t);
     ASSERT_TRUE(refusal);
@@ -145,16 +145,16 @@ TEST(TopicChecks, TablesAreCheckedInOrderUpToTheirFirstEmptyTopic) {
     EXPECT_EQ(refusal->field, attr::Position);
     EXPECT_EQ(refusal->messageRow, 761);
 
-    setRow(t.ACG_Pub, 4, {{attr::DataType, ""}});
-    setRow(t.ACG_Pub, 2, {{attr::Dimension, "0"}});
+    setRow(t.publish, 4, {{attr::DataType, ""}});
+    setRow(t.publish, 2, {{attr::Dimension, "0"}});
     refusal = Controllo_dati(t);
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->text, "Error row 2!! [MQTT Publish] Dimension must be equal to 1 or 2 or 4 or 8");
     EXPECT_EQ(refusal->messageRow, 753);
 
     // A Topic of blanks ends the table: rows after it are not checked.
-    t.ACG_Pub.set(2, attr::Topic, "   ");
-    t.ACG_Sub.set(2, attr::Topic, "");
+    t.publish.set(2, attr::Topic, "   ");
+    t.subscribe.set(2, attr::Topic, "");
     EXPECT_FALSE(Controllo_dati(t));
 }
 
@@ -241,9 +241,9 @@ TEST(TopicChecks, ImageAndSanityProblems) {
     for (const ProblemCase& c : cases) {
         SCOPED_TRACE(c.name);
         TopicTables t;
-        t.CB_Allow_CR_LF = c.allowCrLf;
-        if (!c.pub.empty()) setRow(t.ACG_Pub, 1, c.pub);
-        if (!c.sub.empty()) setRow(t.ACG_Sub, 1, c.sub);
+        t.allowCrLf = c.allowCrLf;
+        if (!c.pub.empty()) setRow(t.publish, 1, c.pub);
+        if (!c.sub.empty()) setRow(t.subscribe, 1, c.sub);
         const tessivor::Problems problems = topicProblems(t);
         if (c.message == 0) {
             EXPECT_TRUE(problems.empty()) << problems.front().text;
@@ -261,9 +261,9 @@ TEST(TopicChecks, ImageAndSanityProblems) {
 
 TEST(TopicChecks, ProblemsListEveryRowAndCell) {
     TopicTables t;
-    setRow(t.ACG_Pub, 1, complete({{attr::DataType, ""}, {attr::QoS, ""}}));
-    setRow(t.ACG_Pub, 2, complete({{attr::Position, "5000"}}));
-    setRow(t.ACG_Sub, 1, completeSub({{attr::Topic, "a/#/b"}}));
+    setRow(t.publish, 1, complete({{attr::DataType, ""}, {attr::QoS, ""}}));
+    setRow(t.publish, 2, complete({{attr::Position, "5000"}}));
+    setRow(t.subscribe, 1, completeSub({{attr::Topic, "a/#/b"}}));
     std::vector<std::pair<int, std::string>> where;
     for (const tessivor::Problem& p : topicProblems(t)) where.emplace_back(p.row, p.table + "." + p.field);
     EXPECT_EQ(where, (std::vector<std::pair<int, std::string>>{{1, "MQTT_Publish.DataType"},
