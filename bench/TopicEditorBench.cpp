@@ -153,7 +153,7 @@ void BM_ScrollRepaint(benchmark::State& state) {
     TFMQTT_Set_Topic window(ctx, templ);
     window.show();
     QCoreApplication::processEvents();
-    scrollAndRepaint(state, window.publish);
+    scrollAndRepaint(state, window.ACG_Pub);
     window.hide();
 }
 BENCHMARK(BM_ScrollRepaint)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);

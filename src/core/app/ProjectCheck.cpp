@@ -34,19 +34,6 @@ bool loaded(FileCheck& check, const LoadResult& load) {
     return false;
 }
 
-// Rows the file holds below the first row a save keeps no more (its key
-// cell empty): the image takes them, a save from the window would drop
-// them. `kept` is the length of the table, `loaded` the rows read.
-void droppedRows(FileCheck& check, const char* table, int kept, int loaded, const std::string& key) {
-    if (loaded <= kept) return;
-    const int below = loaded - kept - 1;
-    check.problems.push_back(
-        Problem::error({-1, table, kept + 1, key,
-                        std::string(table) + " row " + std::to_string(kept + 1) + " has no " + key +
-                            ": the image takes the " + std::to_string(below) + (below == 1 ? " row" : " rows") +
-                            " below it as they are, but a save from the window keeps only the rows above it"}));
-}
-
 template <class Run>
 FileCheck guarded(const char* fileName, Run run) {
     FileCheck check{fileName, LoadStatus::Missing, {}};
@@ -87,9 +74,6 @@ FileCheck checkTopicFile(const fs::path& projectDir) {
         mqtt::TopicEditor editor;
         const LoadResult load = editor.show(ProjectFiles(projectDir).topics());
         if (!loaded(check, load)) return;
-        for (mqtt::TopicTable t : {mqtt::TopicTable::Publish, mqtt::TopicTable::Subscribe})
-            droppedRows(check, mqtt::tableElement(t), mqtt::topicCount(editor.tables.table(t)),
-                        load.rowsLoaded[t == mqtt::TopicTable::Publish ? 0 : 1], mqtt::attr::Topic);
         append(check.problems, editor.problems());
     });
 }
@@ -101,12 +85,6 @@ FileCheck checkAccessFile(const fs::path& projectDir) {
         Silent silent; // the master type's messages are the build's business
         const LoadResult load = editor.show(files.access(), files.parGen(), silent);
         if (!loaded(check, load)) return;
-        for (bacnet::Table t : {bacnet::Table::Read, bacnet::Table::Write}) {
-            const bacnet::AccessColumns& c = bacnet::columnsOf(t);
-            const int key = bacnet::deviceColumnShown(editor.masterType()) ? c.device : c.objectType;
-            droppedRows(check, bacnet::tableElement(t), editor.tables.tableLength(t),
-                        load.rowsLoaded[t == bacnet::Table::Read ? 0 : 1], bacnet::attributeOf(t, key));
-        }
         append(check.problems, editor.problems());
     });
 }

@@ -49,7 +49,7 @@ std::vector<std::string> problemsBeforeUpdate(const std::filesystem::path& proje
     const auto bank1 = compiler.bank1();
     for (const Address& a : addresses) {
         if (bank1[a.offset] == 0 && bank1[a.offset + 1] == 0 && bank1[a.offset + 2] == 0 && bank1[a.offset + 3] == 0)
-            problems.push_back(lang::say(a.row, {app::kParGenFileName, a.element}));
+            problems.push_back(lang::say(a.row, {kParGenFileName, a.element}));
     }
     return problems;
 }

@@ -81,7 +81,8 @@ TEST(ProjectCheck, AFileThatCannotBeReadIsOneProblem) {
     EXPECT_TRUE(check.build.empty()); // no build over a file with errors
 }
 
-// Rows below a row a save no longer keeps: the image would take them.
+// Rows below a row a save no longer keeps: the check refuses the gap as OK
+// does, once per table, and the image is not built.
 TEST(ProjectCheck, RowsASaveWouldDrop) {
     DemoCopy d;
     d.replace("BACnet_Master_Access.xml", "IP_Address_Slave_ID=\"192.168.10.21\" Object_Type=\"Analog Output\"",
@@ -92,8 +93,9 @@ TEST(ProjectCheck, RowsASaveWouldDrop) {
               (std::vector<std::string>{"MQTT_Set_Topic.xml error MQTT_Publish:2:Topic",
                                         "BACnet_Master_Access.xml error BACnet_Write:1:IP_Address_Slave_ID"}));
     const app::FileCheck topics = app::checkTopicFile(d.dir.path());
-    EXPECT_EQ(topics.problems[0].text, "MQTT_Publish row 2 has no Topic: the image takes the rows below it (1) as "
-                                       "they are, but a save from the window keeps only the rows above it");
+    ASSERT_EQ(topics.problems.size(), 1u);
+    EXPECT_EQ(topics.problems[0].text, "Error row 2!! [MQTT Publish] Topic is empty in this row. A table ends at its "
+                                       "first row without Topic, so saving now would lose the filled rows below it: 1.");
 }
 
 TEST(ProjectCheck, WhatTheCompilerRefusesOnceTheFilesPass) {
@@ -113,7 +115,7 @@ TEST(ProjectCheck, WhatTheCompilerRefusesOnceTheFilesPass) {
 // A new project opens with values its own check passes.
 TEST(ProjectCheck, ANewProjectPassesItsOwnCheck) {
     TempDir projects;
-    ASSERT_EQ(app::createProject(projects.path(), "Plant"), 0);
+    ASSERT_FALSE(app::createProject(projects.path(), "Plant"));
     const ProjectFiles files(projects / "Plant");
     params::ParGenEditor editor;
     EXPECT_EQ(editor.show(files.parGen()).status, LoadStatus::Missing);

@@ -189,7 +189,7 @@ TEST(AccessEditor, UnreadableFileIsReportedAndNeverOverwritten) {
 // write tables before the checks and the save. The key is the device.
 TEST(AccessEditor, ARowThatWouldCutATableIsRefusedAndClosedOnYes) {
     TempDir dir;
-    const app::ProjectFiles files(dir.path());
+    const ProjectFiles files(dir.path());
     writeFile(files.parGen(), kMsTp);
     AccessEditor e;
     RecordingDialogs dialogs;
@@ -227,7 +227,7 @@ TEST(AccessEditor, ARowThatWouldCutATableIsRefusedAndClosedOnYes) {
 // stepped over.
 TEST(AccessEditor, ImportStepsOverRowsInUse) {
     TempDir dir;
-    const app::ProjectFiles files(dir.path());
+    const ProjectFiles files(dir.path());
     writeFile(files.parGen(), kMsTp);
     AccessEditor e;
     RecordingDialogs dialogs;

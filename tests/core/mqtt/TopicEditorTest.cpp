@@ -93,7 +93,7 @@ TEST(TopicEditor, InsertAndDeleteWorkOnTheirOwnTableOnly) {
 
     ScriptedDialogs dialogs;
     EXPECT_TRUE(e.insertRow(TopicTable::Subscribe, 5, dialogs));
-    EXPECT_TRUE(e.tables.subscribe.rowIsEmpty(5));
+    EXPECT_TRUE(rowIsEmpty(e.tables.subscribe, 5));
     EXPECT_EQ(e.tables.subscribe.at(6, attr::Topic), "sub5");
     EXPECT_EQ(e.tables.subscribe.at(6, attr::Port), "1883");
     EXPECT_EQ(e.tables.subscribe.at(7, attr::Topic), "sub6");
@@ -101,7 +101,7 @@ TEST(TopicEditor, InsertAndDeleteWorkOnTheirOwnTableOnly) {
 
     dialogs.answers = {false, true};
     EXPECT_FALSE(e.deleteRow(TopicTable::Subscribe, 5, dialogs));
-    EXPECT_TRUE(e.tables.subscribe.rowIsEmpty(5));
+    EXPECT_TRUE(rowIsEmpty(e.tables.subscribe, 5));
     EXPECT_TRUE(e.deleteRow(TopicTable::Subscribe, 5, dialogs));
     EXPECT_EQ(e.tables.subscribe.at(5, attr::Port), "1883");
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Are you sure to delete the Row number 5",
@@ -335,7 +335,7 @@ namespace {
 // opened in an editor.
 struct FullTopics {
     TempDir dir;
-    fs::path file = dir / app::kTopicFileName;
+    fs::path file = dir / kTopicFileName;
     TopicEditor e;
     std::string bytes;
 

@@ -144,10 +144,10 @@ TEST(TopicFileSave, OnlyTheLeadingRunOfRowsWithATopicIsWritten) {
     ASSERT_EQ(loadTopicFile(file, back).status, LoadStatus::Loaded);
     EXPECT_EQ(topicCount(back.publish), 2);
     EXPECT_EQ(back.publish.at(2, attr::Topic), "two");
-    EXPECT_TRUE(back.publish.rowIsEmpty(3));
-    EXPECT_TRUE(back.publish.rowIsEmpty(4)) << "loading empties rows the file does not fill";
-    EXPECT_TRUE(back.subscribe.rowIsEmpty(1));
-    EXPECT_TRUE(back.subscribe.rowIsEmpty(2));
+    EXPECT_TRUE(rowIsEmpty(back.publish, 3));
+    EXPECT_TRUE(rowIsEmpty(back.publish, 4)) << "loading empties rows the file does not fill";
+    EXPECT_TRUE(rowIsEmpty(back.subscribe, 1));
+    EXPECT_TRUE(rowIsEmpty(back.subscribe, 2));
 }
 
 TEST(TopicFileLoad, RowsAfterAnEmptyTopicLoadButAreNotSavedAgain) {
@@ -231,7 +231,7 @@ TEST(TopicFileLoad, AllowCrLfOption) {
                   "<MQTT_Set_Topic><MQTT_Publish/><MQTT_Subscribe/>" + c.options + "</MQTT_Set_Topic>");
         TopicTables t;
         t.allowCrLf = c.before;
-        EXPECT_EQ(loadTopicFile(dir / app::kTopicFileName, t).status, LoadStatus::Loaded);
+        EXPECT_EQ(loadTopicFile(dir / kTopicFileName, t).status, LoadStatus::Loaded);
         EXPECT_EQ(t.allowCrLf, c.expected);
     }
 }
@@ -245,8 +245,8 @@ TEST(TopicFileLoad, MissingFileEmptiesTablesAndKeepsTheCheckBox) {
         t.subscribe.set(1, attr::Port, "1883");
         t.allowCrLf = box;
         EXPECT_EQ(loadTopicFile(file, t).status, LoadStatus::Missing);
-        EXPECT_TRUE(t.publish.rowIsEmpty(5));
-        EXPECT_TRUE(t.subscribe.rowIsEmpty(1));
+        EXPECT_TRUE(rowIsEmpty(t.publish, 5));
+        EXPECT_TRUE(rowIsEmpty(t.subscribe, 1));
         EXPECT_EQ(t.allowCrLf, box);
         EXPECT_EQ(t.publish.at(5, 0), "5");
 

@@ -84,7 +84,7 @@ TEST(ParGenEditor, CertificateImportFillsItsBox) {
 // a file that was there before gets its content back. OK keeps both.
 TEST(ParGenEditor, DiscardTakesTheCopiedCertificatesOutAgain) {
     TempDir dir;
-    const app::ProjectFiles files(dir / "Plant");
+    const ProjectFiles files(dir / "Plant");
     writeFile(dir / "Downloads" / "ca.pem", "new CA");
     writeFile(dir / "Downloads" / "client.key", "new key");
     writeFile(files.certificates() / "client.key", "old key");
@@ -123,7 +123,7 @@ TEST(ParGenEditor, DiscardTakesTheCopiedCertificatesOutAgain) {
 
 TEST(ParGenEditor, KnowsWhetherAValueDiffersFromTheFile) {
     TempDir dir;
-    const app::ProjectFiles files(dir.path());
+    const ProjectFiles files(dir.path());
     ParGenEditor e;
     e.open(files.parGen());
     EXPECT_FALSE(e.isModified());
