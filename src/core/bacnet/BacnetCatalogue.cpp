@@ -12,23 +12,23 @@ namespace {
 constexpr std::uint16_t kBI = 3, kBO = 4, kBV = 5, kMSI = 13, kMSO = 14, kMSV = 19, kACC = 23;
 
 constexpr ObjectTypeInfo kObjectTypes[] = {
-    // name, number, code, in write table, value writable, value type, value bytes
-    {"Accumulator", kACC, kAccumulator, false, false, "Unsigned Int", 4},
-    {"Multi-State Input", kMSI, kMultiStateInput, false, false, "Unsigned Int", 4},
-    {"Multi-State Output", kMSO, kMultiStateOutput, true, true, "Unsigned Int", 4},
-    {"Multi-State Value", kMSV, kMultiStateValue, true, true, "Unsigned Int", 4},
-    {"Analog Input", 0, kAnalogInput, false, false, "Real", 4},
-    {"Analog Output", 1, kAnalogOutput, true, true, "Real", 4},
-    {"Analog Value", 2, kAnalogValue, true, true, "Real", 4},
-    {"Binary Input", kBI, kBinaryInput, false, false, "Enumerated", 1},
-    {"Binary Output", kBO, kBinaryOutput, true, true, "Enumerated", 1},
-    {"Binary Value", kBV, kBinaryValue, true, true, "Enumerated", 1},
-    {"Integer Value", 45, kIntegerValue, true, true, "Signed Int", 4},
-    {"Large Analog Value", 46, kLargeAnalogValue, true, true, "Double", 8},
-    {"Positive Integer Value", 48, kPositiveIntegerValue, true, true, "Unsigned Int", 4},
+    // name, number, code, in write table, value writable, value type, value bytes, value bits
+    {"Accumulator", kACC, kAccumulator, false, false, "Unsigned Int", 4, 0},
+    {"Multi-State Input", kMSI, kMultiStateInput, false, false, "Unsigned Int", 4, 0},
+    {"Multi-State Output", kMSO, kMultiStateOutput, true, true, "Unsigned Int", 4, 0},
+    {"Multi-State Value", kMSV, kMultiStateValue, true, true, "Unsigned Int", 4, 0},
+    {"Analog Input", 0, kAnalogInput, false, false, "Real", 4, 0},
+    {"Analog Output", 1, kAnalogOutput, true, true, "Real", 4, 0},
+    {"Analog Value", 2, kAnalogValue, true, true, "Real", 4, 0},
+    {"Binary Input", kBI, kBinaryInput, false, false, "Enumerated", 1, 1},
+    {"Binary Output", kBO, kBinaryOutput, true, true, "Enumerated", 1, 1},
+    {"Binary Value", kBV, kBinaryValue, true, true, "Enumerated", 1, 1},
+    {"Integer Value", 45, kIntegerValue, true, true, "Signed Int", 4, 0},
+    {"Large Analog Value", 46, kLargeAnalogValue, true, true, "Double", 8, 0},
+    {"Positive Integer Value", 48, kPositiveIntegerValue, true, true, "Unsigned Int", 4, 0},
     // Their Present Value is the converter's to read only.
-    {"Life Safety Point", 21, kLifeSafetyPoint, true, false, "Enumerated", 2},
-    {"Life Safety Zone", 22, kLifeSafetyZone, true, false, "Enumerated", 2},
+    {"Life Safety Point", 21, kLifeSafetyPoint, true, false, "Enumerated", 2, 0},
+    {"Life Safety Zone", 22, kLifeSafetyZone, true, false, "Enumerated", 2, 0},
 };
 
 constexpr std::uint16_t kAccumulatorOnly[] = {kACC};
@@ -38,23 +38,23 @@ constexpr std::uint16_t kMultiStates[] = {kMSI, kMSO, kMSV};
 constexpr std::uint16_t kWithoutUnits[] = {kMSI, kMSO, kBI, kBO, kMSV, kBV};
 
 constexpr PropertyInfo kProperties[] = {
-    {"Present Value", 85, true, 0, {}, {}},
-    {"Object Identifier", 75, false, 4, {}, {}},
-    {"Units", 117, false, 4, {}, kWithoutUnits},
-    {"Scale", 187, false, 1, kAccumulatorOnly, {}},
-    {"PreScale", 185, false, 5, kAccumulatorOnly, {}},
-    {"Polarity", 84, false, 1, kBinaries, {}},
-    {"Event State", 36, false, 4, {}, {}},
-    {"Status Flags", 111, false, 1, {}, {}},
-    {"Object Type", 79, false, 2, {}, {}},
-    {"Number of States", 74, false, 4, kMultiStates, {}},
+    {"Present Value", 85, true, 0, 0, {}, {}},
+    {"Object Identifier", 75, false, 4, 0, {}, {}},
+    {"Units", 117, false, 4, 0, {}, kWithoutUnits},
+    {"Scale", 187, false, 1, 0, kAccumulatorOnly, {}},
+    {"PreScale", 185, false, 5, 0, kAccumulatorOnly, {}},
+    {"Polarity", 84, false, 1, 1, kBinaries, {}},
+    {"Event State", 36, false, 4, 0, {}, {}},
+    {"Status Flags", 111, false, 1, 4, {}, {}},
+    {"Object Type", 79, false, 2, 0, {}, {}},
+    {"Number of States", 74, false, 4, 0, kMultiStates, {}},
 };
 
 constexpr DataTypeInfo kDataTypes[] = {
-    {"Null", 0, 0},         {"Boolean", 1, 1},    {"Unsigned Int", 2, 4},   {"Signed Int", 3, 4},
-    {"Real", 4, 4},         {"Double", 5, 8},     {"Octet String", 6, 255}, {"Character String", 7, 255},
-    {"Bit String", 8, 120}, {"Enumerated", 9, 4}, {"Date", 10, 4},          {"Time", 11, 4},
-    {"Object ID", 12, 4},
+    {"Null", 0, 0, 0},         {"Boolean", 1, 1, 1},    {"Unsigned Int", 2, 4, 0},   {"Signed Int", 3, 4, 0},
+    {"Real", 4, 4, 0},         {"Double", 5, 8, 0},     {"Octet String", 6, 255, 0}, {"Character String", 7, 255, 0},
+    {"Bit String", 8, 120, 0}, {"Enumerated", 9, 4, 0}, {"Date", 10, 4, 0},          {"Time", 11, 4, 0},
+    {"Object ID", 12, 4, 0},
 };
 
 bool contains(std::span<const std::uint16_t> numbers, std::uint16_t n) {
@@ -108,6 +108,10 @@ bool readableOn(const PropertyInfo& property, int objectTypeNumber) {
 
 int valueBytes(const PropertyInfo& property, const ObjectTypeInfo& objectType) {
     return property.bytes != 0 ? property.bytes : objectType.valueBytes;
+}
+
+int valueBits(const PropertyInfo& property, const ObjectTypeInfo& objectType) {
+    return property.bytes != 0 ? property.bits : objectType.valueBits;
 }
 
 std::span<const DataTypeInfo> dataTypes() { return kDataTypes; }

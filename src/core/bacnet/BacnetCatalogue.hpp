@@ -53,6 +53,10 @@ struct ObjectTypeInfo {
     bool valueWritable;         // its Present Value can be written: an item of the write table's list
     std::string_view valueType; // application data type of its Present Value
     int valueBytes;             // bytes its Present Value takes in a data area
+    // Bits its Present Value takes when it is narrower than a byte (a binary
+    // object's state: 1), placed from the rule's Start Bit; 0 when it takes
+    // whole bytes.
+    int valueBits;
 };
 // In the order of the read table's list (every object type can be read).
 std::span<const ObjectTypeInfo> objectTypes();
@@ -65,6 +69,7 @@ struct PropertyInfo {
     std::uint16_t number;  // BACnet property identifier: what the image carries
     bool writable;         // a write rule may name it
     int bytes;             // bytes its value takes in a data area; 0: the object type's value size
+    int bits;              // bits its value takes when narrower than a byte; 0: whole bytes (or the object type's)
     // Object types (BACnet numbers) a read rule may read it from: `only`
     // when it is not empty, else every object type but those in `notOn`.
     std::span<const std::uint16_t> only;
@@ -84,11 +89,15 @@ const PropertyInfo* propertyByNumber(int number);
 bool readableOn(const PropertyInfo& property, int objectTypeNumber);
 // Bytes the property's value takes when read from the object type.
 int valueBytes(const PropertyInfo& property, const ObjectTypeInfo& objectType);
+// Bits the property's value takes when read from the object type, when it
+// is narrower than a byte; 0 when it takes whole bytes.
+int valueBits(const PropertyInfo& property, const ObjectTypeInfo& objectType);
 
 struct DataTypeInfo {
     std::string_view name; // "Unsigned Int"
     std::uint8_t tag;      // BACnet application tag number: what the image carries
     int maxBytes;          // most bytes a value of it takes in a data area (largest NByte)
+    int bits;              // bits a value of it takes when narrower than a byte (Boolean: 1); 0: whole bytes
 };
 // In the order of the write table's Data Type list.
 std::span<const DataTypeInfo> dataTypes();

@@ -8,6 +8,7 @@
 #include "common/Text.hpp"
 #include "common/Xml.hpp"
 #include "grid/TextGrid.hpp"
+#include "image/DataAreaMap.hpp"
 #include "image/LittleEndian.hpp"
 #include "image/USaveBincc.hpp"
 #include "image/XmlRow.hpp"
@@ -188,13 +189,15 @@ BacnetRecord ruleRecord(const Rule& a, std::int32_t bacnetType, std::uint8_t ser
     BacnetRecord r;
     r.Slave_Address = slaveAddressBytes(Parse_Slave_Address(a.text(IP_Address_Slave_ID), bacnetType), bacnetType);
     r.Service = service;
-    r.NumByte = static_cast<std::uint8_t>(readInt(a.text(NumByte), 0));
+    // Where the value lies in the data area, as the data-area map places it.
+    const RulePlace place = rulePlace(a.text(Position), a.text(NumByte), a.text(StartBit));
+    r.NumByte = place.numByte;
     r.Record_Flags = typeFlag(bacnetType);
     r.Property = Property_Code(a.text(Property));
     r.Object_Type = Object_Type_Code(a.text(Object_Type));
     r.MaxError = static_cast<std::uint16_t>(readInt(a.text(MaxError), 0));
-    r.Position = static_cast<std::uint16_t>(readInt(a.text(Position), 0));
-    r.StartBit = static_cast<std::uint8_t>(readInt(a.text(StartBit), 0));
+    r.Position = place.position;
+    r.StartBit = place.startBit;
     r.Instance = static_cast<std::uint32_t>(readInt(a.text(Instance), 0));
     r.Dest_Flags = grid::isTicked(a.text(Enable_Destination)) ? 0x02 : 0;
     r.Destination_Network = static_cast<std::uint16_t>(readInt(a.text(Destination_Network), 1));

@@ -5,6 +5,7 @@
 #include "common/Paths.hpp"
 #include "common/Text.hpp"
 #include "common/Xml.hpp"
+#include "image/DataAreaMap.hpp"
 #include "image/USaveBincc.hpp"
 #include "image/XmlRow.hpp"
 #include "lang/StringTable.hpp"
@@ -125,9 +126,9 @@ void ImageCompiler::Read_MQTT_Topics() {
             d.Output_Template = Strip_CR_LF(tmpl ? std::string_view(tmpl) : "$VALUE$", allowCrLf);
             if (mode2) {
                 d.Type_Data = static_cast<std::uint16_t>(MQTT_Data_Type_Code(a.text(P_DataType)));
-                const char* dim = a.find(P_Dimension);
-                d.Length = static_cast<std::uint16_t>(dim ? readInt(dim, 4) : 4);
-                d.Position = static_cast<std::uint32_t>(readInt(a.text(P_Position), 0));
+                const TopicPlace place = publishPlace(a.find(P_Dimension), a.text(P_Position));
+                d.Length = static_cast<std::uint16_t>(place.length);
+                d.Position = place.position;
             }
             d.Description = at.strict(a.find(P_Mnemonic), attr::Mnemonic);
             mqtt_.Publish_Data.push_back(std::move(d));
@@ -154,14 +155,10 @@ void ImageCompiler::Read_MQTT_Topics() {
             d.Input_Template = tmpl ? tmpl : "$VALUE$";
             if (mode2) {
                 d.Type_SubData = MQTT_Data_Type_Code(a.text(S_DataType));
-                const char* dim = a.find(S_Dimension);
-                d.Length = static_cast<std::uint32_t>(dim ? readInt(dim, 4) : 4);
-                d.Position = static_cast<std::uint32_t>(readInt(a.text(S_Position), 0));
-                mqtt::ByteSpan span{};
-                if (mqtt::Template_Byte_Span(d.Input_Template, span)) {
-                    d.Position = static_cast<std::uint32_t>(span.firstByte);
-                    d.Length = static_cast<std::uint32_t>(span.byteCount);
-                }
+                // A template naming bits places the value over their bytes.
+                const TopicPlace place = subscribePlace(a.find(S_Dimension), a.text(S_Position), d.Input_Template);
+                d.Length = place.length;
+                d.Position = place.position;
             }
             mqtt_.Topic_Filters.push_back(std::move(topic));
             mqtt_.Topic_Filter_QoS.push_back(qos);

@@ -1181,6 +1181,22 @@ static constexpr BuiltinRow kRows[] = {
     {6543, "Discard your changes?"},
     {6544, "The parameter file could not be read in full. Before it was replaced, the original was kept as "},
     {6545, "Cannot remove %1: %2"},
+
+    // the data-area map: who writes and who reads each byte
+    {7500, "%1, bytes %2: more than one row writes them (%3)"},
+    {7501, "%1, bytes %2: the value runs past the last byte, 1439 (%3)"},
+    {7502, "%1, bytes %2: read, but no row writes them (%3)"},
+    {7503, "%1, bytes %2: written, but no row reads them (%3)"},
+    {7504, "Input area"},
+    {7505, "Output area"},
+    {7506, "Publish %1"},
+    {7507, "Subscribe %1"},
+    {7508, "Read %1"},
+    {7509, "Write %1"},
+    {7510, "%1 (bit %2)"},
+    {7511, "%1 (bits %2-%3)"},
+    {7512, "The data areas have rows that write the same bytes, or values past their end:"},
+    {7513, "Build the image and update the device anyway?"},
 };
 
 std::span<const BuiltinRow> builtinRows() { return kRows; }

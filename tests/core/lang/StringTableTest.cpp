@@ -42,6 +42,10 @@ TEST(LanguageLine, RulesOfOneLine) {
         {"STR6000 = twin", 6000, "twin"},
         {"STR6599 = last", 6599, "last"},
         {"STR6600 = x", -1, ""},
+        {"STR7499 = x", -1, ""},
+        {"STR7500 = map", 7500, "map"},
+        {"STR7599 = last", 7599, "last"},
+        {"STR7600 = x", -1, ""},
         {"STR-1 = x", -1, ""},
         {"str20 = x", -1, ""},
         {"STR20 x", -1, ""},
@@ -86,7 +90,7 @@ TEST(StringTable, FixedRowsAreShownThroughTranslatableTwins) {
     EXPECT_EQ(t.shown(5105), "IP-Adresse 1");
     EXPECT_EQ(t.shown(18), t.text(18));
     EXPECT_EQ(t.text(6599), "last");
-    EXPECT_EQ(t.text(6600), "");
+    EXPECT_EQ(t.text(6600), " "); // a spare row: not replaced
     t.resetToBuiltin();
     EXPECT_EQ(t.shown(5105), "IP Address 1");
     // Every row the original table leaves untranslatable has its twin,
