@@ -54,6 +54,7 @@ Problems ProjectCheck::all() const {
     Problems problems;
     for (const FileCheck& f : files) append(problems, f.problems);
     append(problems, build);
+    append(problems, areas);
     return problems;
 }
 
@@ -89,9 +90,43 @@ FileCheck checkAccessFile(const fs::path& projectDir) {
     });
 }
 
+ProjectMap mapProject(const fs::path& projectDir) {
+    const ProjectFiles files(projectDir);
+    ProjectMap out;
+    mqtt::TopicEditor topics;
+    bacnet::AccessEditor access;
+    Silent silent; // the master type's messages are the editors' business
+    for (const LoadResult& load :
+         {topics.show(files.topics()), access.show(files.access(), files.parGen(), silent)})
+        if (!load) out.loadErrors.push_back(load.message);
+    out.map = image::DataAreaMap(topics.tables, access.tables);
+    return out;
+}
+
+Problems mapWarnings(const image::DataAreaMap& map) {
+    Problems problems;
+    for (const image::AreaFinding& f : map.findings()) {
+        if (f.findingClass() != image::FindingClass::Error) continue;
+        const image::RowRef first = f.rows.front();
+        const char* table = first.table == image::RowTable::Publish     ? mqtt::element::Publish
+                            : first.table == image::RowTable::Subscribe ? mqtt::element::Subscribe
+                            : first.table == image::RowTable::Read      ? bacnet::element::Read
+                                                                        : bacnet::element::Write;
+        problems.push_back(Problem::warning({-1, table, first.row, {}, image::findingText(f)}));
+    }
+    return problems;
+}
+
 ProjectCheck checkProject(const fs::path& projectDir) {
     ProjectCheck check;
     check.files = {checkParGenFile(projectDir), checkTopicFile(projectDir), checkAccessFile(projectDir)};
+    // Files that load in full: the map of their data areas.
+    try {
+        const ProjectMap areas = mapProject(projectDir);
+        if (areas.loadErrors.empty()) check.areas = mapWarnings(areas.map);
+    } catch (const std::exception&) {
+        // A file that cannot be read is already its file's problem.
+    }
     if (!check.hasErrors()) {
         try {
             image::ImageCompiler compiler(projectDir);

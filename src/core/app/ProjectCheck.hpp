@@ -5,8 +5,10 @@
 // The command line's `check` prints it; the update dialog refuses a project
 // with errors.
 #include "common/Result.hpp"
+#include "image/DataAreaMap.hpp"
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace tessivor::app {
@@ -27,6 +29,10 @@ struct ProjectCheck {
     // MQTT section too large for bank 2), built only when no file has an
     // error.
     Problems build;
+    // The data areas' errors (two rows writing one byte, a value past the
+    // end) as warnings: the files may hold them and still pass, as they
+    // always did (see mapWarnings).
+    Problems areas;
 
     bool hasErrors() const;
     // Every problem: the files' in order, then the build's.
@@ -36,6 +42,20 @@ struct ProjectCheck {
 FileCheck checkParGenFile(const std::filesystem::path& projectDir);
 FileCheck checkTopicFile(const std::filesystem::path& projectDir);
 FileCheck checkAccessFile(const std::filesystem::path& projectDir);
+
+// The data areas of a project's files as saved (image/DataAreaMap), made
+// from the tables as the editors load them.
+struct ProjectMap {
+    image::DataAreaMap map;
+    // The messages of files that could not be read in full; the map holds
+    // the rows read before the error.
+    std::vector<std::string> loadErrors;
+};
+ProjectMap mapProject(const std::filesystem::path& projectDir);
+
+// The map's error findings, each as a warning at its first row (table
+// element and row, so that a window can select it), in the map's order.
+Problems mapWarnings(const image::DataAreaMap& map);
 
 // The check of all three files and of the build. Never throws for a bad
 // file: what cannot be read is a problem of its file.

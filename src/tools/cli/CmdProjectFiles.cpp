@@ -96,6 +96,9 @@ int cmdCheck(const Args& args) {
     }
     // The image compiler's refusal of a project whose files pass.
     for (const Problem& p : check.build) std::cout << "image: " << p.text << "\n";
+    // Rows that write the same bytes, values past the end: warnings, so that
+    // a project that always passed still does (tessivor-cli map tells more).
+    printProblems("map", check.areas);
     return check.hasErrors() ? kExitFailed : kExitOk;
 }
 

@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
         {"discover", cmdDiscover},
         {"device-diff", cmdDeviceDiff},
         {"pull", cmdPull},
+        {"map", cmdMap},
     };
     const auto it = commands.find(command);
     if (it == commands.end()) return usageError("unknown command \"" + command + "\"");
