@@ -192,7 +192,8 @@ enum : int {
     Write = 7509,
     Bit = 7510,  // %1 byte, %2 bit
     Bits = 7511, // %1 byte, %2 first bit, %3 last bit
-    UpdateQuestion = 7512,
+    UpdateErrors = 7512, // heading of the list the update asks about
+    UpdateAnyway = 7513,
 };
 } // namespace maptext
 

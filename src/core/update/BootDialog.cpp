@@ -1,5 +1,8 @@
 #include "update/BootDialog.hpp"
 
+#include "app/ProjectCheck.hpp"
+#include "image/DataAreaMap.hpp"
+
 #include "common/Dialogs.hpp"
 #include "common/Error.hpp"
 #include "common/Paths.hpp"
@@ -173,6 +176,20 @@ std::optional<UpdaterLaunch> BootDialog::finishUpdate(const BootState& state, co
         return std::nullopt;
     }
     return updaterLaunch(paths.executableDir, paths.jobFile);
+}
+
+std::optional<std::string> BootDialog::dataAreaQuestion(const std::filesystem::path& projectDir) {
+    const app::ProjectMap areas = app::mapProject(projectDir);
+    std::string list;
+    for (const image::AreaFinding& f : areas.map.findings())
+        if (f.findingClass() == image::FindingClass::Error) list += "\n- " + image::findingText(f);
+    if (list.empty()) return std::nullopt;
+    return lang::Msg(image::maptext::UpdateErrors) + list + "\n\n" + lang::Msg(image::maptext::UpdateAnyway);
+}
+
+bool BootDialog::confirmDataAreas(const std::filesystem::path& projectDir, Dialogs& dialogs) {
+    const std::optional<std::string> question = dataAreaQuestion(projectDir);
+    return !question || dialogs.askYesNo(*question);
 }
 
 } // namespace tessivor::update

@@ -160,6 +160,14 @@ public:
     // The job of the dialog's current values.
     UpdateJob job(const BootPaths& paths) const;
 
+    // Before Update Device builds the image: rows of the project that write
+    // the same bytes of a data area, or values that run past its end, are
+    // listed in a Yes / No question; the user may go on. True when the
+    // update goes on (no such rows, or Yes).
+    static bool confirmDataAreas(const std::filesystem::path& projectDir, Dialogs& dialogs);
+    // That question, or nothing when the data areas hold no such rows.
+    static std::optional<std::string> dataAreaQuestion(const std::filesystem::path& projectDir);
+
 private:
     std::unique_ptr<EchoProbe> probe_;
     std::optional<ReachabilityTest> test_;

@@ -19,6 +19,7 @@
 #include "mqtt/UMQTT_Set_Topic.hpp"
 #include "params/UParGen.hpp"
 #include "update/UBoot.hpp"
+#include "update/BootDialog.hpp"
 #include "update/UpdateCheck.hpp"
 
 #include <QApplication>
@@ -386,6 +387,10 @@ void TFTessivoreFirmWare::Update_Device() {
         MessageService::error(this, qs(update::updateRefusal(problems)));
         return;
     }
+    // Rows that write the same bytes of a data area, or values past its end:
+    // listed before anything is built; the user may go on.
+    UiDialogs dialogs(this);
+    if (!update::BootDialog::confirmDataAreas(ctx_.project.Project_Dir, dialogs)) return;
     // A build that stops raises an error naming the file and the fault; it
     // reaches the user through the error report and nothing is written.
     image::ImageCompiler compiler(ctx_.project.Project_Dir);

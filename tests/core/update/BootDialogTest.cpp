@@ -2,6 +2,7 @@
 
 #include "lang/StringTable.hpp"
 
+#include "DemoCopy.hpp"
 #include "ScriptedDialogs.hpp"
 #include "TempDir.hpp"
 
@@ -283,6 +284,30 @@ TEST_F(BootDialogFlow, JobThatCannotBeWrittenLaunchesNothing) {
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Kind::Error);
     EXPECT_NE(dialogs.shown[0].text.find(kJobFileName), std::string::npos);
+}
+
+// Rows writing the same bytes of a data area are put to the user before an
+// update builds anything; the answer decides whether it goes on.
+TEST(BootDialog, DataAreaErrorsAreAskedAboutBeforeTheBuild) {
+    tessivor::test::DemoCopy clean;
+    ScriptedDialogs untouched;
+    EXPECT_TRUE(BootDialog::confirmDataAreas(clean.dir.path(), untouched));
+    EXPECT_TRUE(untouched.shown.empty()); // notes and warnings are no reason to ask
+
+    tessivor::test::DemoCopy shared;
+    shared.replace("BACnet_Master_Access.xml", "Position=\"4\"", "Position=\"2\"");
+    const std::string question = "The data areas have rows that write the same bytes, or values past their end:\n"
+                                 "- Input area, bytes 2-3: more than one row writes them (Read 1, Read 2)\n\n"
+                                 "Build the image and update the device anyway?";
+    for (const bool yes : {false, true}) {
+        ScriptedDialogs dialogs;
+        dialogs.answers = {yes};
+        EXPECT_EQ(BootDialog::confirmDataAreas(shared.dir.path(), dialogs), yes);
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Kind::Question);
+        EXPECT_EQ(dialogs.shown[0].text, question);
+    }
+    EXPECT_FALSE(fs::exists(shared.dir / "bin" / "bank1.bin"));
 }
 
 } // namespace

@@ -505,6 +505,44 @@ private slots:
         w->main->close();
     }
 
+    void rowsWritingTheSameBytesAreAskedAbout() {
+        // The check passes, but two read rules share bytes 2 and 3: the
+        // update asks first; No builds nothing and opens no dialog.
+        TempDir dir;
+        const fs::path project = dir / "PROJECTS" / "Plant";
+        fs::create_directories(project);
+        fs::copy(fs::path(TESSIVOR_EXAMPLES) / "demo", project, fs::copy_options::recursive);
+        std::string access = test::readFile(project / "BACnet_Master_Access.xml");
+        access.replace(access.find("Position=\"4\""), 12, "Position=\"2\"");
+        test::writeFile(project / "BACnet_Master_Access.xml", access);
+        app::Settings settings;
+        settings.Project_Name = "Plant";
+        app::saveSettings(settings, dir / "Tessivor.xml");
+        MessageRecorder boxes(BoxAnswer::No);
+        auto w = createWindows(dir.path());
+        int dialogs = 0;
+        test::OnModal modal([&](QWidget* m) {
+            if (qobject_cast<TFBoot*>(m)) {
+                ++dialogs;
+                static_cast<QDialog*>(m)->reject();
+            }
+        });
+        QTest::mouseClick(w->main->Btn_CreateBin, Qt::LeftButton);
+        QCOMPARE(int(boxes.boxes.size()), 1);
+        QCOMPARE(boxes.boxes[0].buttons, BoxButtons::YesNo);
+        QVERIFY(boxes.boxes[0].text.contains("Input area, bytes 2-3: more than one row writes them (Read 1, Read 2)"));
+        QCOMPARE(dialogs, 0);
+        QVERIFY(!fs::exists(project / "bin" / "bank1.bin"));
+
+        // Yes goes on: the image is built and the dialog opens.
+        boxes.answerWith(BoxAnswer::Yes);
+        QTest::mouseClick(w->main->Btn_CreateBin, Qt::LeftButton);
+        QCOMPARE(int(boxes.boxes.size()), 2);
+        QTRY_COMPARE(dialogs, 1);
+        QVERIFY(fs::exists(project / "bin" / "bank1.bin"));
+        w->main->close();
+    }
+
     void cleanup() { lang::Strings().resetToBuiltin(); }
 };
 
