@@ -108,11 +108,8 @@ Problems mapWarnings(const image::DataAreaMap& map) {
     for (const image::AreaFinding& f : map.findings()) {
         if (f.findingClass() != image::FindingClass::Error) continue;
         const image::RowRef first = f.rows.front();
-        const char* table = first.table == image::RowTable::Publish     ? mqtt::element::Publish
-                            : first.table == image::RowTable::Subscribe ? mqtt::element::Subscribe
-                            : first.table == image::RowTable::Read      ? bacnet::element::Read
-                                                                        : bacnet::element::Write;
-        problems.push_back(Problem::warning({-1, table, first.row, {}, image::findingText(f)}));
+        problems.push_back(
+            Problem::warning({-1, image::tableElement(first.table), first.row, {}, image::findingText(f)}));
     }
     return problems;
 }

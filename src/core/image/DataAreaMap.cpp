@@ -338,12 +338,33 @@ std::string joined(const std::vector<RowRef>& rows, std::string (*name)(RowRef))
 }
 } // namespace
 
-std::string bytesText(const AreaFinding& f) {
-    if (f.wholeBytes() || f.firstByte() != f.lastByte()) return byteRange(f.firstByte(), f.lastByte());
-    const std::string byte = std::to_string(f.firstByte());
-    const std::int64_t first = f.firstBit % 8, last = (f.endBit - 1) % 8;
+namespace {
+std::string bitsText(std::int64_t firstBit, std::int64_t endBit) {
+    const std::int64_t firstByte = firstBit / 8, lastByte = (endBit - 1) / 8;
+    const bool whole = firstBit % 8 == 0 && endBit % 8 == 0;
+    if (whole || firstByte != lastByte) return byteRange(firstByte, lastByte);
+    const std::string byte = std::to_string(firstByte);
+    const std::int64_t first = firstBit % 8, last = (endBit - 1) % 8;
     if (first == last) return lang::say(maptext::Bit, {byte, std::to_string(first)});
     return lang::say(maptext::Bits, {byte, std::to_string(first), std::to_string(last)});
+}
+} // namespace
+
+std::string bytesText(const AreaFinding& f) { return bitsText(f.firstBit, f.endBit); }
+
+std::string useText(const AreaUse& use) {
+    return lang::say(use.writes() ? maptext::Writes : maptext::Reads,
+                     {rowText(use.row), bitsText(use.firstBit, use.endBit)});
+}
+
+const char* tableElement(RowTable table) {
+    switch (table) {
+    case RowTable::Publish: return mqtt::element::Publish;
+    case RowTable::Subscribe: return mqtt::element::Subscribe;
+    case RowTable::Read: return bacnet::element::Read;
+    case RowTable::Write: return bacnet::element::Write;
+    }
+    return "";
 }
 
 std::string findingLine(const AreaFinding& f) {

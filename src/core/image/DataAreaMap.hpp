@@ -176,6 +176,11 @@ std::string summaryLine(const DataAreaMap& map, Area area);
 std::string rowText(RowRef row);
 // A finding as the windows and the checks say it, from the string table.
 std::string findingText(const AreaFinding& finding);
+// A row's value as the windows list it: "Read 1 writes bytes 0-3".
+std::string useText(const AreaUse& use);
+// The list element of a row's table ("MQTT_Publish", "BACnet_Read"), where
+// a check or a window names it.
+const char* tableElement(RowTable table);
 
 // String-table rows of the map's texts.
 namespace maptext {
@@ -194,6 +199,36 @@ enum : int {
     Bits = 7511, // %1 byte, %2 first bit, %3 last bit
     UpdateErrors = 7512, // heading of the list the update asks about
     UpdateAnyway = 7513,
+    Writes = 7514, // %1 row, %2 bytes
+    Reads = 7515,  // %1 row, %2 bytes
+    // The map window
+    Caption = 7516,
+    Title = 7517,
+    InputLabel = 7518,
+    OutputLabel = 7519,
+    GridHint = 7520,
+    Free = 7521, // the legend, in the order of ByteUse
+    Written = 7522,
+    ReadOnly = 7523,
+    WrittenAndRead = 7524,
+    WrittenTwice = 7525,
+    Highlighted = 7526,
+    Findings = 7527,
+    FindingsHint = 7528,
+    Rows = 7529,
+    RowsOfByte = 7530, // %1 area word, %2 byte
+    RowsHint = 7531,
+    Close = 7532,
+    CloseHint = 7533,
+    Button = 7534, // the Data Areas button of the main window and the editors
+    ButtonHint = 7535,
+    ErrorLine = 7536, // %1 finding
+    WarningLine = 7537,
+    NoteLine = 7538,
+    NoFindings = 7539,
+    ByteTip = 7540, // %1 byte, %2 its use and rows
+    InputWord = 7541,
+    OutputWord = 7542,
 };
 } // namespace maptext
 

@@ -18,6 +18,7 @@
 #include "lang/StringTable.hpp"
 #include "mqtt/UMQTT_Set_Topic.hpp"
 #include "params/UParGen.hpp"
+#include "image/UDataAreaMap.hpp"
 #include "update/UBoot.hpp"
 #include "update/BootDialog.hpp"
 #include "update/UpdateCheck.hpp"
@@ -129,6 +130,9 @@ TFTessivoreFirmWare::TFTessivoreFirmWare(const std::filesystem::path& dataDir) :
     Btn_BACnet_SetAccess = makeStepButton("Btn_BACnet_SetAccess", 244, "network-server", QStyle::SP_ComputerIcon);
     L_Step_4 = makeLabel("L_Step_4", 16, 260);
     Btn_CreateBin = makeStepButton("Btn_CreateBin", 288, "go-up", QStyle::SP_ArrowUp);
+    // Beside the last step: who writes and who reads each byte of the data areas.
+    Btn_Data_Map = makeStepButton("Btn_Data_Map", 288, "view-grid", QStyle::SP_FileDialogDetailedView);
+    Btn_Data_Map->move(258, 288);
     L_Step_5 = makeLabel("L_Step_5", 16, 304);
     for (QLabel* step : {L_Begin, L_Step_1, L_Step_2, L_Step_3, L_Step_4, L_Step_5}) {
         step->setFont(bold);
@@ -163,12 +167,13 @@ TFTessivoreFirmWare::TFTessivoreFirmWare(const std::filesystem::path& dataDir) :
     setTabOrder(Btn_Prm_Gen, Btn_MQTT_Set_Topic);
     setTabOrder(Btn_MQTT_Set_Topic, Btn_BACnet_SetAccess);
     setTabOrder(Btn_BACnet_SetAccess, Btn_CreateBin);
-    setTabOrder(Btn_CreateBin, Btn_Info);
+    setTabOrder(Btn_CreateBin, Btn_Data_Map);
+    setTabOrder(Btn_Data_Map, Btn_Info);
     setTabOrder(Btn_Info, Btn_Opz);
     setTabOrder(Btn_Opz, Btn_Close);
 
     for (QPushButton* b : {Btn_Info, Btn_Opz, Btn_Close, Btn_New, Btn_Open, Btn_Prm_Gen, Btn_MQTT_Set_Topic,
-                           Btn_BACnet_SetAccess, Btn_CreateBin})
+                           Btn_BACnet_SetAccess, Btn_CreateBin, Btn_Data_Map})
         connect(b, &QPushButton::clicked, this, [this, b] { guarded(this, [this, b] { Btn_Click(b); }); });
 
     // 3. The program folders.
@@ -280,6 +285,8 @@ void TFTessivoreFirmWare::showSteps() {
         setStepCaption(button, msg(caption), open ? msg(hint) : noProject);
         button->setEnabled(open);
     }
+    setStepCaption(Btn_Data_Map, msg(image::maptext::Button), open ? msg(image::maptext::ButtonHint) : noProject);
+    Btn_Data_Map->setEnabled(open);
 }
 
 bool TFTessivoreFirmWare::projectStillThere() {
@@ -362,6 +369,29 @@ void TFTessivoreFirmWare::Btn_Click(QPushButton* sender) {
         windows_->bacnetEditor().exec();
     else if (sender == Btn_CreateBin)
         Update_Device();
+    else if (sender == Btn_Data_Map)
+        Show_Data_Map();
+}
+
+void TFTessivoreFirmWare::Show_Data_Map() {
+    TFDataAreaMap& map = windows_->dataAreaMap();
+    if (map.parentWidget() != this) map.setParent(this, map.windowFlags());
+    map.showFiles();
+    std::optional<image::RowRef> wanted;
+    map.rowRequested = [&](image::RowRef row) {
+        wanted = row;
+        map.accept();
+    };
+    map.exec();
+    map.rowRequested = nullptr;
+    if (!wanted) return;
+    const bool topicRow = wanted->table == image::RowTable::Publish || wanted->table == image::RowTable::Subscribe;
+    TFTableEditor& editor = topicRow ? static_cast<TFTableEditor&>(windows_->topicEditor())
+                                     : static_cast<TFTableEditor&>(windows_->bacnetEditor());
+    // Once the editor has loaded its file, the row is selected.
+    const Refusal select{-1, image::tableElement(wanted->table), wanted->row, {}, {}};
+    QTimer::singleShot(0, &editor, [&editor, select] { editor.showRefused(select); });
+    editor.exec();
 }
 
 void TFTessivoreFirmWare::Create_New_Project() {

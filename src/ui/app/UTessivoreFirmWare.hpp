@@ -55,6 +55,9 @@ public:
     void Create_New_Project();
     void Open_Project();
     void Update_Device();
+    // The data-area map of the project's files; a row double-clicked there
+    // opens its editor with the row selected.
+    void Show_Data_Map();
 
     // The periodic version check: starts the request; its answer shows or
     // hides LL_Update and the timer then waits two hours.
@@ -85,6 +88,7 @@ public:
     QLabel* L_Step_4;
     QPushButton* Btn_CreateBin;
     QLabel* L_Step_5;
+    QPushButton* Btn_Data_Map;
     QLabel* L_Nalvor;
     QFrame* Shape1;
     QTimer* Timer_Update;

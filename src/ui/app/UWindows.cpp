@@ -7,6 +7,8 @@
 #include "app/UTessivoreFirmWare.hpp"
 #include "bacnet/UBACnetAccess.hpp"
 #include "bacnet/UImportEDEFile.hpp"
+#include "common/MessageService.hpp"
+#include "image/UDataAreaMap.hpp"
 #include "mqtt/UMQTT_Set_Topic.hpp"
 #include "mqtt/UTopicTemplate.hpp"
 #include "params/UParGen.hpp"
@@ -20,7 +22,9 @@
 namespace tessivor::ui {
 
 Windows::~Windows() {
-    // Dialogs first, the main window last.
+    // Dialogs first (the map before the editors it may follow), the main
+    // window last.
+    dataMap.reset();
     importEde.reset();
     bacnetAccess.reset();
     topicTemplate.reset();
@@ -34,12 +38,34 @@ Windows::~Windows() {
     main.reset();
 }
 
+namespace {
+// The map over an open editor, following it; back with the main window when
+// the editor closes.
+template <class Tables>
+void showMapOver(TFDataAreaMap& map, TFTableEditor* editor, const Tables& tables) {
+    if (map.parentWidget() != editor) map.setParent(editor, map.windowFlags());
+    map.follow(editor, tables);
+    map.show();
+    map.raise();
+    map.activateWindow();
+}
+} // namespace
+
+TFDataAreaMap& Windows::dataAreaMap() {
+    if (!dataMap) dataMap = std::make_unique<TFDataAreaMap>(main->context(), main.get());
+    return *dataMap;
+}
+
 TFMQTT_Set_Topic& Windows::topicEditor() {
     if (!mqttSetTopic) {
         topicTemplate = std::make_unique<TFTopicTemplate>(main.get());
         mqttSetTopic = std::make_unique<TFMQTT_Set_Topic>(main->context(), *topicTemplate, main.get());
         // The template window opens over the editor.
         topicTemplate->setParent(mqttSetTopic.get(), topicTemplate->windowFlags());
+        TFMQTT_Set_Topic* editor = mqttSetTopic.get();
+        QObject::connect(editor, &TFTableEditor::dataMapRequested, editor, [this, editor] {
+            guarded(editor, [&] { showMapOver(dataAreaMap(), editor, editor->editor().tables); });
+        });
     }
     return *mqttSetTopic;
 }
@@ -55,6 +81,10 @@ TFBACnetAccess& Windows::bacnetEditor() {
         bacnetAccess = std::make_unique<TFBACnetAccess>(main->context(), *importEde, main.get());
         // The import window opens over the editor.
         importEde->setParent(bacnetAccess.get(), importEde->windowFlags());
+        TFBACnetAccess* editor = bacnetAccess.get();
+        QObject::connect(editor, &TFTableEditor::dataMapRequested, editor, [this, editor] {
+            guarded(editor, [&] { showMapOver(dataAreaMap(), editor, editor->editor().tables); });
+        });
     }
     return *bacnetAccess;
 }

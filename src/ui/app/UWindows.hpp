@@ -16,6 +16,7 @@ class TFBoot;
 class TFTopicTemplate;
 class TFBACnetAccess;
 class TFImportEDEFile;
+class TFDataAreaMap;
 
 // A window made by its maker when it is first used (`*`, `->`, get()) and
 // then kept to the end. A window made later applies the current language
@@ -56,12 +57,16 @@ struct Windows {
     std::unique_ptr<TFTopicTemplate> topicTemplate;
     std::unique_ptr<TFBACnetAccess> bacnetAccess;
     std::unique_ptr<TFImportEDEFile> importEde;
+    std::unique_ptr<TFDataAreaMap> dataMap;
 
     // The topic editor (with its template window), created on first use.
     TFMQTT_Set_Topic& topicEditor();
     // The BACnet access editor (with its EDE import window), created on
     // first use.
     TFBACnetAccess& bacnetEditor();
+    // The data-area map, created on first use: from the main window over the
+    // project's files, from an editor following that editor.
+    TFDataAreaMap& dataAreaMap();
 
     // The communication parameters window: made on first use (it is the
     // heaviest window and most runs never open it), then kept to the end.

@@ -120,6 +120,7 @@ TFBACnetAccess::TFBACnetAccess(AppContext& ctx, TFImportEDEFile& importWindow, Q
     Btn_Discover = addBandButton("Btn_Discover");
     connect(Btn_Import_CSV, &QPushButton::clicked, this, [this] { guarded(this, [this] { Btn_Import_CSVClick(); }); });
     connect(Btn_Discover, &QPushButton::clicked, this, [this] { guarded(this, [this] { Btn_DiscoverClick(); }); });
+    addDataMapButton();
     finishBand();
 
     chooseEdeFile = [](QWidget* parent, const QString& folder) {
@@ -161,6 +162,7 @@ void TFBACnetAccess::Set_Lang() {
     applyTexts(Btn_InsRow, kInsertRow);
     applyTexts(Btn_Import_CSV, kImportEde);
     applyTexts(Btn_Discover, {bacnet::discovery::texts::DiscoverButton, bacnet::discovery::texts::DiscoverHint});
+    dataMapTexts();
     bandTextsChanged();
 }
 

@@ -17,6 +17,7 @@ enum class LanguageOrder {
     MqttSetTopic,
     BACnetAccess,
     ImportEDEFile,
+    DataAreaMap,
     Other,
 };
 

@@ -1,5 +1,7 @@
 #include "grid/UTableEditor.hpp"
 
+#include "image/DataAreaMap.hpp"
+
 #include "common/MessageService.hpp"
 
 #include <QPushButton>
@@ -160,6 +162,17 @@ void TFTableEditor::Btn_OKClick() {
     if (!result.saved) return;
     if (result.backup) MessageService::information(this, qs(editor().backupKeptMessage(*result.backup)));
     accept();
+}
+
+void TFTableEditor::addDataMapButton() {
+    Btn_Data_Map = addBandButton("Btn_Data_Map");
+    connect(Btn_Data_Map, &QPushButton::clicked, this, &TFTableEditor::dataMapRequested);
+    dataMapTexts();
+}
+
+void TFTableEditor::dataMapTexts() {
+    Btn_Data_Map->setText(msg(image::maptext::Button));
+    Btn_Data_Map->setToolTip(msg(image::maptext::ButtonHint));
 }
 
 void TFTableEditor::showRefused(const Refusal& refusal) {

@@ -59,6 +59,13 @@ public:
 
     QPushButton* Btn_OK = nullptr;
     QPushButton* Btn_Cancel = nullptr;
+    // Data Areas: the map of both data areas, following this editor's rows.
+    QPushButton* Btn_Data_Map = nullptr;
+
+signals:
+    void dataMapRequested();
+
+public:
 
 protected:
     explicit TFTableEditor(QWidget* parent = nullptr);
@@ -76,6 +83,10 @@ protected:
     // A page for table `t` (tables are added in their order) with its grid.
     GridTableView* addTable(const char* pageName, const char* gridName);
     QPushButton* addRowButton(RowAction action, const char* objectName);
+    // The Data Areas button of the band's left group, and its texts (again
+    // at every language change).
+    void addDataMapButton();
+    void dataMapTexts();
     // A control of the band's left group; `preferredWidth` is its width
     // when the window is wide enough (110 for a button).
     QPushButton* addBandButton(const char* objectName);

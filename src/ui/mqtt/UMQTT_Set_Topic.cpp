@@ -81,6 +81,7 @@ TFMQTT_Set_Topic::TFMQTT_Set_Topic(AppContext& ctx, TFTopicTemplate& templateWin
     Btn_Insert_Row = addRowButton(RowAction::Insert, "Btn_Insert_Row");
     Btn_Copy_Row = addRowButton(RowAction::Copy, "Btn_Copy_Row");
     Btn_Paste_Row = addRowButton(RowAction::Paste, "Btn_Paste_Row");
+    addDataMapButton();
     finishBand();
 
     // Tab follows the order of creation: the pages, the grid of the page
@@ -127,6 +128,7 @@ void TFMQTT_Set_Topic::Set_Lang() {
     applyTexts(Btn_Insert_Row, kInsertRow);
     applyTexts(Btn_Copy_Row, kCopyRow);
     applyTexts(Btn_Paste_Row, kPasteRow);
+    dataMapTexts();
     bandTextsChanged();
 }
 

@@ -14,6 +14,7 @@
 #include "bacnet/UBACnetAccess.hpp"
 #include "bacnet/UDiscoverBACnet.hpp"
 #include "bacnet/UImportEDEFile.hpp"
+#include "image/UDataAreaMap.hpp"
 #include "mqtt/UBrokerCheck.hpp"
 #include "mqtt/UMQTT_Set_Topic.hpp"
 #include "mqtt/UTopicTemplate.hpp"
@@ -106,7 +107,8 @@ private slots:
                                             &w->softOptions.get(),
                                             &boot,
                                             &brokerCheck,
-                                            &discover};
+                                            &discover,
+                                            &w->dataAreaMap()};
         for (QWidget* window : windows) {
             window->show();
             QVERIFY(QTest::qWaitForWindowExposed(window));
