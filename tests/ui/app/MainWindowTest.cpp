@@ -391,7 +391,7 @@ private slots:
         } while (next != m.Btn_New && order.size() < 20);
         const QList<QWidget*> expected = {
             m.Btn_New,       m.Btn_Open, m.Btn_Prm_Gen, m.Btn_MQTT_Set_Topic, m.Btn_BACnet_SetAccess,
-            m.Btn_CreateBin, m.Btn_Info, m.Btn_Opz,     m.Btn_Close};
+            m.Btn_CreateBin, m.Btn_Data_Map, m.Btn_Info, m.Btn_Opz, m.Btn_Close};
         QCOMPARE(order, expected);
 
         fs::create_directories(dir / "PROJECTS" / "Plant");

@@ -1,6 +1,8 @@
 // The data-area map window: a byte clicked lists its rows, a row
 // double-clicked is selected in its editor, the row selected in an editor
 // is highlighted in the map, and the map follows the editor's edits.
+// With TESSIVOR_SCREENSHOT=FILE the map of a project with two read rules on
+// the same bytes is saved there (scripts/screenshot-data-map).
 #include "image/UDataAreaMap.hpp"
 
 #include "app/UTessivoreFirmWare.hpp"
@@ -18,6 +20,8 @@
 #include <QTableView>
 #include <QtTest>
 
+#include <functional>
+
 using namespace tessivor;
 using namespace tessivor::ui;
 using image::Area;
@@ -27,10 +31,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The example project as the open project "Plant".
-std::unique_ptr<Windows> demoWindows(const TempDir& dir) {
+// The example project as the open project "Plant"; `edit` may change its
+// files first.
+std::unique_ptr<Windows> demoWindows(const TempDir& dir, const std::function<void(const fs::path&)>& edit = {}) {
     fs::create_directories(dir / "PROJECTS" / "Plant");
     fs::copy(fs::path(TESSIVOR_EXAMPLES) / "demo", dir / "PROJECTS" / "Plant", fs::copy_options::recursive);
+    if (edit) edit(dir / "PROJECTS" / "Plant");
     app::Settings settings;
     settings.Project_Name = "Plant";
     app::saveSettings(settings, dir / "Tessivor.xml");
@@ -154,6 +160,29 @@ private slots:
         QCOMPARE(editors, 1);
         QCOMPARE(selectedRow, 5);
         QVERIFY(boxes.boxes.empty());
+    }
+
+    void screenshot() {
+        const QByteArray file = qgetenv("TESSIVOR_SCREENSHOT");
+        if (file.isEmpty()) QSKIP("TESSIVOR_SCREENSHOT names no file");
+        TempDir dir;
+        MessageRecorder boxes;
+        auto w = demoWindows(dir, [](const fs::path& project) {
+            std::string access = test::readFile(project / "BACnet_Master_Access.xml");
+            access.replace(access.find("Position=\"4\""), 12, "Position=\"2\"");
+            test::writeFile(project / "BACnet_Master_Access.xml", access);
+        });
+        TFBACnetAccess& editor = w->bacnetEditor();
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.view(0)->selectGridCell(2, 1);
+        QTest::mouseClick(editor.Btn_Data_Map, Qt::LeftButton);
+        TFDataAreaMap& map = *w->dataMap;
+        QVERIFY(QTest::qWaitForWindowExposed(&map));
+        map.selectByte(Area::Input, 3);
+        QTest::qWait(200);
+        map.grab().save(QString::fromLocal8Bit(file));
+        editor.closeDiscarding();
     }
 
     void everyControlHasItsLabelHintAndKeyboardPath() {
