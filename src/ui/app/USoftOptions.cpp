@@ -149,7 +149,7 @@ void TFSoftOptions::Set_Lang() {
 
 void TFSoftOptions::prepare() {
     check->cancel();
-    editor.open(ctx_.settings, ctx_.folders.Language_Dir);
+    editor.open(ctx_.settings, ctx_.folders.languageFolders());
     Update_Lang_Page();
     LL_Check_Update->hide();
     PC_Options->setCurrentWidget(TS_Language);
@@ -201,7 +201,7 @@ void TFSoftOptions::LangClick(int slot) {
     // The settings keep their language until OK; the table shows the new
     // one at once (a file gone meanwhile gives English).
     std::string loaded = *chosen;
-    lang::Strings().loadTexts(ctx_.folders.Language_Dir, loaded);
+    lang::Strings().loadTexts(ctx_.folders.languageFolders(), loaded);
     editor.Language_In_Use = loaded;
     ui::Change_Language();
     Update_Lang_Page();

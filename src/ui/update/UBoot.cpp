@@ -172,7 +172,7 @@ void TFBoot::finishUpdate() {
     unsetCursor();
     UiDialogs dialogs(this);
     const update::BootPaths paths{updaterDir, app::ProjectFiles::updateJob(ctx_.folders.Exe_Dir),
-                                  ctx_.folders.Master_Dir, ctx_.project.Project_Dir};
+                                  ctx_.folders.masterDirHolding(update::kFirmwareImageName), ctx_.project.Project_Dir};
     const std::optional<update::UpdaterLaunch> launch =
         core_.finishUpdate({ctx_.settings.Last_IP_Address, ctx_.Update_Option, ctx_.Read_Back}, paths, dialogs);
     if (launch) {
