@@ -31,6 +31,16 @@ TEST(CliStrings, TemplateLinesAndLanguageFile) {
 
     const auto all = runProgram("tessivor-cli", {"strings", "--all"});
     EXPECT_NE(all.out.find("STR5105 = IP Address 1\n"), std::string::npos);
+    // The texts the original table leaves untranslatable have rows above
+    // it: the fixed rows' twins and the texts it lacks (dialog buttons, the
+    // About box, list items, file and build errors), listed by both.
+    for (const auto* out : {&plain.out, &all.out}) {
+        EXPECT_NE(out->find("\nSTR6005 = IP Address 1\n"), std::string::npos);
+        EXPECT_NE(out->find("\nSTR6202 = Yes\n"), std::string::npos);
+        EXPECT_NE(out->find("\nSTR6222 = \xC2\xB6Software Code : \xC2\xB6\n"), std::string::npos);
+        EXPECT_NE(out->find("\nSTR6300 = \xC2\xB6Only Ethernet Cable \xC2\xB6\n"), std::string::npos);
+        EXPECT_NE(out->find("\nSTR6361 = %1 is not well-formed XML: %2 at line %3, column %4\n"), std::string::npos);
+    }
     // A row the windows use is listed even when its text is one blank.
     EXPECT_NE(all.out.find("STR5102 = \xC2\xB6 \xC2\xB6\n"), std::string::npos);
 

@@ -3,6 +3,7 @@
 #include "app/ProjectFiles.hpp"
 #include "common/Paths.hpp"
 #include "common/Text.hpp"
+#include "lang/StringTable.hpp"
 
 #include <algorithm>
 
@@ -10,16 +11,47 @@ namespace tessivor::app {
 
 namespace fs = std::filesystem;
 
-int createProject(const fs::path& projectsDir, const std::string& name) {
-    if (name.empty()) return kMsgNameEmpty;
-    if (!isPlainName(name)) return kMsgNameInvalid;
+namespace {
+ProjectRefusal refusal(int row, std::initializer_list<std::string_view> args = {}) {
+    return {row, lang::say(row, args)};
+}
+
+// CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, in any letter case.
+bool isWindowsDeviceName(std::string_view base) {
+    const std::string upper = toUpperAscii(trimView(base));
+    for (const char* device : {"CON", "PRN", "AUX", "NUL"})
+        if (upper == device) return true;
+    return upper.size() == 4 && (startsWith(upper, "COM") || startsWith(upper, "LPT")) && upper[3] >= '1' &&
+           upper[3] <= '9';
+}
+} // namespace
+
+std::optional<ProjectRefusal> projectNameRefusal(std::string_view name) {
+    if (name.empty()) return refusal(kMsgNameEmpty);
+    // A folder whose name begins with "." is hidden: never listed.
+    if (name.front() == '.') return refusal(kMsgNameHidden);
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return refusal(kMsgNameControl);
+    for (const char c : name)
+        if (std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos)
+            return refusal(kMsgNameCharacter, {std::string(1, c)});
+    if (name.back() == '.' || name.back() == ' ') return refusal(kMsgNameTrailing);
+    // A device name stays one with an extension ("con.txt", "COM1.plant").
+    const std::string_view base = name.substr(0, name.find('.'));
+    if (isWindowsDeviceName(base)) return refusal(kMsgNameDevice, {name});
+    return std::nullopt;
+}
+
+ProjectRefusal createProject(const fs::path& projectsDir, const std::string& name) {
+    if (auto refused = projectNameRefusal(name)) return *refused;
+    if (!isPlainName(name)) return refusal(kMsgNameInvalid);
     const fs::path dir = projectsDir / name;
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(dir, ec))) return kMsgNameExists;
+    if (fs::exists(fs::symlink_status(dir, ec))) return refusal(kMsgNameExists);
     // One level only: the projects folder exists since start-up.
-    if (!fs::create_directory(dir, ec) || ec) return kMsgNameInvalid;
+    if (!fs::create_directory(dir, ec) || ec) return refusal(kMsgNameInvalid);
     fs::create_directories(ProjectFiles(dir).bin(), ec);
-    return 0;
+    return {};
 }
 
 std::string projectNameFromInput(std::string_view typed) { return trim(typed); }
@@ -47,9 +79,8 @@ int Search_Open_Conf(const std::vector<std::string>& list, const std::string& na
     return -1;
 }
 
-OpenSelection openDialogSelection(const std::vector<std::string>& list, const std::string& activeName,
-                                  const std::string& previousNameConf) {
-    if (list.empty()) return {-1, previousNameConf};
+OpenSelection openDialogSelection(const std::vector<std::string>& list, const std::string& activeName) {
+    if (list.empty()) return {-1, {}};
     // The exact name first: "Plant A" and "plant a" may both exist, and OK
     // must not open the other one.
     int index = -1;

@@ -6,6 +6,7 @@
 #include "common/Paths.hpp"
 #include "common/Text.hpp"
 #include "common/Xml.hpp"
+#include "lang/StringTable.hpp"
 #include "params/MasterType.hpp"
 
 namespace tessivor::app {
@@ -44,8 +45,8 @@ ProgramFolders ProgramFolders::forDataDir(const fs::path& dataDir, const fs::pat
 }
 
 ResourceFolders ProgramFolders::languageFolders() const {
-    if (Shared_Dir.empty()) return Language_Dir;
-    return std::vector<fs::path>{Language_Dir, Shared_Dir / "LANGUAGE"};
+    if (Shared_Dir.empty()) return ResourceFolders(Language_Dir);
+    return ResourceFolders(std::vector<fs::path>{Language_Dir, Shared_Dir / "LANGUAGE"});
 }
 
 fs::path ProgramFolders::masterDirHolding(std::string_view file) const {
@@ -89,9 +90,9 @@ SettingsLoad loadSettings(const fs::path& file) {
         bad += ".bad";
         fs::rename(file, bad, ec);
         if (ec)
-            result.message += "\nThe file could not be kept as " + quoted(bad) + ": " + ec.message();
+            result.message += "\n" + lang::say(6431, {quoted(bad), ec.message()});
         else
-            result.message += "\nThe default settings are used; the file has been kept as " + quoted(bad) + ".";
+            result.message += "\n" + lang::say(6432, {quoted(bad)});
         return result;
     }
     result.status = LoadStatus::Loaded;
@@ -140,6 +141,23 @@ void ActiveProject::Set_Files() {
 void ActiveProject::open(const fs::path& projectsDir, const std::string& name) {
     Project_Dir = name.empty() ? fs::path() : projectsDir / name;
     Set_Files();
+}
+
+bool ActiveProject::folderGone() const {
+    if (!isOpen()) return false;
+    std::error_code ec;
+    const bool there = fs::is_directory(Project_Dir, ec);
+    // A folder that cannot be looked at is not taken for a deleted one.
+    return !there && (!ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory);
+}
+
+std::optional<std::string> ActiveProject::closeIfGone() {
+    if (!folderGone()) return std::nullopt;
+    const std::string name = Project_Dir.filename().string();
+    const std::string message = lang::say(kMsgProjectGone, {name, quoted(Project_Dir)});
+    Project_Dir.clear();
+    Set_Files();
+    return message;
 }
 
 ActiveProject rememberedProject(const ProgramFolders& folders, const Settings& settings) {

@@ -105,7 +105,15 @@ struct ActiveProject {
     // Opens the project `name` of `projectsDir`, or closes the active one
     // when the name is empty.
     void open(const std::filesystem::path& projectsDir, const std::string& name);
+    // A project is open but its folder is gone (deleted or moved meanwhile).
+    bool folderGone() const;
+    // When the folder is gone: closes the project and returns the message
+    // that says so (message row kMsgProjectGone); nothing otherwise.
+    std::optional<std::string> closeIfGone();
 };
+
+// The open project's folder is no longer there; %1 names it, %2 its folder.
+inline constexpr int kMsgProjectGone = 6245;
 
 // The project remembered in the settings, when its folder still exists;
 // otherwise no project (the name itself is kept in the settings).

@@ -40,6 +40,21 @@ bool Check_Version(std::string_view answer) {
     return local != -1 && remote != -1 && remote > local;
 }
 
+VersionFinding versionFinding(std::string_view answer) {
+    const std::string upper = toUpperAscii(trimView(answer));
+    // The service answers "VER. " and a version; anything else (an empty
+    // answer of a failed request, a page of a proxy or a portal) is no
+    // answer of the service.
+    if (!startsWith(upper, "VER.") || Conv_Version(trimView(answer)) < 0) return VersionFinding::NoService;
+    return Check_Version(answer) ? VersionFinding::Newer : VersionFinding::Current;
+}
+
+std::string noServiceText(bool timedOut, int timeoutSeconds, std::string_view reason) {
+    if (timedOut) return lang::say(6260, {std::to_string(timeoutSeconds)});
+    if (!reason.empty()) return lang::say(6261, {reason});
+    return lang::say(6262);
+}
+
 std::optional<std::string> versionRequestUrl(std::string_view baseAddress) {
     std::string_view base = trimView(baseAddress);
     const std::string lower = toLowerAscii(base);
@@ -128,6 +143,14 @@ void SoftOptionsEditor::open(const Settings& settings, const ResourceFolders& la
     languageDirs_ = languageDirs;
     Language_In_Use = settings.Language;
     SL_Languages = Create_Lang_List(languageDirs);
+    // The built-in texts are English: English is a choice without a file.
+    constexpr std::string_view english = "English.lng";
+    if (std::find(SL_Languages.begin(), SL_Languages.end(), english) == SL_Languages.end()) {
+        const auto at = std::find_if(SL_Languages.begin(), SL_Languages.end(), [&](const std::string& name) {
+            return toUpperAscii(name) > toUpperAscii(english);
+        });
+        SL_Languages.emplace(at, english);
+    }
     Show_Page = 1;
     internet = settings.enable_internet;
     update = settings.enable_update;
@@ -153,6 +176,11 @@ std::optional<std::string> SoftOptionsEditor::slotLanguage(int slot) const {
 
 std::string SoftOptionsEditor::switchQuestion(const std::string& chosen) const {
     return lang::Msg(316) + Language_In_Use + lang::Msg(317) + chosen + lang::Msg(318);
+}
+
+std::optional<std::string> SoftOptionsEditor::languageToRestore(const Settings& settings) const {
+    if (Language_In_Use == settings.Language) return std::nullopt;
+    return settings.Language;
 }
 
 void SoftOptionsEditor::store(Settings& settings) const {

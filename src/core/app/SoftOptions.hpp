@@ -30,6 +30,20 @@ int Conv_Version(std::string_view text);
 // A failed request passes an empty answer: no newer version.
 bool Check_Version(std::string_view answer);
 
+// What a version check found out, for the one who asked:
+//   Newer        the service names a newer version
+//   Current      the service answered and knows no newer version (its
+//                answer "VER. 0.000" included)
+//   NoService    the request failed or timed out, or the answer is not
+//                the service's ("VER. " and a version): nothing is known
+enum class VersionFinding { Newer, Current, NoService };
+VersionFinding versionFinding(std::string_view answer);
+
+// What the options dialog says when the check reached no service:
+// `timedOut` after `timeoutSeconds`, else the request's error `reason`
+// (empty when the answer was not the service's).
+std::string noServiceText(bool timedOut, int timeoutSeconds, std::string_view reason);
+
 // Address of the version request for the service at `baseAddress`
 // ("https://host" or "http://host:port", a trailing "/" allowed). Nothing
 // when the address is not an http or https address.
@@ -106,7 +120,8 @@ public:
     bool doubleClickAutoSize = false;
 
     // Opening the dialog: the language in use, the language list from
-    // `languageDirs` on page 1, the boxes from the settings.
+    // `languageDirs` (with the built-in English, which is always offered,
+    // also without an English.lng) on page 1, the boxes from the settings.
     void open(const Settings& settings, const ResourceFolders& languageDirs);
 
     LanguagePage page() const { return languagePage(SL_Languages, Show_Page, languageDirs_); }
@@ -126,6 +141,9 @@ public:
 
     // OK: the dialog's values into the settings.
     void store(Settings& settings) const;
+    // Cancel after another language was chosen: the language the windows
+    // must show again (the settings' one); nothing when none was chosen.
+    std::optional<std::string> languageToRestore(const Settings& settings) const;
 
 private:
     ResourceFolders languageDirs_{std::filesystem::path()};

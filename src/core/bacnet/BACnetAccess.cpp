@@ -276,14 +276,13 @@ void loadTable(const fs::path& file, pugi::xml_node root, Table t, AccessTables&
     const pugi::xml_node list = root.child(name);
     int& filled = load.rowsLoaded[t == Table::Read ? 0 : 1];
     load.table = name;
-    if (!list) throw Error(quoted(file) + ": the element \"" + name + "\" is missing.");
+    if (!list) throw Error(lang::say(6429, {quoted(file), name}));
     grid::TextGrid& g = tables.grid(t);
     for (pugi::xml_node row = list.first_child(); row; row = row.next_sibling()) {
         if (row.type() != pugi::node_element) continue;
         if (filled == kDataRows) {
             load.row = filled + 1;
-            throw Error(quoted(file) + ": \"" + name + "\" holds more than " + std::to_string(kDataRows) +
-                        " rows; only the first " + std::to_string(kDataRows) + " were loaded.");
+            throw Error(lang::say(6430, {quoted(file), name, std::to_string(kDataRows)}));
         }
         ++filled;
         for (const AttributeColumn& ac : attributesOf(t)) {

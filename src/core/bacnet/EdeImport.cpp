@@ -137,7 +137,7 @@ void EdeImportList::setAllImport(bool mark) {
 std::optional<Refusal> checkImportDeviceText(std::string_view text) {
     const std::optional<std::size_t> at = invalidXmlCharAt(text);
     if (!at) return std::nullopt;
-    return Refusal{-1, {}, 0, "E_ID_IP", "The device address holds " + describeInvalidXmlChar(text, *at)};
+    return Refusal{-1, {}, 0, "E_ID_IP", lang::say(6376, {describeInvalidXmlChar(text, *at)})};
 }
 
 std::optional<Refusal> checkImportDeviceAddress(std::string_view text, int masterType) {

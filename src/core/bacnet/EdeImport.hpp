@@ -45,12 +45,11 @@ bool ACGCheckBoxClick(std::vector<TBACnet_Var>& entries, int row, int col, bool 
 // Select All / Unselect All: the import mark of every entry.
 void setAllImportMarks(std::vector<TBACnet_Var>& entries, bool mark);
 
-// Captions of the import window's Select All and Unselect All buttons: the
-// same in every language.
-inline constexpr const char* kSelectAllCaption = "Select All";
-inline constexpr const char* kUnselectAllCaption = "Unselect All";
-// The file filter of the EDE file dialog.
-inline constexpr const char* kEdeFileFilter = "BACnet EDE File (*.csv)";
+// Rows of the import window's Select All and Unselect All captions and of
+// the file filter of the EDE file dialog.
+inline constexpr int kSelectAllCaption = 6340;
+inline constexpr int kUnselectAllCaption = 6341;
+inline constexpr int kEdeFileFilter = 6342;
 
 // What the import window holds between two showings (List_EDE_Var and its
 // grid ACG), kept in step: every change of a mark goes through here and

@@ -1,6 +1,8 @@
 #include "common/AtomicFile.hpp"
 
 #include "common/Error.hpp"
+#include "common/Paths.hpp"
+#include "lang/StringTable.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -27,12 +29,38 @@ testSeam::FileFault& fileFault() {
 // The errno a test wants `step` to fail with, or 0.
 int injectedFault(std::string_view step, const fs::path& path) { return fileFault() ? fileFault()(step, path) : 0; }
 
-[[noreturn]] void fail(const fs::path& file, const std::string& what, int err) {
-    throw Error("Cannot write \"" + file.string() + "\": " + what + " (" + std::strerror(err) + ")");
+// Why a write failed: rows of the string table.
+enum Why : int {
+    FollowLink = 6381,
+    FileReadOnly = 6382,
+    FolderReadOnly = 6383,
+    NoTemporaryFolder = 6384,
+    NoTemporaryFolderOpen = 6385,
+    NoTemporaryFile = 6386,
+    WriteFailed = 6387,
+    FlushFailed = 6388,
+    CannotKeep = 6389,
+    CannotMoveAside = 6390,
+    CannotPutInPlace = 6391,
+    NoFilePermissions = 6392,
+    CloseFailed = 6393,
+    RenameFailed = 6394,
+    FileWhereFolder = 6395,
+    LinkInFolder = 6396,
+    CannotLookAtFolder = 6397,
+    CannotCreateFolder = 6398,
+    NoFolderPermissions = 6399,
+    CannotReadFolder = 6400,
+    CannotCreateFile = 6401,
+    CannotReplaceFolder = 6402,
+};
+
+[[noreturn]] void fail(const fs::path& file, Why what, int err) {
+    throw Error(lang::say(6362, {quoted(file), lang::say(6380, {lang::say(what), std::strerror(err)})}));
 }
 
 [[noreturn]] void refuse(const fs::path& file, const std::string& why) {
-    throw Error("Cannot write \"" + file.string() + "\": " + why);
+    throw Error(lang::say(6362, {quoted(file), why}));
 }
 
 // An open file descriptor, closed with the object.
@@ -82,19 +110,16 @@ fs::path followLinks(const fs::path& file) {
         if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
         std::error_code ec;
         const fs::path target = fs::read_symlink(p, ec);
-        if (ec) fail(file, "cannot follow the symbolic link", ec.value());
+        if (ec) fail(file, FollowLink, ec.value());
         p = target.is_absolute() ? target : p.parent_path() / target;
     }
-    fail(file, "cannot follow the symbolic link", ELOOP);
+    fail(file, FollowLink, ELOOP);
 }
 
 // A file or folder whose owner has no write permission is one the user
 // protected on purpose: it is refused, never replaced behind their back.
-void refuseReadOnly(const fs::path& shown, const struct stat& st, const char* kind) {
-    if ((st.st_mode & S_IWUSR) == 0)
-        refuse(shown, std::string("the ") + kind +
-                          " is read-only (its owner has no write permission), so it is "
-                          "not replaced");
+void refuseReadOnly(const fs::path& shown, const struct stat& st, Why what) {
+    if ((st.st_mode & S_IWUSR) == 0) refuse(shown, lang::say(what));
 }
 
 // Whether `name` is exactly `prefix` followed by the six letters or digits
@@ -141,16 +166,16 @@ Fd createLockedTemporary(std::string& pattern, bool folder, const fs::path& show
         std::string path = pattern;
         Fd fd;
         if (folder) {
-            if (!::mkdtemp(path.data())) fail(shown, "cannot create a temporary folder", errno);
+            if (!::mkdtemp(path.data())) fail(shown, NoTemporaryFolder, errno);
             fd = Fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (!fd) {
                 const int err = errno;
                 ::rmdir(path.c_str());
-                fail(shown, "cannot open the temporary folder", err);
+                fail(shown, NoTemporaryFolderOpen, err);
             }
         } else {
             fd = Fd(::mkostemp(path.data(), O_CLOEXEC));
-            if (!fd) fail(shown, "cannot create a temporary file", errno);
+            if (!fd) fail(shown, NoTemporaryFile, errno);
         }
         // Where the file system has no locks, the temporary goes unlocked;
         // a cleaner cannot lock it either and so leaves it alone.
@@ -163,24 +188,24 @@ Fd createLockedTemporary(std::string& pattern, bool folder, const fs::path& show
             return fd;
         }
     }
-    fail(shown, "cannot create a temporary file", EAGAIN);
+    fail(shown, NoTemporaryFile, EAGAIN);
 }
 
 // Writes all of `bytes` to `fd` and flushes them to disk.
 void writeAndFlush(int fd, std::string_view bytes, const fs::path& shown) {
-    if (const int err = injectedFault("write", shown)) fail(shown, "write failed", err);
+    if (const int err = injectedFault("write", shown)) fail(shown, WriteFailed, err);
     const char* data = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
         const ssize_t n = ::write(fd, data, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            fail(shown, "write failed", errno);
+            fail(shown, WriteFailed, errno);
         }
         data += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0) fail(shown, "flush failed", errno);
+    if (::fsync(fd) != 0) fail(shown, FlushFailed, errno);
 }
 
 // Makes the renames inside `dir` durable.
@@ -222,7 +247,7 @@ void carryOver(const fs::path& from, const fs::path& to, const fs::path& shown) 
         else
             ec.assign(errno, std::generic_category());
     }
-    if (ec) refuse(shown, "cannot keep \"" + from.string() + "\" in the new folder: " + ec.message());
+    if (ec) refuse(shown, lang::say(CannotKeep, {from.string(), ec.message()}));
 }
 
 // Swaps the folders `fresh` and `folder` where the file system cannot do
@@ -232,30 +257,32 @@ void carryOver(const fs::path& from, const fs::path& to, const fs::path& shown) 
 void swapByMovingAside(std::string& fresh, const fs::path& folder, const fs::path& shown) {
     const fs::path parent = folder.parent_path().empty() ? fs::path(".") : folder.parent_path();
     std::string aside = (parent / ("." + folder.filename().string() + ".oldXXXXXX")).string();
-    if (!::mkdtemp(aside.data())) fail(shown, "cannot create a temporary folder", errno);
+    if (!::mkdtemp(aside.data())) fail(shown, NoTemporaryFolder, errno);
     // Locked, the old folder is not taken for a leftover while it is aside.
     const Fd oldLock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (oldLock) ::flock(oldLock.get(), LOCK_EX);
     if (::rename(folder.c_str(), aside.c_str()) != 0) {
         const int err = errno;
         ::rmdir(aside.c_str());
-        fail(shown, "cannot move the old folder aside", err);
+        fail(shown, CannotMoveAside, err);
     }
     if (::rename(fresh.c_str(), folder.c_str()) != 0) {
         const int err = errno;
         ::rename(aside.c_str(), folder.c_str());
-        fail(shown, "cannot put the new folder in place", err);
+        fail(shown, CannotPutInPlace, err);
     }
     fresh = std::move(aside);
 }
 
-const char* fileKind(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a FIFO (named pipe)";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "a special file";
+// "it is a folder, not a regular file", and so on.
+std::string notARegularFile(mode_t mode) {
+    int kind = 6409; // a special file
+    if (S_ISDIR(mode)) kind = 6404;
+    if (S_ISFIFO(mode)) kind = 6405;
+    if (S_ISCHR(mode)) kind = 6406;
+    if (S_ISBLK(mode)) kind = 6407;
+    if (S_ISSOCK(mode)) kind = 6408;
+    return lang::say(6403, {lang::say(kind)});
 }
 
 } // namespace
@@ -267,7 +294,7 @@ void writeFileAtomic(const fs::path& file, std::string_view bytes, std::optional
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists) refuseReadOnly(file, old, "file");
+    if (exists) refuseReadOnly(file, old, FileReadOnly);
 
     const std::string prefix = "." + target.filename().string() + ".tmp";
     removeStaleTemporaries(dir, prefix, false);
@@ -283,14 +310,14 @@ void writeFileAtomic(const fs::path& file, std::string_view bytes, std::optional
     // mkstemp creates the file for its owner only; other files get the
     // permissions they had, or those of a normally created file.
     const mode_t mode = perms ? static_cast<mode_t>(*perms) & 07777 : exists ? old.st_mode & 07777 : defaultMode(0666);
-    if (::fchmod(fd.get(), mode) != 0) fail(file, "cannot set the file permissions", errno);
+    if (::fchmod(fd.get(), mode) != 0) fail(file, NoFilePermissions, errno);
     writeAndFlush(fd.get(), bytes, file);
 
     // The lock stays with a second descriptor until the rename is done; the
     // first one is closed here so that a late write error is still seen.
     const Fd lock(::dup(fd.get()));
-    if (fd.close() != 0) fail(file, "close failed", errno);
-    if (::rename(tempPath.c_str(), target.c_str()) != 0) fail(file, "rename failed", errno);
+    if (fd.close() != 0) fail(file, CloseFailed, errno);
+    if (::rename(tempPath.c_str(), target.c_str()) != 0) fail(file, RenameFailed, errno);
     remover.path.clear();
     syncFolder(dir);
 }
@@ -305,26 +332,24 @@ void writeFilesTogether(const fs::path& folderPath, std::span<const FolderFile> 
     mode_t folderMode = defaultMode(0777);
     std::vector<mode_t> modes(files.size(), defaultMode(0666));
     if (::lstat(folder.c_str(), &st) == 0) {
-        if (!S_ISDIR(st.st_mode)) refuse(folderPath, "there is a file where the folder should be");
-        refuseReadOnly(folderPath, st, "folder");
+        if (!S_ISDIR(st.st_mode)) refuse(folderPath, lang::say(FileWhereFolder));
+        refuseReadOnly(folderPath, st, FolderReadOnly);
         exists = true;
         folderMode = st.st_mode & 07777;
         for (std::size_t i = 0; i < files.size(); ++i) {
             struct stat fileSt {};
             if (::lstat((folder / files[i].name).c_str(), &fileSt) != 0) continue;
             if (S_ISLNK(fileSt.st_mode))
-                refuse(folderPath / files[i].name,
-                       "it is a symbolic link, but the files of \"" + folderPath.string() +
-                           "\" are replaced together as one folder (make the folder itself the link)");
-            refuseReadOnly(folderPath / files[i].name, fileSt, "file");
+                refuse(folderPath / files[i].name, lang::say(LinkInFolder, {folderPath.string()}));
+            refuseReadOnly(folderPath / files[i].name, fileSt, FileReadOnly);
             modes[i] = fileSt.st_mode & 07777;
         }
     } else if (errno != ENOENT) {
-        fail(folderPath, "cannot look at the folder", errno);
+        fail(folderPath, CannotLookAtFolder, errno);
     } else {
         std::error_code ec;
         fs::create_directories(parent, ec);
-        if (ec) refuse(folderPath, "cannot create the folder \"" + parent.string() + "\": " + ec.message());
+        if (ec) refuse(folderPath, lang::say(CannotCreateFolder, {parent.string(), ec.message()}));
     }
 
     const std::string name = folder.filename().string();
@@ -335,7 +360,7 @@ void writeFilesTogether(const fs::path& folderPath, std::span<const FolderFile> 
     // Whatever `fresh` names at the end (the unfinished new folder, or the
     // old one after the swap) goes.
     FolderRemover remover{fresh};
-    if (::fchmod(lock.get(), folderMode) != 0) fail(folderPath, "cannot set the folder permissions", errno);
+    if (::fchmod(lock.get(), folderMode) != 0) fail(folderPath, NoFolderPermissions, errno);
 
     if (exists) {
         std::error_code ec;
@@ -345,20 +370,20 @@ void writeFilesTogether(const fs::path& folderPath, std::span<const FolderFile> 
             for (const FolderFile& f : files) replaced = replaced || f.name == entry;
             if (!replaced) carryOver(it->path(), fs::path(fresh) / entry, folderPath);
         }
-        if (ec) refuse(folderPath, "cannot read the folder: " + ec.message());
+        if (ec) refuse(folderPath, lang::say(CannotReadFolder, {ec.message()}));
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
         const fs::path shown = folderPath / files[i].name;
         Fd fd(::openat(lock.get(), files[i].name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!fd) fail(shown, "cannot create the file", errno);
-        if (::fchmod(fd.get(), modes[i]) != 0) fail(shown, "cannot set the file permissions", errno);
+        if (!fd) fail(shown, CannotCreateFile, errno);
+        if (::fchmod(fd.get(), modes[i]) != 0) fail(shown, NoFilePermissions, errno);
         writeAndFlush(fd.get(), files[i].bytes, shown);
-        if (fd.close() != 0) fail(shown, "close failed", errno);
+        if (fd.close() != 0) fail(shown, CloseFailed, errno);
     }
-    if (::fsync(lock.get()) != 0) fail(folderPath, "flush failed", errno);
+    if (::fsync(lock.get()) != 0) fail(folderPath, FlushFailed, errno);
 
     if (!exists) {
-        if (::rename(fresh.c_str(), folder.c_str()) != 0) fail(folderPath, "cannot put the new folder in place", errno);
+        if (::rename(fresh.c_str(), folder.c_str()) != 0) fail(folderPath, CannotPutInPlace, errno);
     } else {
         int err = injectedFault("exchange", folderPath);
         if (err == 0 && ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) != 0)
@@ -368,7 +393,7 @@ void writeFilesTogether(const fs::path& folderPath, std::span<const FolderFile> 
             swapByMovingAside(fresh, folder, folderPath);
             remover.path = fresh;
         } else if (err != 0) {
-            fail(folderPath, "cannot replace the folder", err);
+            fail(folderPath, CannotReplaceFolder, err);
         }
     }
     syncFolder(parent);
@@ -376,7 +401,7 @@ void writeFilesTogether(const fs::path& folderPath, std::span<const FolderFile> 
 
 std::string readFileBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw Error("Cannot read \"" + file.string() + "\": " + std::strerror(errno));
+    if (!in) throw Error(lang::say(6360, {quoted(file), std::strerror(errno)}));
     // Read in large blocks: a character-by-character read costs more than
     // parsing the file afterwards.
     std::string bytes;
@@ -384,22 +409,22 @@ std::string readFileBytes(const fs::path& file) {
     if (const auto size = fs::file_size(file, ec); !ec) bytes.reserve(static_cast<std::size_t>(size));
     char block[1 << 16];
     while (in.read(block, sizeof block) || in.gcount() > 0) bytes.append(block, static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) throw Error("Cannot read \"" + file.string() + "\"");
+    if (in.bad()) throw Error(lang::say(6360, {quoted(file), std::strerror(EIO)}));
     return bytes;
 }
 
 std::string readRegularFileBytes(const fs::path& file) {
-    const auto cannot = [&](const std::string& why) { return Error("Cannot read \"" + file.string() + "\": " + why); };
+    const auto cannot = [&](const std::string& why) { return Error(lang::say(6360, {quoted(file), why})); };
     // Looked at before it is opened: opening some devices already does
     // something, and a FIFO would wait for a writer.
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) throw cannot(std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) throw cannot(std::string("it is ") + fileKind(st.st_mode) + ", not a regular file");
+    if (!S_ISREG(st.st_mode)) throw cannot(notARegularFile(st.st_mode));
     const Fd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) throw cannot(std::strerror(errno));
     // It may have been replaced in between.
     if (::fstat(fd.get(), &st) != 0) throw cannot(std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) throw cannot(std::string("it is ") + fileKind(st.st_mode) + ", not a regular file");
+    if (!S_ISREG(st.st_mode)) throw cannot(notARegularFile(st.st_mode));
 
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(st.st_size));

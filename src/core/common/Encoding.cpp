@@ -1,5 +1,13 @@
 #include "common/Encoding.hpp"
 
+#include <uchardet.h>
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <memory>
+#include <type_traits>
+
 namespace tessivor {
 
 namespace {
@@ -109,11 +117,99 @@ std::string decodeTextWithBom(std::string_view bytes) {
     return windows1252ToUtf8(bytes);
 }
 
-std::string decodeTextGuessingUtf8(std::string_view bytes) {
-    const bool hasBom =
-        bytes.substr(0, 3) == "\xEF\xBB\xBF" || bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF";
-    if (!hasBom && isValidUtf8(bytes)) return std::string(bytes);
-    return decodeTextWithBom(bytes);
+std::optional<std::string> codePageToUtf8(std::string_view bytes, const char* iconvName) {
+    const iconv_t cd = ::iconv_open("UTF-8", iconvName);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    const std::unique_ptr<void, int (*)(iconv_t)> closer(cd, ::iconv_close);
+    std::string out;
+    std::string in(bytes);
+    char* inPtr = in.data();
+    std::size_t inLeft = in.size();
+    char buf[4096];
+    while (inLeft > 0) {
+        char* outPtr = buf;
+        std::size_t outLeft = sizeof buf;
+        const std::size_t rc = ::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        out.append(buf, static_cast<std::size_t>(outPtr - buf));
+        if (rc != static_cast<std::size_t>(-1)) continue;
+        if (errno == E2BIG) continue;
+        // A byte the code page does not define (EILSEQ), or a multi-byte
+        // character cut off at the end (EINVAL): one replacement character
+        // per byte skipped.
+        appendUtf8(out, U'\uFFFD');
+        ++inPtr;
+        --inLeft;
+    }
+    char* outPtr = buf;
+    std::size_t outLeft = sizeof buf;
+    ::iconv(cd, nullptr, nullptr, &outPtr, &outLeft); // the end of a stateful code page
+    out.append(buf, static_cast<std::size_t>(outPtr - buf));
+    return out;
+}
+
+namespace {
+
+// The code pages a Windows system writes its text files in ("ANSI" code
+// pages), by the name the detector gives them, with the name iconv knows
+// them by. The ISO code pages the detector may name for such a file stand
+// for the Windows code page that contains them.
+struct CodePage {
+    const char* detected;
+    const char* iconvName;
+    const char* shown;
+};
+constexpr CodePage kWindowsCodePages[] = {
+    {"WINDOWS-1250", "CP1250", "windows-1250"},
+    {"WINDOWS-1251", "CP1251", "windows-1251"},
+    {"WINDOWS-1252", "CP1252", "windows-1252"},
+    {"ISO-8859-1", "CP1252", "windows-1252"},
+    {"ISO-8859-15", "CP1252", "windows-1252"},
+    {"WINDOWS-1253", "CP1253", "windows-1253"},
+    {"ISO-8859-7", "CP1253", "windows-1253"},
+    {"WINDOWS-1254", "CP1254", "windows-1254"},
+    {"ISO-8859-9", "CP1254", "windows-1254"},
+    {"WINDOWS-1255", "CP1255", "windows-1255"},
+    {"WINDOWS-1256", "CP1256", "windows-1256"},
+    {"WINDOWS-1257", "CP1257", "windows-1257"},
+    {"WINDOWS-1258", "CP1258", "windows-1258"},
+    {"TIS-620", "CP874", "windows-874"},
+    {"WINDOWS-874", "CP874", "windows-874"},
+    {"SHIFT_JIS", "CP932", "windows-932"},
+    {"GB18030", "GB18030", "GB18030"},
+    {"EUC-KR", "CP949", "windows-949"},
+    {"UHC", "CP949", "windows-949"},
+    {"BIG5", "CP950", "windows-950"},
+};
+
+// The detector's name for the code page of `bytes`; empty when it is unsure.
+std::string detectCharset(std::string_view bytes) {
+    const std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detector(uchardet_new(),
+                                                                                            uchardet_delete);
+    if (!detector) return {};
+    if (uchardet_handle_data(detector.get(), bytes.data(), bytes.size()) != 0) return {};
+    uchardet_data_end(detector.get());
+    const char* name = uchardet_get_charset(detector.get());
+    return name ? std::string(name) : std::string();
+}
+
+} // namespace
+
+DecodedText decodeTextDetectingCodePage(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return {std::string(bytes.substr(3)), "UTF-8", false};
+    if (bytes.substr(0, 2) == "\xFF\xFE") return {utf16ToUtf8(bytes.substr(2), false), "UTF-16LE", false};
+    if (bytes.substr(0, 2) == "\xFE\xFF") return {utf16ToUtf8(bytes.substr(2), true), "UTF-16BE", false};
+    if (isValidUtf8(bytes)) return {std::string(bytes), "UTF-8", false};
+    const std::string charset = detectCharset(bytes);
+    for (const CodePage& cp : kWindowsCodePages) {
+        if (charset != cp.detected) continue;
+        // Windows-1252 has its own decoder (the five bytes it leaves
+        // undefined stay readable).
+        if (std::string_view(cp.iconvName) == "CP1252") return {windows1252ToUtf8(bytes), cp.shown, true};
+        if (std::optional<std::string> text = codePageToUtf8(bytes, cp.iconvName))
+            return {std::move(*text), cp.shown, true};
+        break;
+    }
+    return {windows1252ToUtf8(bytes), "windows-1252", false};
 }
 
 } // namespace tessivor

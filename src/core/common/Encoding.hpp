@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,12 +11,29 @@ namespace tessivor {
 // always been written in.
 std::string decodeTextWithBom(std::string_view bytes);
 
-// Decodes the bytes of a text file that may come from an old Windows tool
-// or from a UTF-8 editor: a byte-order mark decides as above; without one,
-// bytes that are well-formed UTF-8 are taken as UTF-8 and anything else as
-// Windows-1252 (a Windows-1252 text with accented letters is practically
-// never well-formed UTF-8).
-std::string decodeTextGuessingUtf8(std::string_view bytes);
+// The text of a file whose bytes may be in an unknown legacy code page (a
+// language file written by an older Windows tool, in the code page of the
+// translator's system):
+//   - a UTF-8 or UTF-16 byte-order mark decides, as above;
+//   - else bytes that are well-formed UTF-8 are UTF-8;
+//   - else the code page is detected from the bytes (uchardet) and used when
+//     it is one a Windows system writes its text files in (Windows-1250 to
+//     1258, 874, 932, 936/GB18030, 949, 950);
+//   - else, when the detection is unsure or names another code page,
+//     Windows-1252.
+// `encoding` names the encoding used ("UTF-8", "UTF-16LE", "UTF-16BE",
+// "windows-1251", ...); `detected` says whether a detection chose it.
+struct DecodedText {
+    std::string text;
+    std::string encoding;
+    bool detected = false;
+};
+DecodedText decodeTextDetectingCodePage(std::string_view bytes);
+
+// Bytes in the code page `iconvName` (an iconv name such as "CP1251") to
+// UTF-8; a byte sequence the code page does not define becomes U+FFFD.
+// Nothing when the code page is unknown to the system.
+std::optional<std::string> codePageToUtf8(std::string_view bytes, const char* iconvName);
 
 // Windows-1252 to UTF-8. The five bytes the code page leaves undefined map
 // to the C1 control of the same number.

@@ -3,6 +3,7 @@
 #include "common/AtomicFile.hpp"
 #include "common/Error.hpp"
 #include "common/Paths.hpp"
+#include "lang/StringTable.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -17,7 +18,7 @@ bool fileExists(const fs::path& file) {
     if (::stat(file.c_str(), &st) == 0) return true;
     const int err = errno;
     if (err == ENOENT || err == ENOTDIR) return false;
-    throw Error("Cannot read " + quoted(file) + ": " + std::strerror(err));
+    throw Error(lang::say(6360, {quoted(file), std::strerror(err)}));
 }
 
 fs::path backupPath(const fs::path& file) {

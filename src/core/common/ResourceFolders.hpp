@@ -8,12 +8,13 @@ namespace tessivor {
 
 // The folders a read-only resource (a language file, a flag picture, the
 // firmware image) is looked up in, in order: the user's own folder first,
-// then the one installed with the program. A portable build has only its
-// own folder, so a single path converts to a one-folder list.
+// then the one installed with the program (app::ProgramFolders gives them).
+// A portable build has only its own folder. Never made from a folder
+// silently: a call that passes one folder says so.
 class ResourceFolders {
 public:
-    ResourceFolders(std::filesystem::path only) : folders_{std::move(only)} {}
-    ResourceFolders(std::vector<std::filesystem::path> folders) : folders_(std::move(folders)) {}
+    explicit ResourceFolders(std::filesystem::path only) : folders_{std::move(only)} {}
+    explicit ResourceFolders(std::vector<std::filesystem::path> folders) : folders_(std::move(folders)) {}
 
     const std::vector<std::filesystem::path>& folders() const { return folders_; }
 

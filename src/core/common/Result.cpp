@@ -1,6 +1,7 @@
 #include "common/Result.hpp"
 
 #include "common/XmlText.hpp"
+#include "lang/StringTable.hpp"
 
 namespace tessivor {
 
@@ -11,9 +12,9 @@ std::optional<Refusal> refuseUnstorableText(std::string_view text, const std::st
     const std::string what = describeInvalidXmlChar(text, *at);
     std::string message;
     if (table.empty())
-        message = "The element " + field + " holds " + what;
+        message = lang::say(6374, {field, what});
     else
-        message = "Row " + std::to_string(row) + " of " + table + ", column " + field + ", holds " + what;
+        message = lang::say(6375, {std::to_string(row), table, field, what});
     return Refusal{-1, table, row, field, message};
 }
 

@@ -5,10 +5,9 @@
 #include "common/FileGuard.hpp"
 #include "common/Paths.hpp"
 #include "common/XmlText.hpp"
+#include "lang/StringTable.hpp"
 
 #include <tuple>
-
-#include <sstream>
 
 namespace tessivor {
 
@@ -51,15 +50,13 @@ LoadResult parseXmlFile(pugi::xml_document& doc, const fs::path& file) {
             return result;
         }
         if (parsed.status == pugi::status_out_of_memory) {
-            result.message = "Cannot read " + quoted(file) + ": " + parsed.description();
+            result.message = lang::say(6360, {quoted(file), parsed.description()});
             return result;
         }
         // The line and column of the offset, counted in the file as it is.
         std::tie(result.line, result.column) = lineColumn(bytes, parsed.offset);
-        std::ostringstream msg;
-        msg << quoted(file) << " is not well-formed XML: " << parsed.description() << " at line " << result.line
-            << ", column " << result.column;
-        result.message = msg.str();
+        result.message = lang::say(
+            6361, {quoted(file), parsed.description(), std::to_string(result.line), std::to_string(result.column)});
     } catch (const Error& e) {
         result.message = e.what();
     }
@@ -114,24 +111,23 @@ struct InvalidTextFinder : pugi::xml_tree_walker {
     bool check(std::string_view text, pugi::xml_node where, const std::string& what) {
         const std::optional<std::size_t> at = invalidXmlCharAt(text);
         if (!at) return true;
-        problem = what + " of \"" + placeOf(where) + "\" holds " + describeInvalidXmlChar(text, *at);
+        problem = lang::say(6364, {what, placeOf(where), describeInvalidXmlChar(text, *at)});
         return false;
     }
     bool for_each(pugi::xml_node& node) override {
         switch (node.type()) {
         case pugi::node_element:
-            if (!check(node.name(), node, "the element name")) return false;
+            if (!check(node.name(), node, lang::say(6365))) return false;
             for (pugi::xml_attribute a : node.attributes())
-                if (!check(a.name(), node, "an attribute name") ||
-                    !check(a.value(), node, std::string("the attribute \"") + a.name() + "\""))
+                if (!check(a.name(), node, lang::say(6366)) || !check(a.value(), node, lang::say(6367, {a.name()})))
                     return false;
             return true;
         case pugi::node_pcdata:
-        case pugi::node_cdata: return check(node.value(), node.parent(), "the text");
-        case pugi::node_comment: return check(node.value(), node.parent(), "a comment");
+        case pugi::node_cdata: return check(node.value(), node.parent(), lang::say(6368));
+        case pugi::node_comment: return check(node.value(), node.parent(), lang::say(6369));
         default:
-            return check(node.name(), node.parent(), "a processing instruction") &&
-                   check(node.value(), node.parent(), "a processing instruction");
+            return check(node.name(), node.parent(), lang::say(6370)) &&
+                   check(node.value(), node.parent(), lang::say(6370));
         }
     }
 };
@@ -154,13 +150,13 @@ std::string serialize(const pugi::xml_document& doc) {
 std::string xmlToString(const pugi::xml_document& doc) {
     if (const auto problem = invalidText(doc)) {
         const pugi::xml_node root = rootElement(doc);
-        throw Error("Cannot write the document \"" + std::string(root ? root.name() : "") + "\": " + *problem);
+        throw Error(lang::say(6363, {root ? root.name() : "", *problem}));
     }
     return serialize(doc);
 }
 
 void saveXmlFile(const pugi::xml_document& doc, const fs::path& file, std::optional<fs::perms> perms) {
-    if (const auto problem = invalidText(doc)) throw Error("Cannot write \"" + file.string() + "\": " + *problem);
+    if (const auto problem = invalidText(doc)) throw Error(lang::say(6362, {quoted(file), *problem}));
     writeFileAtomic(file, serialize(doc), perms);
 }
 

@@ -1,4 +1,5 @@
 #include "common/XmlText.hpp"
+#include "lang/StringTable.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -56,17 +57,15 @@ std::optional<std::size_t> invalidXmlCharAt(std::string_view utf8) {
 }
 
 std::string describeInvalidXmlChar(std::string_view utf8, std::size_t offset) {
-    char buf[64];
-    if (offset >= utf8.size()) return "nothing";
+    char buf[16];
+    if (offset >= utf8.size()) return lang::say(6371);
     std::uint32_t cp = 0;
     if (decodeUtf8(utf8, offset, cp) == 0) {
-        std::snprintf(buf, sizeof buf, "the byte 0x%02X, which is not UTF-8",
-                      static_cast<unsigned>(static_cast<unsigned char>(utf8[offset])));
-    } else {
-        std::snprintf(buf, sizeof buf, "the character U+%04X, which a project file cannot hold",
-                      static_cast<unsigned>(cp));
+        std::snprintf(buf, sizeof buf, "%02X", static_cast<unsigned>(static_cast<unsigned char>(utf8[offset])));
+        return lang::say(6372, {buf});
     }
-    return buf;
+    std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(cp));
+    return lang::say(6373, {buf});
 }
 
 } // namespace tessivor

@@ -9,6 +9,7 @@
 #include "image/LittleEndian.hpp"
 #include "image/USaveBincc.hpp"
 #include "image/XmlRow.hpp"
+#include "lang/StringTable.hpp"
 
 #include <iterator>
 #include <string>
@@ -276,9 +277,9 @@ void ImageCompiler::Read_BACnet_Access() {
         loadXmlFile(doc, file);
         const pugi::xml_node root = rootElement(doc);
         const pugi::xml_node reads = root.child(bacnet::element::Read);
-        if (!reads) throw Error(quoted(file) + ": the element \"" + bacnet::element::Read + "\" is missing");
+        if (!reads) throw Error(lang::say(6457, {quoted(file), bacnet::element::Read}));
         const pugi::xml_node writes = root.child(bacnet::element::Write);
-        if (!writes) throw Error(quoted(file) + ": the element \"" + bacnet::element::Write + "\" is missing");
+        if (!writes) throw Error(lang::say(6457, {quoted(file), bacnet::element::Write}));
         // Disabled rules ("N") take no record, in either table.
         for (pugi::xml_node row = reads.first_child(); row; row = row.next_sibling()) {
             if (row.type() != pugi::node_element) continue;
@@ -293,9 +294,7 @@ void ImageCompiler::Read_BACnet_Access() {
         if (records_.size() > kBacnetRecordCount) {
             const std::size_t count = records_.size();
             records_.clear();
-            throw Error(quoted(file) + ": " + std::to_string(count) +
-                        " enabled BACnet rules, but the BACnet table holds at most " +
-                        std::to_string(kBacnetRecordCount) + " records");
+            throw Error(lang::say(6458, {quoted(file), std::to_string(count), std::to_string(kBacnetRecordCount)}));
         }
     }
     block_.setU32(pb::BACnet_Table_Count, static_cast<std::int64_t>(records_.size()));

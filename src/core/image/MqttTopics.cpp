@@ -1,7 +1,5 @@
 // Filling the MQTT record: the reset, the topics of MQTT_Set_Topic.xml and
 // the certificate texts.
-#include "common/AtomicFile.hpp"
-#include "common/Encoding.hpp"
 #include "common/Error.hpp"
 #include "common/FileGuard.hpp"
 #include "common/Paths.hpp"
@@ -9,7 +7,9 @@
 #include "common/Xml.hpp"
 #include "image/USaveBincc.hpp"
 #include "image/XmlRow.hpp"
+#include "lang/StringTable.hpp"
 #include "mqtt/TopicTables.hpp"
+#include "params/Certificates.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -82,58 +82,13 @@ bool Template_Byte_Span(const std::string& tmpl, ByteSpan& span) {
 
 void ImageCompiler::Init_MQTT() { mqtt_ = TMQTT{}; }
 
-namespace {
-// The lines of a text, each followed by CR LF; a line ends at CR, LF or CR LF.
-std::string withCrLfLines(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 32 + 2);
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto it = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(), isLineBreak);
-        const std::size_t end = it == text.end() ? std::string_view::npos : static_cast<std::size_t>(it - text.begin());
-        if (end == std::string_view::npos) {
-            out.append(text.substr(i));
-            out += "\r\n";
-            break;
-        }
-        out.append(text.substr(i, end - i));
-        out += "\r\n";
-        i = end + 1;
-        if (text[end] == '\r' && i < text.size() && text[i] == '\n') ++i;
-    }
-    return out;
-}
-
-bool isYesUpper(const char* v) { return v && equalsIgnoreCaseAscii(v, "Y"); }
-} // namespace
-
 std::string ImageCompiler::Read_Certificate(const std::string& name) const {
-    if (name.empty()) return {};
-    // Only a file directly in the Certificates folder is read; a name that
-    // points elsewhere is stored as the text itself, like a missing file.
-    if (!isPlainName(name)) return name;
-    // Nor does a symbolic link take the compiler outside the project: a
-    // project folder received from someone else must not carry the user's
-    // own files into the device.
-    const auto refuseOutside = [&](const fs::path& entry) {
-        if (const auto outside = resolvedOutside(entry, projectDir()))
-            throw Error("Cannot read " + quoted(entry) + ": it is a symbolic link to " + quoted(*outside) +
-                        ", outside the project folder; only files of the project go into the image");
-    };
-    refuseOutside(certificatesDir());
-    const fs::path file = certificatesDir() / name;
-    refuseOutside(file);
-    std::error_code ec;
-    const fs::file_status status = fs::status(file, ec);
-    // A file that may be there but cannot be looked at is an error, not a
-    // missing certificate.
-    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
-        throw Error("Cannot read " + quoted(file) + ": " + ec.message());
-    if (!fs::is_regular_file(status)) return name;
-    return withCrLfLines(decodeTextWithBom(readRegularFileBytes(file)));
+    return params::certificateText(projectDir(), name);
 }
 
 namespace {
+bool isYesUpper(const char* v) { return v && equalsIgnoreCaseAscii(v, "Y"); }
+
 // The attributes of topic rows, as the topic tables define them.
 namespace attr = mqtt::attr;
 constexpr std::size_t pub(const char* name) { return attributeIndex(mqtt::kPublishAttributes, name); }
@@ -152,20 +107,20 @@ constexpr std::size_t kSubAttrCount = std::size(mqtt::kSubscribeAttributes);
 // A topic row where the compiler reads it, for error messages.
 struct RowPlace {
     const fs::path& file;
-    const char* table;
+    bool publish; // else a subscribe topic
     int row;
 
     Error error(const std::string& what) const {
-        return Error(quoted(file) + ": " + table + " topic " + std::to_string(row) + ": " + what);
+        return Error(lang::say(publish ? 6453 : 6454, {quoted(file), std::to_string(row), what}));
     }
     // A value every topic row must have.
     const char* strict(const char* value, const char* name) const {
-        if (!value) throw error("the attribute \"" + std::string(name) + "\" is missing");
+        if (!value) throw error(lang::say(6455, {name}));
         return value;
     }
     std::int32_t strictQoS(const char* value) const {
         const auto qos = parseInt32(strict(value, mqtt::attr::QoS));
-        if (!qos) throw error("the QoS \"" + std::string(value) + "\" is not an integer");
+        if (!qos) throw error(lang::say(6456, {value}));
         return *qos;
     }
 };
@@ -194,12 +149,12 @@ void ImageCompiler::Read_MQTT_Topics() {
         const bool mode2 = (mqtt_.Mode & 0xFF) == 2;
 
         const pugi::xml_node pub = root.child(mqtt::element::Publish);
-        if (!pub) throw Error(quoted(file) + ": the element \"" + mqtt::element::Publish + "\" is missing");
+        if (!pub) throw Error(lang::say(6457, {quoted(file), mqtt::element::Publish}));
         mqtt_.Publish_Data.reserve(elementCount(pub));
         int row = 0;
         for (pugi::xml_node n = pub.first_child(); n; n = n.next_sibling()) {
             if (n.type() != pugi::node_element) continue;
-            const RowPlace at{file, "publish", ++row};
+            const RowPlace at{file, true, ++row};
             const RowValues<kPubAttrCount> a(n, mqtt::kPublishAttributes);
             TMQTT_Publish_Data d;
             d.Publish_Topic.CString = Strip_CR_LF(at.strict(a.find(P_Topic), attr::Topic), false);
@@ -223,7 +178,7 @@ void ImageCompiler::Read_MQTT_Topics() {
         mqtt_.Publish_Topic_Count = static_cast<std::int32_t>(mqtt_.Publish_Data.size());
 
         const pugi::xml_node sub = root.child(mqtt::element::Subscribe);
-        if (!sub) throw Error(quoted(file) + ": the element \"" + mqtt::element::Subscribe + "\" is missing");
+        if (!sub) throw Error(lang::say(6457, {quoted(file), mqtt::element::Subscribe}));
         const std::size_t subscriptions = mode2 ? elementCount(sub) : 1;
         mqtt_.Topic_Filters.reserve(subscriptions);
         mqtt_.Topic_Filter_QoS.reserve(subscriptions);
@@ -232,7 +187,7 @@ void ImageCompiler::Read_MQTT_Topics() {
         for (pugi::xml_node n = sub.first_child(); n; n = n.next_sibling()) {
             if (n.type() != pugi::node_element) continue;
             if (!mode2 && row == 1) break;
-            const RowPlace at{file, "subscribe", ++row};
+            const RowPlace at{file, false, ++row};
             const RowValues<kSubAttrCount> a(n, mqtt::kSubscribeAttributes);
             TMQTTString topic;
             topic.CString = Strip_CR_LF(at.strict(a.find(S_Topic), attr::Topic), false);

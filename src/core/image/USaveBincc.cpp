@@ -3,6 +3,7 @@
 #include "common/AtomicFile.hpp"
 #include "common/Error.hpp"
 #include "common/Paths.hpp"
+#include "lang/StringTable.hpp"
 #include "params/MasterType.hpp"
 
 #include <stdexcept>
@@ -35,11 +36,8 @@ void ImageCompiler::Build_Image() {
     Read_MQTT_Topics();
 
     if (mqttSectionLength_ > kMaxMqttSectionSize)
-        throw Error(quoted(projectDir()) +
-                    ": the MQTT section of the image (topics, templates, "
-                    "connection texts and certificates) would take " +
-                    std::to_string(mqttSectionLength_) + " bytes, but bank2.bin has room for at most " +
-                    std::to_string(kMaxMqttSectionSize) + " bytes of it");
+        throw Error(lang::say(
+            6450, {quoted(projectDir()), std::to_string(mqttSectionLength_), std::to_string(kMaxMqttSectionSize)}));
 
     block_.setU32(pb::BACnet_Table_Address, kBACnet_Table_Address);
     block_.setU32(pb::MQTT_Section_Address, kMQTT_Section_Address);
@@ -54,7 +52,11 @@ void ImageCompiler::Build_Image() {
 }
 
 void ImageCompiler::Write_Bank_Files() const {
-    if (bank1Length_ == 0 || bank2Length_ == 0) throw Error("No configuration image has been built to save");
+    if (bank1Length_ == 0 || bank2Length_ == 0) throw Error(lang::say(6451));
+    // The bin folder is made when missing, the project folder never: a
+    // project deleted while it was open stays deleted.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(projectDir(), ec)) throw Error(lang::say(6452, {quoted(projectDir())}));
     const auto view = [](std::span<const std::uint8_t> s) {
         return std::string_view(reinterpret_cast<const char*>(s.data()), s.size());
     };

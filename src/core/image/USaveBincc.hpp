@@ -75,11 +75,8 @@ public:
     std::size_t Write_MQTT_Section(std::uint32_t base, std::size_t position, std::span<std::uint8_t> bank2) const;
     std::size_t Store_Parameter_Block(std::size_t position, std::span<std::uint8_t> bank1);
 
-    // The text of the file `name` in the project's Certificates folder, every
-    // line ended by CR LF; `name` itself when there is no such file. Throws
-    // tessivor::Error naming it when the Certificates folder or that file
-    // is a symbolic link leading out of the project folder: nothing outside
-    // the project goes into an image.
+    // The text of the file `name` in the project's Certificates folder as
+    // the converter receives it (params::certificateText).
     std::string Read_Certificate(const std::string& name) const;
 
     // Length of the MQTT section as laid out by Assign_MQTT_Offsets.

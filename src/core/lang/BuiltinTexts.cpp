@@ -403,13 +403,12 @@ static constexpr BuiltinRow kRows[] = {
     {2481, "The broker closed the connection without accepting it (%1): does this port expect TLS?"},
     // broker connection test: subscribe
     {2485, "No subscribe topics"},
-    {2486, "%1 topics accepted"},
+    {2486, "%1 topics accepted by the broker"},
     {2487, "The broker refuses the subscription to %1"},
     {2488, "%1 is not a valid topic filter"},
     {2489, "The topic %1 has QoS %2; only 0, 1 and 2 exist"},
     {2490, "No answer to the subscription within %1 s"},
-    {2491, "%1 topics accepted (only the first %1 of %2 are tried)"},
-    {2492, "The broker closed the connection (%1)"},
+    {2491, "%1 topics accepted by the broker (only the first %1 of %2 are tried)"},
     {2493, "%1 not tried: a shared subscription would take messages meant for the converter"},
     // broker connection test: round trip
     {2495, "Not asked for"},
@@ -937,13 +936,182 @@ static constexpr BuiltinRow kRows[] = {
     // communication parameters: TLS CA certificate
     {5246, "CA Certificate"},
     {5247, "Insert the CA Certificate for the Client"},
+
+    // Rows above the original table (6000 to 6199 are the twins of the
+    // fixed rows, made from them).
+
+    // message box buttons and general texts
+    {6200, "OK"},
+    {6201, "Cancel"},
+    {6202, "Yes"},
+    {6203, "No"},
+    {6204, "Unexpected error"},
+    {6205, "Any Files (*)"},
+    {6206, "This file is already present in Certificates folder. Do you want to overwrite?"},
+
+    // About box
+    {6220, "About"},
+    {6221, "Software Tessivor "},
+    {6222, "Software Code : "},
+    {6223, "Version :"},
+    {6224, "Document Code :"},
+
+    // main window and project dialogs: names Windows cannot hold, a project
+    // that has gone, steps without a project
+    {6240, "Error! A project name must not begin with \".\": the folder would be hidden and never listed"},
+    {6241, "Error! \"%1\" is a device name on Windows (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, also with "
+           "an extension): a Windows computer could not hold this project"},
+    {6242, "Error! A project name cannot hold the character %1: Windows does not allow < > : \" / \\ | ? * in a "
+           "folder name"},
+    {6243, "Error! A project name cannot hold control characters (tabs, line breaks)"},
+    {6244, "Error! A project name cannot end with a dot or a blank: Windows drops them"},
+    {6245, "The configuration \"%1\" no longer exists: its folder %2 was deleted or moved. No configuration is open "
+           "now."},
+    {6246, "Open or create a configuration first (Step 1)"},
+
+    // options dialog: a version check that got no answer
+    {6260, "No answer from the version service within %1 s"},
+    {6261, "The version service could not be reached: %1"},
+    {6262, "The answer did not come from the version service (no \"VER. \" and a version): is its address right?"},
+    {6263, "\"%1\" is not an http or https address"},
+
+    // the wait for the updater and its launch
+    {6280, "Waiting for the updater\u2026 %1 s"},
+    {6281, "Waiting for the updater"},
+    {6282, "it is not an executable file"},
+    {6283, "it could not be executed"},
+    {6284, "The updater \"%1\" was not found: the device has not been updated."},
+    {6285, "The updater \"%1\" could not be started: %2. The device has not been updated."},
+    {6286, "The updater \"%1\" could not be started. The device has not been updated."},
+    {6287, "The updater \"%1\" is still running after %2 s; it goes on in the background and reports the result "
+           "itself."},
+
+    // communication parameters: list items
+    {6300, "Only Ethernet Cable "},
+    {6301, "Ethernet Cable + Wi-Fi"},
+    {6302, "Ethernet Cable + Mobile Connection"},
+    {6303, "BACnet/IP"},
+    {6304, "BACnet MS/TP"},
+    {6305, "NONE"},
+    {6306, "ODD"},
+    {6307, "EVEN"},
+    {6308, "None"},
+    {6309, "PAP"},
+    {6310, "CHAP"},
+    {6311, "PAP or CHAP"},
+    {6312, "SIM 1"},
+    {6313, "SIM 2"},
+
+    // EDE import window buttons
+    {6340, "Select All"},
+    {6341, "Unselect All"},
+    {6342, "BACnet EDE File (*.csv)"},
+
+    // reading and writing files ("%1" names the file)
+    {6360, "Cannot read %1: %2"},
+    {6361, "%1 is not well-formed XML: %2 at line %3, column %4"},
+    {6362, "Cannot write %1: %2"},
+    {6363, "Cannot write the document \"%1\": %2"},
+    {6364, "%1 of \"%2\" holds %3"},
+    {6365, "the element name"},
+    {6366, "an attribute name"},
+    {6367, "the attribute \"%1\""},
+    {6368, "the text"},
+    {6369, "a comment"},
+    {6370, "a processing instruction"},
+    // text a project file cannot hold
+    {6371, "nothing"},
+    {6372, "the byte 0x%1, which is not UTF-8"},
+    {6373, "the character U+%1, which a project file cannot hold"},
+    {6374, "The element %1 holds %2"},
+    {6375, "Row %1 of %2, column %3, holds %4"},
+    {6376, "The device address holds %1"},
+    // why a file could not be written or read
+    {6380, "%1 (%2)"},
+    {6381, "cannot follow the symbolic link"},
+    {6382, "the file is read-only (its owner has no write permission), so it is not replaced"},
+    {6383, "the folder is read-only (its owner has no write permission), so it is not replaced"},
+    {6384, "cannot create a temporary folder"},
+    {6385, "cannot open the temporary folder"},
+    {6386, "cannot create a temporary file"},
+    {6387, "write failed"},
+    {6388, "flush failed"},
+    {6389, "cannot keep \"%1\" in the new folder: %2"},
+    {6390, "cannot move the old folder aside"},
+    {6391, "cannot put the new folder in place"},
+    {6392, "cannot set the file permissions"},
+    {6393, "close failed"},
+    {6394, "rename failed"},
+    {6395, "there is a file where the folder should be"},
+    {6396, "it is a symbolic link, but the files of \"%1\" are replaced together as one folder (make the folder "
+           "itself the link)"},
+    {6397, "cannot look at the folder"},
+    {6398, "cannot create the folder \"%1\": %2"},
+    {6399, "cannot set the folder permissions"},
+    {6400, "cannot read the folder: %1"},
+    {6401, "cannot create the file"},
+    {6402, "cannot replace the folder"},
+    {6403, "it is %1, not a regular file"},
+    {6404, "a folder"},
+    {6405, "a FIFO (named pipe)"},
+    {6406, "a character device"},
+    {6407, "a block device"},
+    {6408, "a socket"},
+    {6409, "a special file"},
+    {6410, "Cannot create the folder %1: %2"},
+    {6411, "Cannot write %1: it is a symbolic link to %2, outside the project folder"},
+    {6412, "Cannot read %1: it is a symbolic link to %2, outside the project folder; only files of the project go "
+           "into the image"},
+    // loading project and settings files
+    {6420, "%1 has no root element"},
+    {6421, "%1: the element %2 is missing"},
+    {6422, "%1: %2 holds more than %3 rows, more than the table can take"},
+    {6423, "%1: row %2 of %3 lacks the attribute %4"},
+    {6424, "%1: row %2 of %3 lacks the attributes %4"},
+    {6425, "; no rows were loaded"},
+    {6426, "; loading stopped after %1 of %2 and %3 of %4"},
+    {6427, "1 row"},
+    {6428, "%1 rows"},
+    {6429, "%1: the element \"%2\" is missing."},
+    {6430, "%1: \"%2\" holds more than %3 rows; only the first %3 were loaded."},
+    {6431, "The file could not be kept as %1: %2"},
+    {6432, "The default settings are used; the file has been kept as %1."},
+    {6433, "%1 does not exist"},
+    {6434, "%1 has no element %2"},
+    {6435, "the element %1 holds \"%2\", which the window cannot show; saving from the window would write \"%3\""},
+
+    // building the configuration image
+    {6450, "%1: the MQTT section of the image (topics, templates, connection texts and certificates) would take %2 "
+           "bytes, but bank2.bin has room for at most %3 bytes of it"},
+    {6451, "No configuration image has been built to save"},
+    {6452, "The project folder %1 does not exist: no image is written"},
+    {6453, "%1: publish topic %2: %3"},
+    {6454, "%1: subscribe topic %2: %3"},
+    {6455, "the attribute \"%1\" is missing"},
+    {6456, "the QoS \"%1\" is not an integer"},
+    {6457, "%1: the element \"%2\" is missing"},
+    {6458, "%1: %2 enabled BACnet rules, but the BACnet table holds at most %3 records"},
+
+    // broker check: the will, how a connection ended, what could not be sent
+    {6500, "The broker accepted the connection of %1; the will (%2) was not tried: if the test connection broke, "
+           "the broker would publish it on the converter's topic"},
+    {6501, "The broker closed the connection"},
+    {6502, "The broker sent a packet that breaks the MQTT protocol (%1); the test closed the connection"},
+    {6503, "The broker did not answer within the keep-alive time; the test closed the connection"},
+    {6504, "The connection failed: %1"},
+    {6505, "The connection ended: %1"},
+    {6506, "The subscription to %1 could not be sent: %2"},
+    {6507, "The test message could not be sent: %1"},
+    {6508, "The broker's answer to the connection request is not MQTT (%1)"},
+    {6509, "The broker's answer to the connection request is not MQTT (%1): does this port expect TLS?"},
+    {6510, "The broker answered %1 of %2 subscription requests within %3 s"},
 };
 
 std::span<const BuiltinRow> builtinRows() { return kRows; }
 
 bool isUsedBlankRow(int row) {
-    // 5102: the Wi-Fi type list of the parameter window.
-    return row == 5102;
+    // 5102: the Wi-Fi type list of the parameter window, and its twin.
+    return row == 5102 || row == fixedRowTwin(5102);
 }
 
 } // namespace tessivor::lang

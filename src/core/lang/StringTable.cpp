@@ -42,7 +42,7 @@ std::optional<LanguageEntry> parseLanguageLine(std::string_view rawLine) {
     std::string_view number = line.substr(3, eq - 3);
     if (number.back() < '0' || number.back() > '9') number.remove_suffix(1);
     const std::optional<std::int32_t> row = parseInt32(number);
-    if (!row || *row < 0 || *row >= Max_Lang_Index) return std::nullopt;
+    if (!row || !isReplaceableRow(*row)) return std::nullopt;
 
     std::string_view text = trimView(line.substr(eq + 1));
     if (text.empty()) return std::nullopt;
@@ -67,6 +67,8 @@ const std::string& StringTable::text(int row) const {
 void StringTable::resetToBuiltin() {
     rows_.assign(kRowCount, " ");
     for (const BuiltinRow& r : builtinRows()) rows_[static_cast<std::size_t>(r.row)] = std::string(r.text);
+    for (int row = Max_Lang_Index; row < kSpecifiedRowCount; ++row)
+        rows_[static_cast<std::size_t>(fixedRowTwin(row))] = rows_[static_cast<std::size_t>(row)];
 }
 
 void StringTable::applyLanguageText(std::string_view text) {
@@ -77,7 +79,7 @@ void StringTable::applyLanguageText(std::string_view text) {
 void StringTable::applyLanguageFile(const fs::path& file) {
     // A FIFO or a device is refused at once: reading one could block the
     // program or never end.
-    applyLanguageText(decodeTextGuessingUtf8(readRegularFileBytes(file)));
+    applyLanguageText(decodeTextDetectingCodePage(readRegularFileBytes(file)).text);
 }
 
 void StringTable::loadTexts(const ResourceFolders& languageDirs, std::string& language) {
@@ -101,12 +103,34 @@ StringTable& Strings() {
     return table;
 }
 
-const std::string& Msg(int row) { return Strings().text(row); }
+const std::string& Msg(int row) { return Strings().shown(row); }
+
+std::string say(int row, std::initializer_list<std::string_view> args) {
+    const std::string& pattern = Msg(row);
+    std::string out;
+    out.reserve(pattern.size() + 32);
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
+            const std::size_t n = static_cast<std::size_t>(pattern[i + 1] - '1');
+            if (n < args.size()) out += *(args.begin() + n);
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 
 std::string languageTemplate(const StringTable& table, bool includeFixedRows) {
     std::string out;
-    const int last = includeFixedRows ? table.rowCount() : Max_Lang_Index;
-    for (int row = 0; row < last; ++row) {
+    for (int row = 0; row < table.rowCount(); ++row) {
+        if (!isReplaceableRow(row) && !(includeFixedRows && isFixedRow(row))) continue;
+        if (row == kFixedTwinFirst)
+            out += "Rows " + std::to_string(fixedRowTwin(Max_Lang_Index)) + " to " +
+                   std::to_string(fixedRowTwin(kSpecifiedRowCount - 1)) + " are the texts of rows " +
+                   std::to_string(Max_Lang_Index) + " to " + std::to_string(kSpecifiedRowCount - 1) +
+                   " in the windows: translate them here.\n";
         const std::string& text = table.text(row);
         // Spare rows hold a single blank and are left out; a row the windows
         // use keeps its line even when its text is a single blank.

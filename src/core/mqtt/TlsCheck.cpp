@@ -1,7 +1,7 @@
 #include "mqtt/TlsCheck.hpp"
 
-#include "image/USaveBincc.hpp"
-#include "mqtt/TestTexts.hpp"
+#include "mqtt/CheckTexts.hpp"
+#include "params/Certificates.hpp"
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -123,11 +123,11 @@ std::string locate(const fs::path& dir, const std::string& name, fs::path& file)
     return {};
 }
 
-// The file's text as the image compiler puts it into the image: the
-// converter gets this text, not the file's bytes.
+// The file's text as the converter receives it in its image, not the
+// file's bytes.
 std::string converterText(const fs::path& dir, const std::string& name, std::string& error) {
     try {
-        return image::ImageCompiler(dir.parent_path()).Read_Certificate(name);
+        return params::certificateText(dir.parent_path(), name);
     } catch (const std::exception& e) {
         error = e.what();
         return {};

@@ -2,7 +2,7 @@
 // The TLS side of the broker connection test: the certificate and key files
 // of a project, the TLS context built from them, the handshake and the
 // broker's certificate chain, all in words an engineer can act on.
-#include "mqtt/ConnectionTest.hpp"
+#include "mqtt/BrokerCheck.hpp"
 
 #include <atomic>
 #include <chrono>

@@ -6,6 +6,7 @@
 #include "common/Identity.hpp"
 #include "common/Paths.hpp"
 #include "common/Xml.hpp"
+#include "lang/StringTable.hpp"
 
 #include <pugixml.hpp>
 
@@ -40,8 +41,7 @@ void readRows(const fs::path& file, pugi::xml_node list, TopicTable table, grid:
         result.table = list.name();
         result.row = row;
         if (row >= grid.rowCount())
-            throw Error(quoted(file) + ": " + list.name() + " holds more than " + std::to_string(grid.rowCount() - 1) +
-                        " rows, more than the table can take");
+            throw Error(lang::say(6422, {quoted(file), list.name(), std::to_string(grid.rowCount() - 1)}));
         std::string missing;
         int missingCount = 0;
         for (const char* name : kStrict) {
@@ -50,8 +50,8 @@ void readRows(const fs::path& file, pugi::xml_node list, TopicTable table, grid:
             ++missingCount;
         }
         if (missingCount > 0)
-            throw Error(quoted(file) + ": row " + std::to_string(row) + " of " + list.name() + " lacks the attribute" +
-                        (missingCount > 1 ? "s " : " ") + missing);
+            throw Error(
+                lang::say(missingCount > 1 ? 6424 : 6423, {quoted(file), std::to_string(row), list.name(), missing}));
         for (const char* name : order) {
             const pugi::xml_attribute a = node.attribute(name);
             grid.set(row, name, a ? std::string(a.value()) : fallback(table, name));
@@ -63,10 +63,9 @@ void readRows(const fs::path& file, pugi::xml_node list, TopicTable table, grid:
 }
 
 std::string rowsLoadedNote(int pub, int sub) {
-    if (pub == 0 && sub == 0) return "; no rows were loaded";
-    auto rows = [](int n) { return std::to_string(n) + (n == 1 ? " row" : " rows"); };
-    return "; loading stopped after " + rows(pub) + " of " + element::Publish + " and " + rows(sub) + " of " +
-           element::Subscribe;
+    if (pub == 0 && sub == 0) return lang::say(6425);
+    auto rows = [](int n) { return n == 1 ? lang::say(6427) : lang::say(6428, {std::to_string(n)}); };
+    return lang::say(6426, {rows(pub), element::Publish, rows(sub), element::Subscribe});
 }
 
 void addRows(pugi::xml_node list, TopicTable table, const grid::TextGrid& grid) {
@@ -96,7 +95,7 @@ LoadResult loadTopicFile(const fs::path& file, TopicTables& tables) {
             throw Error(parsed.message);
         }
         const pugi::xml_node root = rootElement(doc);
-        if (!root) throw Error(quoted(file) + " has no root element");
+        if (!root) throw Error(lang::say(6420, {quoted(file)}));
 
         // The check box is read before the rows, so that a row error does
         // not leave it as the previous project had it: a save after such a
@@ -105,10 +104,10 @@ LoadResult loadTopicFile(const fs::path& file, TopicTables& tables) {
         tables.CB_Allow_CR_LF = options && childText(options, element::AllowCrLf).value_or("") == "Y";
 
         const pugi::xml_node publish = root.child(element::Publish);
-        if (!publish) throw Error(quoted(file) + ": the element " + element::Publish + " is missing");
+        if (!publish) throw Error(lang::say(6421, {quoted(file), element::Publish}));
         readRows(file, publish, TopicTable::Publish, tables.ACG_Pub, result);
         const pugi::xml_node subscribe = root.child(element::Subscribe);
-        if (!subscribe) throw Error(quoted(file) + ": the element " + element::Subscribe + " is missing");
+        if (!subscribe) throw Error(lang::say(6421, {quoted(file), element::Subscribe}));
         readRows(file, subscribe, TopicTable::Subscribe, tables.ACG_Sub, result);
         result.status = LoadStatus::Loaded;
     } catch (const std::exception& e) {

@@ -11,9 +11,8 @@
 namespace tessivor::params {
 
 // The question asked before a file of the same name in the folder is
-// replaced. Fixed English: it is not a row of the string table.
-inline constexpr std::string_view kCertificateOverwriteQuestion =
-    "This file is already present in Certificates folder. Do you want to overwrite?";
+// replaced (a row of the string table).
+inline constexpr int kCertificateOverwriteQuestion = 6206;
 
 // A "..." button of the TLS panel and the name box it fills.
 struct CertificateButton {
@@ -29,6 +28,16 @@ inline constexpr CertificateButton kCertificateButtons[] = {
 
 // `Certificates` directly in the project folder.
 std::filesystem::path certificatesFolder(const std::filesystem::path& projectDir);
+
+// The text the converter receives for the file `name` of the project's
+// Certificates folder: the file's text (its byte-order mark decides UTF-8
+// or UTF-16, else Windows-1252), every line ended by CR LF; `name` itself
+// when `name` is empty, is not a bare file name or names no file there.
+// Throws tessivor::Error naming it when the Certificates folder or that
+// file is a symbolic link leading out of the project folder (nothing
+// outside the project goes into an image), or when the file may be there
+// but cannot be read.
+std::string certificateText(const std::filesystem::path& projectDir, const std::string& name);
 
 // Creates the folder (and missing parents) when it does not exist; throws
 // tessivor::Error when it cannot be created.

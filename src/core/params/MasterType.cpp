@@ -3,6 +3,7 @@
 #include "common/Paths.hpp"
 #include "common/Text.hpp"
 #include "common/Xml.hpp"
+#include "lang/StringTable.hpp"
 
 namespace tessivor::params {
 
@@ -20,14 +21,14 @@ LoadResult readMasterType(const fs::path& parGenFile, std::int32_t& type) {
     LoadResult result = parGenFile.empty() ? LoadResult{} : openXmlFile(doc, parGenFile);
     result.file = parGenFile;
     if (result.status == LoadStatus::Missing) {
-        result.message = quoted(parGenFile) + " does not exist";
+        result.message = lang::say(6433, {quoted(parGenFile)});
         return result;
     }
     if (!result) return result;
     const std::optional<std::int32_t> value = masterTypeIn(rootElement(doc));
     if (!value) {
         result.status = LoadStatus::Missing;
-        result.message = quoted(parGenFile) + " has no element " + kMasterTypeElement;
+        result.message = lang::say(6434, {quoted(parGenFile), kMasterTypeElement});
         return result;
     }
     type = *value;

@@ -43,8 +43,9 @@ public:
         elements.push_back(
             {std::move(name), std::move(control), Encoding::Index, std::move(items), firstItemRow, value, value});
     }
-    void itemText(std::string name, std::string control, Items items) {
-        elements.push_back({std::move(name), std::move(control), Encoding::ItemText, std::move(items), 0, 0, 0});
+    void itemText(std::string name, std::string control, Items items, int firstItemRow) {
+        elements.push_back(
+            {std::move(name), std::move(control), Encoding::ItemText, std::move(items), firstItemRow, 0, 0});
     }
     // Kept as the window held them when a project without ParGen.xml is
     // opened; a file lacking them gives the Missing value.
@@ -65,7 +66,7 @@ const std::vector<Element>& table() {
         TableBuilder b;
         // 1. Select Device
         b.index("Select_Device", "CB_Select_Device_Device",
-                {"Only Ethernet Cable ", "Ethernet Cable + Wi-Fi", "Ethernet Cable + Mobile Connection"}, 0);
+                {"Only Ethernet Cable ", "Ethernet Cable + Wi-Fi", "Ethernet Cable + Mobile Connection"}, 0, 6300);
         b.elements.back().inImage = false;
 
         // 2. Ethernet Connection
@@ -142,7 +143,7 @@ const std::vector<Element>& table() {
         b.text("NTP_Poll_Time", "E_NTP_Poll_Time", "");
 
         // 3. BACnet Master (both sets are always stored)
-        b.index("BACnet_Master_Type", "CB_BACnet_Master_Type", {"BACnet/IP", "BACnet MS/TP"}, 0);
+        b.index("BACnet_Master_Type", "CB_BACnet_Master_Type", {"BACnet/IP", "BACnet MS/TP"}, 0, 6303);
         b.octets("BACnet_Master_IP", "E_BACnet_IP_Master_IP", {"192", "168", "0", "10"});
         b.octets("BACnet_Master_SM", "E_BACnet_IP_Master_SM", {"255", "255", "255", "0"});
         b.flag("BACnet_Master_EN_GAT", "CB_BACnet_IP_Master_GAT");
@@ -153,27 +154,28 @@ const std::vector<Element>& table() {
         b.text("BACnet_Master_TimeOut_Polling", "E_BACnet_IP_Master_TimeOut_Polling", "2000");
         b.index("BACnet_Master_Ser_Baud", "CB_BACnet_MSTP_Master_Baudrate",
                 {"9600", "19200", "38400", "57600", "76800", "115200"}, 0);
-        b.index("BACnet_Master_Ser_Par", "CB_BACnet_MSTP_Master_Parity", {"NONE", "ODD", "EVEN"}, 0);
+        b.index("BACnet_Master_Ser_Par", "CB_BACnet_MSTP_Master_Parity", {"NONE", "ODD", "EVEN"}, 0, 6305);
         b.text("BACnet_Master_Ser_Device_Name", "E_BACnet_MSTP_Master_Device_Name", "devicename1");
         b.text("BACnet_Master_Ser_MAC_Address", "E_BACnet_MSTP_Master_MAC_Address", "0");
         b.text("BACnet_Master_Ser_Max_Master", "E_BACnet_MSTP_Master_Max_Master", "1");
         b.text("BACnet_Master_Ser_Max_Info_Frames", "E_BACnet_MSTP_Master_Max_Info_Frame", "1");
         b.text("BACnet_Master_Ser_Dev_Instance", "E_BACnet_MSTP_Master_Device_Instance", "0");
 
-        // 9. GSM / GPRS / LTE; its lists are stored by item text, never translated.
+        // 9. GSM / GPRS / LTE; its lists are stored by their English item
+        // text, whatever language the window shows them in.
         const Items authTypes = {"None", "PAP", "CHAP", "PAP or CHAP"};
         b.text("GSM_GPRS_PIN", "E_GSM_GPRS_PIN", "");
         b.text("GSM_GPRS_APN", "E_GSM_GPRS_APN", "");
-        b.itemText("GSM_GPRS_AUTHTYPE", "CB_GSM_GPRS_AuthType", authTypes);
+        b.itemText("GSM_GPRS_AUTHTYPE", "CB_GSM_GPRS_AuthType", authTypes, 6308);
         b.text("GSM_GPRS_USERNAME", "E_GSM_GPRS_UserName", "");
         b.text("GSM_GPRS_PASSWORD", "E_GSM_GPRS_Password", "");
         b.flag("GSM_GPRS_ENABLE_SECOND_SIM", "CB_GSM_GPRS_En_Second_SIM");
         b.text("GSM_GPRS_PIN_2", "E_GSM_GPRS_PIN2", "");
         b.text("GSM_GPRS_APN_2", "E_GSM_GPRS_APN2", "");
-        b.itemText("GSM_GPRS_AUTHTYPE_2", "CB_GSM_GPRS_AuthType2", authTypes);
+        b.itemText("GSM_GPRS_AUTHTYPE_2", "CB_GSM_GPRS_AuthType2", authTypes, 6308);
         b.text("GSM_GPRS_USERNAME_2", "E_GSM_GPRS_UserName2", "");
         b.text("GSM_GPRS_PASSWORD_2", "E_GSM_GPRS_Password2", "");
-        b.itemText("GSM_GPRS_MAIN_SIM", "CB_GSM_GPRS_Main_SIM", {"SIM 1", "SIM 2"});
+        b.itemText("GSM_GPRS_MAIN_SIM", "CB_GSM_GPRS_Main_SIM", {"SIM 1", "SIM 2"}, 6312);
         return b.elements;
     }();
     return elements;

@@ -2,6 +2,7 @@
 
 #include "common/Dialogs.hpp"
 #include "common/FileGuard.hpp"
+#include "lang/StringTable.hpp"
 #include "params/Certificates.hpp"
 #include "params/ParGenChecks.hpp"
 
@@ -26,8 +27,7 @@ std::optional<ReplacedValue> firstReplacedInImage(const LoadResult& load) {
 }
 
 std::string replacedValueText(const ReplacedValue& value) {
-    return "the element " + value.element + " holds \"" + value.stored +
-           "\", which the window cannot show; saving from the window would write \"" + value.written + "\"";
+    return lang::say(6435, {value.element, value.stored, value.written});
 }
 
 LoadResult ParGenEditor::show(const fs::path& file) {

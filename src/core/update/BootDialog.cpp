@@ -69,16 +69,10 @@ std::optional<std::string> launchReport(LaunchOutcome outcome, const UpdaterLaun
     const std::string program = launch.program.string();
     switch (outcome) {
     case LaunchOutcome::Ended: return std::nullopt;
-    case LaunchOutcome::NotFound:
-        return "The updater \"" + program + "\" was not found: the device has not been updated.";
-    case LaunchOutcome::NotStarted: {
-        std::string text = "The updater \"" + program + "\" could not be started";
-        if (!reason.empty()) text += ": " + std::string(reason);
-        return text + ". The device has not been updated.";
-    }
-    case LaunchOutcome::StillRunning:
-        return "The updater \"" + program + "\" is still running after " + std::to_string(kUpdaterWait.count()) +
-               " s; it goes on in the background and reports the result itself.";
+    case LaunchOutcome::NotFound: return lang::say(6284, {program});
+    case LaunchOutcome::NotStarted:
+        return reason.empty() ? lang::say(6286, {program}) : lang::say(6285, {program, reason});
+    case LaunchOutcome::StillRunning: return lang::say(6287, {program, std::to_string(kUpdaterWait.count())});
     }
     return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include "common/Frame.hpp"
 #include "common/Identity.hpp"
 #include "common/MessageService.hpp"
+#include "lang/StringTable.hpp"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -36,7 +37,7 @@ public:
         auto* bar = new QProgressBar(this);
         bar->setObjectName(QStringLiteral("PB_Wait"));
         bar->setRange(0, 0);
-        bar->setAccessibleName(QStringLiteral("Waiting for the updater"));
+        bar->setAccessibleName(msg(6281));
         layout->addWidget(L_Wait);
         layout->addWidget(bar);
         setFixedWidth(360);
@@ -58,9 +59,7 @@ protected:
     void closeEvent(QCloseEvent* event) override { event->ignore(); }
 
 private:
-    void showElapsed() {
-        L_Wait->setText(QStringLiteral("Waiting for the updater\u2026 %1 s").arg(clock_.elapsed() / 1000));
-    }
+    void showElapsed() { L_Wait->setText(qs(lang::say(6280, {std::to_string(clock_.elapsed() / 1000)}))); }
     qint64 pid_;
     std::chrono::milliseconds wait_;
     QElapsedTimer clock_;
@@ -83,8 +82,7 @@ StartResult Start_Program(QWidget* parent, const QString& program, const QString
                           std::chrono::milliseconds wait) {
     const QFileInfo info(program);
     if (!info.exists()) return {update::LaunchOutcome::NotFound, {}};
-    if (!info.isFile() || !info.isExecutable())
-        return {update::LaunchOutcome::NotStarted, QStringLiteral("it is not an executable file")};
+    if (!info.isFile() || !info.isExecutable()) return {update::LaunchOutcome::NotStarted, msg(6282)};
 
     QProcess process;
     process.setProgram(info.absoluteFilePath());
@@ -93,8 +91,7 @@ StartResult Start_Program(QWidget* parent, const QString& program, const QString
     qint64 pid = 0;
     if (!process.startDetached(&pid)) {
         const QString reason = process.errorString();
-        return {update::LaunchOutcome::NotStarted,
-                reason.isEmpty() ? QStringLiteral("it could not be executed") : reason};
+        return {update::LaunchOutcome::NotStarted, reason.isEmpty() ? msg(6283) : reason};
     }
     TFWaitProgram waitBox(parent, pid, wait);
     const bool ended = waitBox.exec() == QDialog::Accepted;

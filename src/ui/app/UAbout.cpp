@@ -25,7 +25,6 @@ TFAbout::TFAbout(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     applyFrameLook(this);
     setFixedSize(425, 148);
-    setWindowTitle(QStringLiteral("About"));
 
     // The program's logo fills its 81 x 81 area; a click opens the home page.
     auto* logo = new QPushButton(this);
@@ -40,17 +39,16 @@ TFAbout::TFAbout(QWidget* parent) : QDialog(parent) {
                                        "QPushButton:focus { border: 1px dotted rgb(40,100,180); }"));
     connect(logo, &QPushButton::clicked, this, [] { openLink(makerHomePageUrl()); });
 
-    QLabel* title = label(this, "Label1", QStringLiteral("Software Tessivor "), 128, 24);
-    QFont bold = title->font();
+    Label1 = label(this, "Label1", QString(), 128, 24);
+    QFont bold = Label1->font();
     bold.setBold(true);
-    title->setFont(bold);
-    title->adjustSize();
+    Label1->setFont(bold);
     label(this, "Label2", qs(std::string(SW_Desc)), 128, 39);
-    label(this, "Label6", QStringLiteral("Software Code : "), 128, 62);
+    Label6 = label(this, "Label6", QString(), 128, 62);
     label(this, "Label9", qs(std::string(SW_Code)), 240, 62);
-    label(this, "Label3", QStringLiteral("Version :"), 128, 77);
+    Label3 = label(this, "Label3", QString(), 128, 77);
     Label10 = label(this, "Label10", qs(std::string(Program_Version)), 240, 77);
-    label(this, "Label8", QStringLiteral("Document Code :"), 128, 93);
+    Label8 = label(this, "Label8", QString(), 128, 93);
     label(this, "Label12", QStringLiteral("RD48260"), 240, 93);
 
     auto* site = label(this, "Label4",
@@ -61,11 +59,22 @@ TFAbout::TFAbout(QWidget* parent) : QDialog(parent) {
     // Keep the address inside the box whatever the font's width.
     if (site->x() + site->width() > width() - 4) site->move(width() - 4 - site->width(), 131);
 
-    LbButton1 = new QPushButton(QStringLiteral("OK"), this);
+    LbButton1 = new QPushButton(this);
     LbButton1->setObjectName(QStringLiteral("LbButton1"));
     LbButton1->setGeometry(32, 115, 81, 22);
     LbButton1->setDefault(true);
     connect(LbButton1, &QPushButton::clicked, this, &QDialog::accept);
+    Set_Lang();
+}
+
+void TFAbout::Set_Lang() {
+    setWindowTitle(msg(6220));
+    for (auto [l, row] :
+         {std::pair{Label1, 6221}, std::pair{Label6, 6222}, std::pair{Label3, 6223}, std::pair{Label8, 6224}}) {
+        l->setText(msg(row));
+        l->adjustSize();
+    }
+    LbButton1->setText(msg(kButtonOk));
 }
 
 void TFAbout::showEvent(QShowEvent* event) {

@@ -51,9 +51,9 @@ void TFNew_Project::Btn_OKClick() {
     // Blanks inside the name belong to it; blanks around it would only make
     // a folder that looks like another one in the list.
     const std::string name = app::projectNameFromInput(utf8(E_New_Proj->text()));
-    const int refusal = app::createProject(ctx_.folders.Projects_Dir, name);
-    if (refusal != 0) {
-        MessageService::error(this, msg(refusal));
+    const app::ProjectRefusal refusal = app::createProject(ctx_.folders.Projects_Dir, name);
+    if (refusal) {
+        MessageService::error(this, qs(refusal.message));
         return;
     }
     ctx_.settings.Project_Name = name;

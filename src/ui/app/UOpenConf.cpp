@@ -48,14 +48,14 @@ void TFOpenConf::Set_Lang() {
 
 void TFOpenConf::prepare() {
     SL = app::Load_Existing_Configuration(ctx_.folders.Projects_Dir);
-    const std::string previous = Name_Conf;
     ListBox1->blockSignals(true);
     ListBox1->clear();
     for (const std::string& name : SL) ListBox1->addItem(qs(name));
     const std::string active = ctx_.project.isOpen() ? ctx_.project.Project_Dir.filename().string() : std::string();
-    const app::OpenSelection selection = app::openDialogSelection(SL, active, previous);
+    const app::OpenSelection selection = app::openDialogSelection(SL, active);
     ListBox1->setCurrentRow(selection.index);
     ListBox1->blockSignals(false);
+    // Nothing to open: OK chooses no project rather than an earlier name.
     Name_Conf = selection.Name_Conf;
 }
 

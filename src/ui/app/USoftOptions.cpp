@@ -94,6 +94,9 @@ TFSoftOptions::TFSoftOptions(AppContext& ctx, QWidget* parent) : TFFrameDialog(p
     Btn_Check_Update->setGeometry(36, 78, 204, 28);
     LL_Check_Update = named(new QLabel(TS_Con_Options), "LL_Check_Update");
     LL_Check_Update->move(40, 120);
+    // A check that reached no service says why, in a sentence or two.
+    LL_Check_Update->setWordWrap(true);
+    LL_Check_Update->setFixedWidth(kClientWidth - 8 - 40 - 24);
     LL_Check_Update->setTextFormat(Qt::RichText);
     LL_Check_Update->setTextInteractionFlags(Qt::TextBrowserInteraction);
     connect(LL_Check_Update, &QLabel::linkActivated, this, [](const QString& url) { openLink(url); });
@@ -226,6 +229,9 @@ void TFSoftOptions::showCheckResult(bool newer) {
     if (newer)
         LL_Check_Update->setText(
             QStringLiteral("<a href=\"%1\">%2</a>").arg(makerDownloadUrl(), msg(314).toHtmlEscaped()));
+    else if (check->finding() == app::VersionFinding::NoService)
+        // "No Update Available" only when the service said so.
+        LL_Check_Update->setText(check->noServiceText().toHtmlEscaped());
     else
         LL_Check_Update->setText(msg(315).toHtmlEscaped());
     LL_Check_Update->adjustSize();
@@ -245,6 +251,14 @@ void TFSoftOptions::showEvent(QShowEvent* event) {
 void TFSoftOptions::done(int result) {
     // A check still running when the dialog closes reports nothing.
     check->cancel();
+    // Cancel after another language was chosen: every window goes back to
+    // the language the settings keep.
+    if (result != Accepted)
+        if (std::optional<std::string> language = editor.languageToRestore(ctx_.settings)) {
+            lang::Strings().loadTexts(ctx_.folders.languageFolders(), *language);
+            editor.Language_In_Use = *language;
+            ui::Change_Language();
+        }
     TFFrameDialog::done(result);
 }
 

@@ -32,6 +32,8 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <tuple>
+
 namespace tessivor::ui {
 
 namespace {
@@ -42,6 +44,11 @@ constexpr int kStepGlyph = 24;
 // Room of a step button that its caption may use: the left padding, the
 // glyph, the gap after it and a right margin.
 constexpr int kStepCaptionRoom = kStepButtonWidth - 6 - kStepGlyph - 6 - 8;
+// Room of the project name inside its frame (Shape2, 348 wide at 80; the
+// name starts at 87).
+constexpr int kProjectNameRoom = 80 + 348 - 87 - 6;
+// The steps that need an open project.
+constexpr int kNoProjectHint = 6246;
 constexpr int kUpdateTimerFirst = 60000;
 constexpr int kUpdateTimerInterval = 7200000;
 
@@ -210,7 +217,9 @@ QPushButton* TFTessivoreFirmWare::makeStepButton(const char* name, int top, cons
         " background-color: rgb(255,255,255); color: rgb(64,64,64); }"
         "QPushButton:hover { background-color: rgb(225,236,248); border-color: rgb(90,140,200); color: black; }"
         "QPushButton:focus { border: 2px solid rgb(40,100,180); }"
-        "QPushButton:pressed { background-color: rgb(200,220,245); }"));
+        "QPushButton:pressed { background-color: rgb(200,220,245); }"
+        "QPushButton:disabled { color: rgb(150,150,150); background-color: rgb(244,242,235);"
+        " border-color: rgb(222,218,204); }"));
     return button;
 }
 
@@ -243,12 +252,6 @@ void TFTessivoreFirmWare::Set_Lang() {
         button->setAccessibleName(msg(row));
         button->setToolTip(msg(row));
     }
-    setStepCaption(Btn_New, msg(15), msg(22));
-    setStepCaption(Btn_Open, msg(16), msg(23));
-    setStepCaption(Btn_Prm_Gen, msg(20), msg(24));
-    setStepCaption(Btn_MQTT_Set_Topic, msg(21), msg(25));
-    setStepCaption(Btn_BACnet_SetAccess, msg(66), msg(67));
-    setStepCaption(Btn_CreateBin, msg(17), msg(26));
     for (QLabel* l : {L_Begin, L_Step_1, L_Step_2, L_Step_3, L_Step_4, L_Step_5}) l->adjustSize();
     showProjectLines();
 }
@@ -261,18 +264,48 @@ void TFTessivoreFirmWare::setStepCaption(QPushButton* button, const QString& cap
     button->setToolTip(shown == caption ? hint : caption + QLatin1Char('\n') + hint);
 }
 
+void TFTessivoreFirmWare::showSteps() {
+    setStepCaption(Btn_New, msg(15), msg(22));
+    setStepCaption(Btn_Open, msg(16), msg(23));
+    // Steps 2 to 5 work on a project: without one they are disabled, and
+    // their hint says why.
+    const bool open = ctx_.project.isOpen();
+    const QString noProject = msg(kNoProjectHint);
+    for (auto [button, caption, hint] : {std::tuple{Btn_Prm_Gen, 20, 24}, std::tuple{Btn_MQTT_Set_Topic, 21, 25},
+                                         std::tuple{Btn_BACnet_SetAccess, 66, 67}, std::tuple{Btn_CreateBin, 17, 26}}) {
+        setStepCaption(button, msg(caption), open ? msg(hint) : noProject);
+        button->setEnabled(open);
+    }
+}
+
+bool TFTessivoreFirmWare::projectStillThere() {
+    const std::optional<std::string> gone = ctx_.project.closeIfGone();
+    if (!gone) return ctx_.project.isOpen();
+    showProjectLines();
+    MessageService::error(this, qs(*gone));
+    return false;
+}
+
 QPushButton* TFTessivoreFirmWare::firstStepButton() const { return ctx_.project.isOpen() ? Btn_Prm_Gen : Btn_New; }
 
 void TFTessivoreFirmWare::showProjectLines() {
     if (ctx_.project.isOpen()) {
+        // A long name is cut to its frame; the whole name is its tip.
+        const QString name = qs(ctx_.settings.Project_Name);
         L_Name_Conf->setText(msg(11));
-        L_Name_Conf_L2->setText(qs(ctx_.settings.Project_Name));
+        L_Name_Conf_L2->setText(
+            QFontMetrics(L_Name_Conf_L2->font()).elidedText(name, Qt::ElideRight, kProjectNameRoom));
+        L_Name_Conf_L2->setToolTip(name);
+        L_Name_Conf_L2->setAccessibleName(name);
     } else {
         L_Name_Conf->setText(msg(9));
         L_Name_Conf_L2->setText(msg(10));
+        L_Name_Conf_L2->setToolTip(QString());
+        L_Name_Conf_L2->setAccessibleName(QString());
     }
     L_Name_Conf->adjustSize();
     L_Name_Conf_L2->adjustSize();
+    showSteps();
 }
 
 void TFTessivoreFirmWare::applyTimerRule() {
@@ -308,6 +341,9 @@ void TFTessivoreFirmWare::Btn_Click(QPushButton* sender) {
         MessageService::error(this, msg(18));
         return;
     }
+    // A project deleted or moved while it was open is not re-created by a
+    // step: the user is told, and no project is open any more.
+    if (!projectStillThere()) return;
     if (!windows_) return;
     if (sender == Btn_Prm_Gen)
         windows_->parGenWindow().exec();
@@ -329,6 +365,8 @@ void TFTessivoreFirmWare::Open_Project() {
     ctx_.settings.Project_Name = name;
     ctx_.project.open(ctx_.folders.Projects_Dir, name);
     showProjectLines();
+    // Deleted while the dialog was open.
+    projectStillThere();
 }
 
 void TFTessivoreFirmWare::Update_Device() {
@@ -377,6 +415,14 @@ void TFTessivoreFirmWare::showEvent(QShowEvent* event) {
             MessageService::error(this, qs(text));
         });
     }
+}
+
+void TFTessivoreFirmWare::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Back in the main window (from an editor, another program, a file
+    // manager): a project folder that has gone meanwhile is reported.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && shownOnce_)
+        QTimer::singleShot(0, this, [this] { projectStillThere(); });
 }
 
 void TFTessivoreFirmWare::closeEvent(QCloseEvent* event) {

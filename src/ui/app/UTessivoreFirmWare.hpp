@@ -42,8 +42,13 @@ public:
     // Applies the timer rule: the version check runs only with both
     // Internet flags on.
     void applyTimerRule();
-    // Shows the project lines for the active project.
+    // Shows the project lines for the active project, and the steps that
+    // need one enabled or disabled.
     void showProjectLines();
+    // Whether the active project's folder is still there; when it has gone,
+    // no project is open any more and the user is told. False also when no
+    // project is open.
+    bool projectStillThere();
 
     void Btn_Click(QPushButton* sender);
     void Create_New_Project();
@@ -85,6 +90,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -92,6 +98,9 @@ private:
     // Caption of a step button, cut with "…" when it does not fit; the full
     // caption then leads its tool tip.
     void setStepCaption(QPushButton* button, const QString& caption, const QString& hint);
+    // The captions and hints of the step buttons; steps 2 to 5 only with a
+    // project open.
+    void showSteps();
     QPushButton* makeStepButton(const char* name, int top, const char* themeIcon, QStyle::StandardPixmap fallback);
     QPushButton* makeIconButton(const char* name, int left, const QIcon& glyph);
     QLabel* makeLabel(const char* name, int left, int top);

@@ -2,6 +2,7 @@
 
 #include "app/SoftOptions.hpp"
 #include "common/MessageService.hpp"
+#include "lang/StringTable.hpp"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -20,15 +21,20 @@ VersionCheck::VersionCheck(QObject* parent) : QObject(parent) {
     deadline_ = new QTimer(this);
     deadline_->setSingleShot(true);
     connect(deadline_, &QTimer::timeout, this, [this] {
+        timedOut_ = true;
         if (reply_) reply_->abort(); // reported as a failed request
     });
 }
 
 void VersionCheck::start(const std::string& baseAddress) {
     cancel();
+    timedOut_ = false;
+    tooLong_ = false;
     const std::optional<std::string> url = app::versionRequestUrl(baseAddress);
     if (!url) {
         // Not a web address: the check fails like a request without network.
+        finding_ = app::VersionFinding::NoService;
+        noServiceText_ = qs(app::noServiceText(false, 0, lang::say(6263, {baseAddress})));
         QTimer::singleShot(0, this, [this] { emit finished(false); });
         return;
     }
@@ -44,8 +50,10 @@ void VersionCheck::start(const std::string& baseAddress) {
     request.setTransferTimeout(timeoutMs);
     reply_ = network_->get(request);
     QNetworkReply* reply = reply_;
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
-        if (received > kMaxAnswerBytes) reply->abort();
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64) {
+        if (received <= kMaxAnswerBytes) return;
+        tooLong_ = true;
+        reply->abort();
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
     deadline_->start(timeoutMs);
@@ -67,12 +75,21 @@ void VersionCheck::onFinished(QNetworkReply* reply) {
     if (reply != reply_) return;
     reply_ = nullptr;
     deadline_->stop();
-    bool newer = false;
+    finding_ = app::VersionFinding::NoService;
+    noServiceText_.clear();
     if (reply->error() == QNetworkReply::NoError) {
         const QByteArray answer = reply->read(kMaxAnswerBytes);
-        newer = app::Check_Version(std::string(answer.constData(), static_cast<std::size_t>(answer.size())));
+        finding_ = app::versionFinding(std::string(answer.constData(), static_cast<std::size_t>(answer.size())));
+        if (finding_ == app::VersionFinding::NoService) noServiceText_ = qs(app::noServiceText(false, 0, {}));
+    } else {
+        // A time-out of the transfer or of the whole request, an answer
+        // too long to be the service's, or a failure.
+        const bool timedOut = !tooLong_ && (timedOut_ || reply->error() == QNetworkReply::TimeoutError ||
+                                            reply->error() == QNetworkReply::OperationCanceledError);
+        noServiceText_ = qs(app::noServiceText(timedOut, (timeoutMs + 999) / 1000,
+                                               tooLong_ ? std::string() : utf8(reply->errorString())));
     }
-    emit finished(newer);
+    emit finished(finding_ == app::VersionFinding::Newer);
 }
 
 } // namespace tessivor::ui

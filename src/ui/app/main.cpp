@@ -17,7 +17,7 @@ public:
         } catch (const std::exception& e) {
             tessivor::ui::MessageService::error(activeWindow(), QString::fromUtf8(e.what()));
         } catch (...) {
-            tessivor::ui::MessageService::error(activeWindow(), QStringLiteral("Unexpected error"));
+            tessivor::ui::MessageService::error(activeWindow(), tessivor::ui::msg(tessivor::ui::kUnexpectedError));
         }
         return false;
     }

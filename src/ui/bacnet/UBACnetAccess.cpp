@@ -148,7 +148,7 @@ TFBACnetAccess::TFBACnetAccess(AppContext& ctx, TFImportEDEFile& importWindow, Q
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     chooseEdeFile = [](QWidget* parent, const QString& folder) {
-        return QFileDialog::getOpenFileName(parent, QString(), folder, qs(bacnet::kEdeFileFilter));
+        return QFileDialog::getOpenFileName(parent, QString(), folder, msg(bacnet::kEdeFileFilter));
     };
 
     // Tab follows the order of creation: the pages, the grid of the page

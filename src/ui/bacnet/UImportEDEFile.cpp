@@ -26,13 +26,13 @@ constexpr int kDeviceLabel = 4815;
 constexpr int kDeviceHint = 4839;
 
 struct ButtonTexts {
-    int caption; // -1: a caption of its own that no language changes
+    int caption;
     int hint;
 };
 constexpr ButtonTexts kOk{4802, 4835};
 constexpr ButtonTexts kCancel{4803, 4836};
-constexpr ButtonTexts kSelectAll{-1, 4837};
-constexpr ButtonTexts kUnselectAll{-1, 4838};
+constexpr ButtonTexts kSelectAll{bacnet::kSelectAllCaption, 4837};
+constexpr ButtonTexts kUnselectAll{bacnet::kUnselectAllCaption, 4838};
 
 void applyTexts(QPushButton* button, ButtonTexts texts) {
     if (texts.caption >= 0) button->setText(msg(texts.caption));
@@ -71,8 +71,6 @@ TFImportEDEFile::TFImportEDEFile(QWidget* parent) : TFFrameDialog(parent) {
 
     Btn_Select_All = addPanelButton("Btn_Select_All", 10);
     Btn_Unselect_All = addPanelButton("Btn_Unselect_All", 126);
-    Btn_Select_All->setText(QString::fromUtf8(bacnet::kSelectAllCaption));
-    Btn_Unselect_All->setText(QString::fromUtf8(bacnet::kUnselectAllCaption));
     Btn_OK = addPanelButton("Btn_OK", kClientWidth - 236);
     Btn_Cancel = addPanelButton("Btn_Cancel", kClientWidth - 120);
     const auto on = [this](QPushButton* button, void (TFImportEDEFile::*handler)()) {

@@ -13,7 +13,7 @@ enum class LanguageOrder {
     SoftOptions,
     Boot,
     ParGen,
-    ConnectionTest,
+    BrokerCheck,
     MqttSetTopic,
     BACnetAccess,
     ImportEDEFile,

@@ -3,6 +3,7 @@
 #include "common/Identity.hpp"
 #include "lang/StringTable.hpp"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <exception>
 
@@ -33,6 +34,10 @@ BoxAnswer MessageService::show(QWidget* parent, const BoxRequest& request) {
     if (request.buttons == BoxButtons::YesNoCancel) buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     QMessageBox box(icon, QString::fromUtf8(SW_Code.data(), static_cast<int>(SW_Code.size())), request.text, buttons,
                     parent);
+    // The buttons in the program's language, not the toolkit's.
+    for (auto [button, row] : {std::pair{QMessageBox::Ok, kButtonOk}, std::pair{QMessageBox::Cancel, kButtonCancel},
+                               std::pair{QMessageBox::Yes, kButtonYes}, std::pair{QMessageBox::No, kButtonNo}})
+        if (QAbstractButton* b = box.button(button)) b->setText(msg(row));
     switch (box.exec()) {
     case QMessageBox::Yes: return BoxAnswer::Yes;
     case QMessageBox::No: return BoxAnswer::No;
@@ -78,7 +83,7 @@ void guarded(QWidget* parent, const std::function<void()>& handler) {
     } catch (const std::exception& e) {
         MessageService::error(parent, QString::fromUtf8(e.what()));
     } catch (...) {
-        MessageService::error(parent, QStringLiteral("Unexpected error"));
+        MessageService::error(parent, msg(kUnexpectedError));
     }
 }
 

@@ -9,6 +9,14 @@ class QWidget;
 namespace tessivor::ui {
 
 enum class BoxKind { Error, Warning, Information, Confirmation };
+
+// Rows of the standard buttons' captions and of the report of an error
+// without a message.
+inline constexpr int kButtonOk = 6200;
+inline constexpr int kButtonCancel = 6201;
+inline constexpr int kButtonYes = 6202;
+inline constexpr int kButtonNo = 6203;
+inline constexpr int kUnexpectedError = 6204;
 enum class BoxButtons { Ok, YesNo, YesNoCancel };
 enum class BoxAnswer { Ok, Yes, No, Cancel };
 

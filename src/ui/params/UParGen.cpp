@@ -2,8 +2,9 @@
 
 #include "common/CollapsiblePanel.hpp"
 #include "common/MessageService.hpp"
-#include "mqtt/ConnectionTest.hpp"
-#include "mqtt/UConnectionTest.hpp"
+#include "lang/StringTable.hpp"
+#include "mqtt/BrokerCheck.hpp"
+#include "mqtt/UBrokerCheck.hpp"
 #include "params/Certificates.hpp"
 #include "params/ParGen.hpp"
 #include "params/ParGenWindow.hpp"
@@ -154,8 +155,6 @@ void TFParGen::buildPanels() {
     for (const params::PanelInfo& info : params::panelInfos()) {
         auto* panel = new TCollapsiblePanel(column_);
         panel->setObjectName(QString::fromLatin1(info.name));
-        // Titles are composed once, when the window is made.
-        panel->setTitle(qs(params::panelTitle(info.panel)));
         panels_[static_cast<std::size_t>(info.panel)] = panel;
         columnLayout_->addWidget(panel);
         const std::size_t index = static_cast<std::size_t>(info.panel);
@@ -275,7 +274,7 @@ QFileDialog* TFParGen::OD_Certificate() {
         certificateDialog_->setObjectName(QStringLiteral("OD_Certificate"));
         certificateDialog_->setFileMode(QFileDialog::ExistingFile);
         certificateDialog_->setAcceptMode(QFileDialog::AcceptOpen);
-        certificateDialog_->setNameFilter(QStringLiteral("Any Files (*)"));
+        certificateDialog_->setNameFilter(msg(6205));
         if (!certificateStartDir_.isEmpty()) certificateDialog_->setDirectory(certificateStartDir_);
     }
     return certificateDialog_;
@@ -290,6 +289,9 @@ void TFParGen::Set_Lang() {
     Btn_OK->setToolTip(msg(404));
     Btn_Cancel->setText(msg(403));
     Btn_Cancel->setToolTip(msg(405));
+    for (const params::PanelInfo& info : params::panelInfos())
+        panel(info.panel)->setTitle(qs(params::panelTitle(info.panel)));
+    if (certificateDialog_) certificateDialog_->setNameFilter(msg(6205));
 
     for (const params::ControlTexts& t : params::parGenControlTexts()) {
         QWidget* w = control(t.control);
@@ -307,16 +309,19 @@ void TFParGen::Set_Lang() {
         }
     }
 
-    // The lists whose items are texts of the table: refilled, and so back
-    // on their first item.
+    // The lists whose items are texts of the table: refilled. The Wi-Fi
+    // lists, whose items are rows of the original table, go back to their
+    // first item; the lists whose items were added to the table keep their
+    // choice (their values never depend on the language).
     filling_ = true;
     for (const params::Element& e : params::parGenElements()) {
         if (e.firstItemRow == 0) continue;
         auto* list = qobject_cast<QComboBox*>(control(e.control));
+        const int kept = e.firstItemRow >= lang::kExtraRowsFirst ? editor_.values.index(e.control) : 0;
         list->clear();
         for (std::size_t i = 0; i < e.items.size(); ++i) list->addItem(msg(e.firstItemRow + static_cast<int>(i)));
-        list->setCurrentIndex(0);
-        editor_.values.setIndex(e.control, 0);
+        list->setCurrentIndex(kept);
+        editor_.values.setIndex(e.control, kept);
     }
     filling_ = wasFilling;
 
@@ -543,9 +548,9 @@ void TFParGen::Btn_OnCertificate(const std::string& box) {
     });
 }
 
-TFConnectionTest* TFParGen::connectionTest() {
-    if (!connectionTest_) connectionTest_ = new TFConnectionTest(this);
-    return connectionTest_;
+TFBrokerCheck* TFParGen::brokerCheck() {
+    if (!brokerCheck_) brokerCheck_ = new TFBrokerCheck(this);
+    return brokerCheck_;
 }
 
 void TFParGen::Btn_MQTT_Test_ConnectionClick() {
@@ -555,7 +560,7 @@ void TFParGen::Btn_MQTT_Test_ConnectionClick() {
         mqtt::ConnectionSettings settings = mqtt::connectionSettings(editor_.values);
         const fs::path projectDir = ctx_.project.Project_Dir;
         mqtt::addProjectTopics(projectDir, settings);
-        connectionTest()->start(std::move(settings), params::certificatesFolder(projectDir));
+        brokerCheck()->start(std::move(settings), params::certificatesFolder(projectDir));
     });
 }
 

@@ -20,7 +20,7 @@ class QWheelEvent;
 namespace tessivor::ui {
 
 class TCollapsiblePanel;
-class TFConnectionTest;
+class TFBrokerCheck;
 
 // "Set Communication": the communication parameters of the active project
 // in nine collapsible panels. The controls are generated from the parameter
@@ -65,7 +65,7 @@ public:
     // The file dialog of the "..." buttons (created on first use).
     QFileDialog* OD_Certificate();
     // The connection test window (created on first use and kept).
-    TFConnectionTest* connectionTest();
+    TFBrokerCheck* brokerCheck();
 
     QScrollArea* CPG = nullptr;
     QPushButton* Btn_OK = nullptr;
@@ -100,7 +100,7 @@ private:
     // between octets, the show / hide button of a password box).
     std::map<std::string, std::vector<QWidget*>, std::less<>> rowExtras_;
     QFileDialog* certificateDialog_ = nullptr;
-    TFConnectionTest* connectionTest_ = nullptr;
+    TFBrokerCheck* brokerCheck_ = nullptr;
     QString certificateStartDir_;
     bool filling_ = false;
     int wheelRemainder_ = 0;

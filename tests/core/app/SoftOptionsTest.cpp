@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace tessivor::app;
+using tessivor::ResourceFolders;
 using tessivor::test::TempDir;
 using tessivor::test::writeFile;
 namespace fs = std::filesystem;
@@ -56,6 +57,30 @@ TEST(Version, CheckVersionAgainstProgramVersion) {
     for (const Case& c : cases) EXPECT_EQ(Check_Version(c.answer), c.newer) << '"' << c.answer << '"';
 }
 
+// The options dialog says "No Update Available" only when the service said
+// so; a check that reached no service says that instead.
+TEST(Version, FindingTellsANoAnswerFromNoNewerVersion) {
+    struct Case {
+        const char* answer;
+        VersionFinding finding;
+    };
+    const Case cases[] = {
+        {"VER. 1.011", VersionFinding::Newer},
+        {"VER. 1.010\r\n", VersionFinding::Current},
+        {"ver. 0.000", VersionFinding::Current}, // the service knows no version
+        {"", VersionFinding::NoService},         // a failed request
+        {"<html>Login to the guest network</html>", VersionFinding::NoService},
+        {"VER. 1.0", VersionFinding::NoService},
+        {"1.011", VersionFinding::NoService},
+    };
+    for (const Case& c : cases) EXPECT_EQ(versionFinding(c.answer), c.finding) << '"' << c.answer << '"';
+    EXPECT_EQ(noServiceText(true, 10, ""), "No answer from the version service within 10 s");
+    EXPECT_EQ(noServiceText(false, 10, "Connection refused"),
+              "The version service could not be reached: Connection refused");
+    EXPECT_EQ(noServiceText(false, 10, ""),
+              "The answer did not come from the version service (no \"VER. \" and a version): is its address right?");
+}
+
 TEST(Version, RequestUrl) {
     const std::string path = "/home/download/GetversionSW.asp?nomesw=RM48260";
     EXPECT_EQ(versionRequestUrl(kMakerSite), std::string(kMakerSite) + path);
@@ -82,26 +107,26 @@ TEST(LanguageFiles, OfferedFilesAndOrder) {
     // Judged by the mode bits: the same list for root, who could write the
     // read-only file anyway.
     const std::vector<std::string> expected = {"Deutsch.lng", "English.lng", "italiano.lng", "Link.lng"};
-    EXPECT_EQ(Create_Lang_List(dir.path()), expected);
-    EXPECT_TRUE(Create_Lang_List(dir / "missing").empty());
+    EXPECT_EQ(Create_Lang_List(ResourceFolders(dir.path())), expected);
+    EXPECT_TRUE(Create_Lang_List(ResourceFolders(dir / "missing")).empty());
 }
 
 TEST(LanguageFiles, FlagPictures) {
     TempDir dir;
-    EXPECT_FALSE(flagPicture(dir.path(), "Italiano").has_value());
+    EXPECT_FALSE(flagPicture(ResourceFolders(dir.path()), "Italiano").has_value());
     EXPECT_EQ(defaultFlagToCreate(dir.path()), dir / "DefaultFlag.png");
 
     writeFile(dir / "DefaultFlag.png", "png");
-    EXPECT_EQ(flagPicture(dir.path(), "Italiano"), dir / "DefaultFlag.png");
+    EXPECT_EQ(flagPicture(ResourceFolders(dir.path()), "Italiano"), dir / "DefaultFlag.png");
     EXPECT_FALSE(defaultFlagToCreate(dir.path()).has_value());
     writeFile(dir / "DefaultFlag.bmp", "bmp");
-    EXPECT_EQ(flagPicture(dir.path(), "Italiano"), dir / "DefaultFlag.bmp");
+    EXPECT_EQ(flagPicture(ResourceFolders(dir.path()), "Italiano"), dir / "DefaultFlag.bmp");
     writeFile(dir / "Italiano.png", "png");
-    EXPECT_EQ(flagPicture(dir.path(), "Italiano"), dir / "Italiano.png");
+    EXPECT_EQ(flagPicture(ResourceFolders(dir.path()), "Italiano"), dir / "Italiano.png");
     writeFile(dir / "Italiano.bmp", "bmp");
-    EXPECT_EQ(flagPicture(dir.path(), "Italiano"), dir / "Italiano.bmp");
+    EXPECT_EQ(flagPicture(ResourceFolders(dir.path()), "Italiano"), dir / "Italiano.bmp");
     fs::create_directories(dir / "Deutsch.bmp"); // a folder is no picture
-    EXPECT_EQ(flagPicture(dir.path(), "Deutsch"), dir / "DefaultFlag.bmp");
+    EXPECT_EQ(flagPicture(ResourceFolders(dir.path()), "Deutsch"), dir / "DefaultFlag.bmp");
 
     // A user's own DefaultFlag.bmp alone also keeps ours away.
     TempDir user;
@@ -132,7 +157,7 @@ TEST(LanguagePages, PageArithmetic) {
     };
     TempDir dir;
     for (const Case& c : cases) {
-        const LanguagePage p = languagePage(languageFiles(c.files), c.page, dir.path());
+        const LanguagePage p = languagePage(languageFiles(c.files), c.page, ResourceFolders(dir.path()));
         SCOPED_TRACE(std::to_string(c.files) + " files, page " + std::to_string(c.page));
         EXPECT_EQ(p.page, c.page);
         EXPECT_EQ(p.pages, c.pages);
@@ -153,22 +178,24 @@ TEST(SoftOptionsEditor, PagingChoosingAndStoring) {
     s.enable_internet = true;
     s.Double_Click_Auto_Size = true;
     SoftOptionsEditor e;
-    e.open(s, dir.path());
+    e.open(s, ResourceFolders(dir.path()));
     EXPECT_EQ(e.Language_In_Use, "English");
     EXPECT_EQ(e.Show_Page, 1);
     EXPECT_TRUE(e.internet);
     EXPECT_FALSE(e.update);
     EXPECT_TRUE(e.doubleClickAutoSize);
 
-    EXPECT_EQ(e.slotLanguage(5), "L15");
+    // The built-in English comes first, without a file of its own.
+    EXPECT_EQ(e.slotLanguage(0), "English");
+    EXPECT_EQ(e.slotLanguage(5), "L14");
     e.previousPage();
     EXPECT_EQ(e.Show_Page, 1);
     e.nextPage();
     EXPECT_EQ(e.Show_Page, 2);
     e.nextPage();
     EXPECT_EQ(e.Show_Page, 2);
-    EXPECT_EQ(e.slotLanguage(0), "L16");
-    EXPECT_FALSE(e.slotLanguage(1).has_value());
+    EXPECT_EQ(e.slotLanguage(1), "L16");
+    EXPECT_FALSE(e.slotLanguage(2).has_value());
     EXPECT_FALSE(e.slotLanguage(-1).has_value());
     EXPECT_EQ(e.switchQuestion("L16"), "Do you want to change the Language from English to L16?");
 
@@ -186,6 +213,28 @@ TEST(SoftOptionsEditor, PagingChoosingAndStoring) {
     EXPECT_TRUE(stored.Double_Click_Auto_Size);
     EXPECT_FALSE(updateTimerEnabled(stored));
     EXPECT_EQ(stored.Last_IP_Address, s.Last_IP_Address);
+}
+
+TEST(SoftOptionsEditor, EnglishIsAlwaysOfferedAndCancelRestoresTheLanguage) {
+    TempDir dir;
+    writeFile(dir / "Deutsch.lng", "STR0 = x\n");
+    writeFile(dir / "Italiano.lng", "STR0 = x\n");
+    Settings s;
+    s.Language = "Italiano";
+    SoftOptionsEditor e;
+    e.open(s, ResourceFolders(dir.path()));
+    EXPECT_EQ(e.SL_Languages, (std::vector<std::string>{"Deutsch.lng", "English.lng", "Italiano.lng"}));
+    EXPECT_FALSE(e.languageToRestore(s).has_value());
+    e.Language_In_Use = "English"; // chosen in the dialog, then Cancel
+    EXPECT_EQ(e.languageToRestore(s), "Italiano");
+
+    // A file of its own is listed once; no file at all still offers English.
+    writeFile(dir / "English.lng", "STR0 = x\n");
+    e.open(s, ResourceFolders(dir.path()));
+    EXPECT_EQ(e.SL_Languages, (std::vector<std::string>{"Deutsch.lng", "English.lng", "Italiano.lng"}));
+    TempDir empty;
+    e.open(s, ResourceFolders(empty.path()));
+    EXPECT_EQ(e.SL_Languages, std::vector<std::string>{"English.lng"});
 }
 
 TEST(SoftOptionsEditor, ConnectionEnablingRule) {

@@ -73,7 +73,7 @@ TEST(Encoding, ByteOrderMarksAndWindows1252) {
     EXPECT_FALSE(isValidUtf8("\xE9t\xE9"));    // Windows-1252 text
 }
 
-TEST(Encoding, GuessingUtf8WithoutByteOrderMark) {
+TEST(Encoding, UnmarkedTextIsUtf8WhenWellFormedElseOfItsDetectedCodePage) {
     struct Case {
         std::string bytes, text;
     };
@@ -97,5 +97,49 @@ TEST(Encoding, GuessingUtf8WithoutByteOrderMark) {
          "a"},
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(decodeTextGuessingUtf8(c.bytes), c.text) << c.bytes;
+    for (const Case& c : cases) EXPECT_EQ(decodeTextDetectingCodePage(c.bytes).text, c.text) << c.bytes;
+}
+
+// Language files of older tools carry the code page of the translator's
+// system and no mark: a Cyrillic file in Windows-1251 must not be read as
+// Windows-1252.
+TEST(Encoding, LegacyCodePageIsDetectedAndAnUnsureDetectionFallsBackToWindows1252) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string text;
+        const char* encoding;
+        bool detected;
+    };
+    const Case cases[] = {
+        {"Cyrillic Windows-1251",
+         "STR15 = \xCD\xEE\xE2\xE0\xFF \xEA\xEE\xED\xF4\xE8\xE3\xF3\xF0\xE0\xF6\xE8\xFF\r\n"
+         "STR16 = \xCE\xF2\xEA\xF0\xFB\xF2\xFC \xEA\xEE\xED\xF4\xE8\xE3\xF3\xF0\xE0\xF6\xE8\xFE\r\n",
+         "STR15 = \u041D\u043E\u0432\u0430\u044F "
+         "\u043A\u043E\u043D\u0444\u0438\u0433\u0443\u0440\u0430\u0446\u0438\u044F\r\n"
+         "STR16 = \u041E\u0442\u043A\u0440\u044B\u0442\u044C "
+         "\u043A\u043E\u043D\u0444\u0438\u0433\u0443\u0440\u0430\u0446\u0438\u044E\r\n",
+         "windows-1251", true},
+        {"Greek Windows-1253", "STR16 = \xC5\xEB\xEB\xE7\xED\xE9\xEA\xDC\r\n",
+         "STR16 = \u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC\r\n", "windows-1253", true},
+        {"German Windows-1252",
+         "STR15 = Ger\xE4t \xF6"
+         "ffnen\r\nSTR16 = Schlie\xDF"
+         "en\r\n",
+         "STR15 = Ger\u00E4t \u00F6ffnen\r\nSTR16 = Schlie\u00DFen\r\n", "windows-1252", true},
+        // Too little text to tell: read as Windows-1252.
+        {"Unsure", "STR16 = Modalit\xE0\r\n", "STR16 = Modalit\u00E0\r\n", "windows-1252", false},
+        {"Marked", "\xEF\xBB\xBFSTR16 = \xD0\x9E\r\n", "STR16 = \u041E\r\n", "UTF-8", false},
+    };
+    for (const Case& c : cases) {
+        const DecodedText d = decodeTextDetectingCodePage(c.bytes);
+        EXPECT_EQ(d.text, c.text) << c.name;
+        EXPECT_EQ(d.encoding, c.encoding) << c.name;
+        EXPECT_EQ(d.detected, c.detected) << c.name;
+    }
+}
+
+TEST(Encoding, CodePageConversionMarksUndefinedBytes) {
+    EXPECT_EQ(codePageToUtf8("\xC0\x98", "CP1251"), std::optional<std::string>("\u0410\uFFFD"));
+    EXPECT_EQ(codePageToUtf8("x", "NO-SUCH-CODE-PAGE"), std::nullopt);
 }

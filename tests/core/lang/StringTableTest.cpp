@@ -37,6 +37,11 @@ TEST(LanguageLine, RulesOfOneLine) {
         {"STR20 =    ", -1, ""},
         {"STR5 = /#/ note", -1, ""}, // only a comment
         {"STR5100 = x", -1, ""},
+        {"STR5299 = x", -1, ""},
+        {"STR5300 = x", -1, ""}, // spare: nothing above the table below 6000
+        {"STR6000 = twin", 6000, "twin"},
+        {"STR6599 = last", 6599, "last"},
+        {"STR6600 = x", -1, ""},
         {"STR-1 = x", -1, ""},
         {"str20 = x", -1, ""},
         {"STR20 x", -1, ""},
@@ -59,7 +64,7 @@ TEST(LanguageLine, RulesOfOneLine) {
 
 TEST(StringTable, BuiltinTextsAndFixedRows) {
     StringTable t;
-    EXPECT_EQ(t.rowCount(), 5300);
+    EXPECT_EQ(t.rowCount(), kRowCount);
     EXPECT_EQ(t.text(9), "None Configuration Opened ");
     EXPECT_EQ(t.text(6), " ");
     t.applyLanguageText("STR5105 = changed\nSTR18 = Fehler\n");
@@ -67,6 +72,32 @@ TEST(StringTable, BuiltinTextsAndFixedRows) {
     EXPECT_EQ(t.text(18), "Fehler");
     t.resetToBuiltin();
     EXPECT_EQ(t.text(18), "Error! Project not Valid");
+}
+
+// Rows 5100 to 5299 keep their text, so the windows show each through a
+// twin row above the table, which a language file translates.
+TEST(StringTable, FixedRowsAreShownThroughTranslatableTwins) {
+    StringTable t;
+    EXPECT_EQ(fixedRowTwin(5105), 6005);
+    EXPECT_EQ(t.text(6005), "IP Address 1");
+    EXPECT_EQ(t.shown(5105), "IP Address 1");
+    t.applyLanguageText("STR6005 = IP-Adresse 1\nSTR5105 = ignored\nSTR6599 = last\nSTR6600 = outside\n");
+    EXPECT_EQ(t.text(5105), "IP Address 1");
+    EXPECT_EQ(t.shown(5105), "IP-Adresse 1");
+    EXPECT_EQ(t.shown(18), t.text(18));
+    EXPECT_EQ(t.text(6599), "last");
+    EXPECT_EQ(t.text(6600), "");
+    t.resetToBuiltin();
+    EXPECT_EQ(t.shown(5105), "IP Address 1");
+    // Every row the original table leaves untranslatable has its twin,
+    // and the template lists the twins with a note saying whose they are.
+    for (int row = Max_Lang_Index; row < kSpecifiedRowCount; ++row) ASSERT_EQ(t.text(fixedRowTwin(row)), t.text(row));
+    const std::string file = languageTemplate(t, false);
+    EXPECT_NE(file.find("\nRows 6000 to 6199 are the texts of rows 5100 to 5299 in the windows: translate them "
+                        "here.\nSTR6001 = "),
+              std::string::npos);
+    EXPECT_NE(file.find("\nSTR6005 = IP Address 1\n"), std::string::npos);
+    EXPECT_NE(file.find("\nSTR6500 = "), std::string::npos);
 }
 
 TEST(StringTable, LineEndsAndLaterLinesWin) {
@@ -121,19 +152,19 @@ TEST(StringTable, LoadTextsFallsBackToEnglishThenBuiltin) {
     StringTable t;
 
     std::string language = "Deutsch";
-    t.loadTexts(dir.path(), language); // no file at all
+    t.loadTexts(tessivor::ResourceFolders(dir.path()), language); // no file at all
     EXPECT_EQ(language, "English");
     EXPECT_EQ(t.text(16), "Open Configuration");
 
     writeFile(dir / "English.lng", "STR16 = Open it\n");
     language = "Deutsch";
-    t.loadTexts(dir.path(), language);
+    t.loadTexts(tessivor::ResourceFolders(dir.path()), language);
     EXPECT_EQ(language, "English");
     EXPECT_EQ(t.text(16), "Open it");
 
     writeFile(dir / "Deutsch.lng", "STR15 = Neu\n");
     language = "Deutsch";
-    t.loadTexts(dir.path(), language);
+    t.loadTexts(tessivor::ResourceFolders(dir.path()), language);
     EXPECT_EQ(language, "Deutsch");
     EXPECT_EQ(t.text(15), "Neu");
     EXPECT_EQ(t.text(16), "Open Configuration"); // back to built-in, English.lng not applied
@@ -146,7 +177,7 @@ TEST(StringTable, TemplateRoundTripsThroughALanguageFile) {
     StringTable copy;
     copy.applyLanguageText("STR9 = x\nSTR10 = y\n");
     copy.applyLanguageText(file);
-    for (int row = 0; row < Max_Lang_Index; ++row) ASSERT_EQ(copy.text(row), source.text(row)) << "row " << row;
+    for (int row = 0; row < kRowCount; ++row) ASSERT_EQ(copy.text(row), source.text(row)) << "row " << row;
     EXPECT_EQ(file.find("STR5100"), std::string::npos);
     EXPECT_NE(languageTemplate(source, true).find("STR5105 = IP Address 1\n"), std::string::npos);
 }
@@ -169,7 +200,7 @@ TEST(StringTable, LanguageFileThatIsNotAFileIsRefusedAtOnce) {
             EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
         }
         std::string language = std::filesystem::path(name).stem().string();
-        table.loadTexts(dir.path(), language);
+        table.loadTexts(tessivor::ResourceFolders(dir.path()), language);
         EXPECT_EQ(language, "English");
         EXPECT_EQ(table.text(18), "Error! Project not Valid");
     }
@@ -198,6 +229,27 @@ TEST(StringTable, Utf8WithoutByteOrderMarkKeepsAccentsAndPilcrows) {
     EXPECT_EQ(t.text(15), "Cr\xC3\xA9"
                           "er");
     EXPECT_EQ(t.text(16), " Ouvrir ");
+}
+
+// A language file of an older tool on a Cyrillic system: Windows-1251 and
+// no mark. Its code page is told from its bytes, and the pilcrows (byte
+// 0xB6 in every Windows code page) keep their blanks.
+TEST(StringTable, Windows1251FileWithoutMarkIsReadAsCyrillic) {
+    TempDir dir;
+    writeFile(
+        dir / "Russkij.lng",
+        "STR15 = \xCD\xEE\xE2\xE0\xFF \xEA\xEE\xED\xF4\xE8\xE3\xF3\xF0\xE0\xF6\xE8\xFF\r\n"
+        "STR16 = \xCE\xF2\xEA\xF0\xFB\xF2\xFC \xEA\xEE\xED\xF4\xE8\xE3\xF3\xF0\xE0\xF6\xE8\xFE\r\n"
+        "STR9 = \xB6\xCA\xEE\xED\xF4\xE8\xE3\xF3\xF0\xE0\xF6\xE8\xFF \xED\xE5 \xEE\xF2\xEA\xF0\xFB\xF2\xE0 \xB6\r\n");
+    StringTable t;
+    t.applyLanguageFile(dir / "Russkij.lng");
+    EXPECT_EQ(
+        t.text(15),
+        "\u041D\u043E\u0432\u0430\u044F \u043A\u043E\u043D\u0444\u0438\u0433\u0443\u0440\u0430\u0446\u0438\u044F");
+    EXPECT_EQ(t.text(16), "\u041E\u0442\u043A\u0440\u044B\u0442\u044C "
+                          "\u043A\u043E\u043D\u0444\u0438\u0433\u0443\u0440\u0430\u0446\u0438\u044E");
+    EXPECT_EQ(t.text(9), "\u041A\u043E\u043D\u0444\u0438\u0433\u0443\u0440\u0430\u0446\u0438\u044F \u043D\u0435 "
+                         "\u043E\u0442\u043A\u0440\u044B\u0442\u0430 ");
 }
 
 TEST(StringTable, TemplateListsUsedBlankRowsButNotSpareOnes) {

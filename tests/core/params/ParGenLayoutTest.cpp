@@ -229,7 +229,7 @@ TEST(ParGenLayout, WindowAidsAndTitles) {
 
 // The connection test button sits on its own line under the MQTT rows,
 // whatever rows the choices show; it is a button, never a value row.
-TEST(ParGenLayout, ConnectionTestButtonFollowsTheLastMqttRow) {
+TEST(ParGenLayout, BrokerCheckButtonFollowsTheLastMqttRow) {
     ASSERT_EQ(panelButtons().size(), 1u);
     const PanelButton& b = panelButtons()[0];
     EXPECT_STREQ(b.name, "Btn_MQTT_Test_Connection");

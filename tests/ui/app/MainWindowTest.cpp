@@ -3,8 +3,10 @@
 #include "app/UOpenConf.hpp"
 #include "app/UTessivoreFirmWare.hpp"
 #include "app/UWindows.hpp"
+#include "common/Error.hpp"
 #include "common/LanguageRegistry.hpp"
 #include "common/Pictures.hpp"
+#include "image/USaveBincc.hpp"
 #include "lang/StringTable.hpp"
 #include "update/UBoot.hpp"
 
@@ -91,23 +93,109 @@ private slots:
         QCOMPARE(test::readFile(dir / "Tessivor.xml.bad"), std::string("<Conf_Settings><lastproj>"));
     }
 
-    void stepButtonsWithoutProjectShowMessage18Only() {
+    // Steps 2 to 5 need a project: disabled until one is open, with a hint
+    // that says so; should one run anyway, it shows message 18 only.
+    void stepsWithoutProjectAreDisabledAndSayWhy() {
         TempDir dir;
         MessageRecorder boxes;
         auto w = createWindows(dir.path());
-        // Should a window open, close it again so that the test cannot hang.
-        test::OnModal anyWindow([](QWidget* m) { static_cast<QDialog*>(m)->reject(); });
-        for (QPushButton* b : {w->main->Btn_Prm_Gen, w->main->Btn_MQTT_Set_Topic, w->main->Btn_BACnet_SetAccess,
-                               w->main->Btn_CreateBin}) {
-            boxes.boxes.clear();
-            QTest::mouseClick(b, Qt::LeftButton);
-            QCOMPARE(int(boxes.boxes.size()), 1);
-            QCOMPARE(boxes.boxes[0].text, QString("Error! Project not Valid"));
-            QCOMPARE(boxes.boxes[0].buttons, BoxButtons::Ok);
+        TFTessivoreFirmWare& m = *w->main;
+        {
+            // Should a window open, close it again so that the test cannot hang.
+            test::OnModal anyWindow([](QWidget* d) { static_cast<QDialog*>(d)->reject(); });
+            for (QPushButton* b : {m.Btn_Prm_Gen, m.Btn_MQTT_Set_Topic, m.Btn_BACnet_SetAccess, m.Btn_CreateBin}) {
+                QVERIFY(!b->isEnabled());
+                QCOMPARE(b->toolTip(), QString("Open or create a configuration first (Step 1)"));
+                QCOMPARE(b->accessibleDescription(), b->toolTip());
+                QTest::mouseClick(b, Qt::LeftButton);
+                QVERIFY(boxes.boxes.empty());
+                m.Btn_Click(b);
+                QCOMPARE(int(boxes.boxes.size()), 1);
+                QCOMPARE(boxes.boxes[0].text, QString("Error! Project not Valid"));
+                QCOMPARE(boxes.boxes[0].buttons, BoxButtons::Ok);
+                boxes.boxes.clear();
+            }
+            QVERIFY(m.Btn_New->isEnabled() && m.Btn_Open->isEnabled());
+            QTest::qWait(30);
+            QCOMPARE(anyWindow.count, 0);
         }
-        QTest::qWait(30);
-        QCOMPARE(anyWindow.count, 0);
         QVERIFY(!fs::exists(dir / "PROJECTS" / "bin"));
+
+        // With a project, every step is there with its own hint.
+        {
+            test::OnModal modal([](QWidget* d) {
+                auto* n = static_cast<TFNew_Project*>(d);
+                QTest::keyClicks(n->E_New_Proj, "Plant");
+                QTest::keyClick(n->E_New_Proj, Qt::Key_Return);
+            });
+            QTest::mouseClick(m.Btn_New, Qt::LeftButton);
+        }
+        QVERIFY(m.Btn_Prm_Gen->isEnabled() && m.Btn_CreateBin->isEnabled());
+        QCOMPARE(m.Btn_Prm_Gen->toolTip(), QString("Set the main parameters of Protocols"));
+    }
+
+    // A project deleted (or moved) while it is open is reported, no project
+    // is open afterwards, and no step makes its folder again.
+    void deletedProjectIsReportedAndNeverRecreated() {
+        TempDir dir;
+        const fs::path plant = dir / "PROJECTS" / "Plant";
+        fs::create_directories(plant / "bin");
+        app::Settings s;
+        s.Project_Name = "Plant";
+        app::saveSettings(s, dir / "Tessivor.xml");
+        MessageRecorder boxes;
+        auto w = createWindows(dir.path());
+        TFTessivoreFirmWare& m = *w->main;
+        QVERIFY(m.context().project.isOpen());
+        fs::remove_all(plant);
+        test::OnModal anyWindow([](QWidget* d) { static_cast<QDialog*>(d)->reject(); });
+        m.Btn_Click(m.Btn_CreateBin);
+        QCOMPARE(int(boxes.boxes.size()), 1);
+        QCOMPARE(boxes.boxes[0].kind, BoxKind::Error);
+        QCOMPARE(boxes.boxes[0].text, QString("The configuration \"Plant\" no longer exists: its folder \"%1\" was "
+                                              "deleted or moved. No configuration is open now.")
+                                          .arg(QString::fromStdString(plant.string())));
+        QVERIFY(!fs::exists(plant));
+        QCOMPARE(anyWindow.count, 0);
+        QVERIFY(!m.context().project.isOpen());
+        QCOMPARE(m.L_Name_Conf->text(), QString("None Configuration Opened "));
+        QVERIFY(!m.Btn_CreateBin->isEnabled());
+
+        // Coming back to the main window finds it out too.
+        fs::create_directories(dir / "PROJECTS" / "Other");
+        m.context().settings.Project_Name = "Other";
+        m.context().project.open(dir / "PROJECTS", "Other");
+        m.showProjectLines();
+        fs::remove_all(dir / "PROJECTS" / "Other");
+        boxes.boxes.clear();
+        m.show();
+        m.activateWindow();
+        QTRY_COMPARE(int(boxes.boxes.size()), 1);
+        QVERIFY(boxes.boxes[0].text.contains("\"Other\" no longer exists"));
+        QVERIFY(!m.context().project.isOpen());
+        QVERIFY(!fs::exists(dir / "PROJECTS" / "Other"));
+
+        // The compiler itself never makes a project folder.
+        image::ImageCompiler compiler(dir / "PROJECTS" / "Gone");
+        compiler.Build_Image();
+        QVERIFY_THROWS_EXCEPTION(tessivor::Error, compiler.Write_Bank_Files());
+        QVERIFY(!fs::exists(dir / "PROJECTS" / "Gone"));
+    }
+
+    void longProjectNameIsCutWithTheWholeNameAsItsTip() {
+        TempDir dir;
+        const std::string name(181, 'N');
+        fs::create_directories(dir / "PROJECTS" / name);
+        app::Settings s;
+        s.Project_Name = name;
+        app::saveSettings(s, dir / "Tessivor.xml");
+        auto w = createWindows(dir.path());
+        TFTessivoreFirmWare& m = *w->main;
+        QVERIFY(m.L_Name_Conf_L2->text().endsWith(QChar(0x2026)));
+        QCOMPARE(m.L_Name_Conf_L2->toolTip(), QString::fromStdString(name));
+        QCOMPARE(m.L_Name_Conf_L2->accessibleName(), QString::fromStdString(name));
+        // Inside its frame.
+        QVERIFY(m.L_Name_Conf_L2->geometry().right() <= m.Shape2->geometry().right());
     }
 
     void newProjectBecomesActive() {
@@ -143,7 +231,12 @@ private slots:
         const std::pair<QString, QString> cases[] = {
             {"", "Error! Name Project is not valid"},
             {"Taken", "Error! Name project is not valid because directory already exists"},
-            {"../Outside", "Error! Name project is not valid"},
+            {"../Outside",
+             "Error! A project name must not begin with \".\": the folder would be hidden and never listed"},
+            {"a:b*c?", "Error! A project name cannot hold the character :: Windows does not allow < > : \" / \\ | ? * "
+                       "in a folder name"},
+            {"CON", "Error! \"CON\" is a device name on Windows (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, "
+                    "also with an extension): a Windows computer could not hold this project"},
         };
         for (const auto& [name, message] : cases) {
             boxes.boxes.clear();
@@ -197,6 +290,18 @@ private slots:
         QTest::mouseClick(w->main->Btn_Open, Qt::LeftButton);
         QVERIFY(!w->main->context().project.isOpen());
         QCOMPARE(w->main->L_Name_Conf->text(), QString("None Configuration Opened "));
+
+        // A name chosen at an earlier showing is not handed back once its
+        // folder has gone: the empty list chooses nothing.
+        fs::create_directories(dir / "PROJECTS" / "Plant");
+        QTest::mouseClick(w->main->Btn_Open, Qt::LeftButton);
+        QVERIFY(w->main->context().project.isOpen());
+        fs::remove_all(dir / "PROJECTS" / "Plant");
+        boxes.boxes.clear();
+        QTest::mouseClick(w->main->Btn_Open, Qt::LeftButton);
+        QCOMPARE(w->openConf->Name_Conf, std::string());
+        QVERIFY(!w->main->context().project.isOpen());
+        QVERIFY(!fs::exists(dir / "PROJECTS" / "Plant"));
     }
 
     void languageFileAppliesAtStart() {
@@ -370,6 +475,16 @@ private slots:
         a.show();
         QCOMPARE(a.focusWidget(), a.LbButton1);
         a.close();
+
+        // Its captions are texts of the table: a language changes them.
+        QCOMPARE(a.Label6->text(), QString("Software Code : "));
+        QCOMPARE(a.LbButton1->text(), QString("OK"));
+        lang::Strings().applyLanguageText("STR6222 = \xC2\xB6"
+                                          "Codice software : \xC2\xB6\nSTR6200 = Va bene\nSTR6220 = Informazioni\n");
+        ui::Change_Language();
+        QCOMPARE(a.Label6->text(), QString("Codice software : "));
+        QCOMPARE(a.LbButton1->text(), QString("Va bene"));
+        QCOMPARE(a.windowTitle(), QString("Informazioni"));
     }
 
     void languageChangeFollowsTheWindowOrder() {

@@ -83,11 +83,11 @@ private slots:
         auto w = createWindows(dir.path());
         TFSoftOptions& d = *w->softOptions;
         d.prepare();
-        QVERIFY(visibleSlots(d).isEmpty());
-        QCOMPARE(d.L_Page_Lang->text(), QString("Page 1 / 0"));
+        // The read-only file is not offered; the built-in English always is.
+        QCOMPARE(visibleSlots(d), QStringList({"English"}));
+        QCOMPARE(d.L_Page_Lang->text(), QString("Page 1 / 1"));
         QVERIFY(d.Btn_Prev->isHidden());
         QVERIFY(d.Btn_Next->isHidden());
-        for (QToolButton* flag : d.I_L) QVERIFY(flag->isHidden());
     }
 
     // An installed program: the languages installed with it and the user's
@@ -120,12 +120,11 @@ private slots:
         QCOMPARE(app::loadSettings(data / "Tessivor.xml").settings.Language, std::string("English"));
     }
 
-    void switchingAsksRelabelsAndCancelKeepsTheSetting() {
+    void switchingAsksRelabelsAndCancelRestoresTheLanguage() {
         TempDir dir;
         test::writeFile(dir / "LANGUAGE" / "Italiano.lng",
                         "STR15 = Nuova Configurazione\nSTR202 = Configurazioni disponibili\nSTR302 = Lingua\n"
                         "STR304 = \xC2\xB6Lingua scelta : \xC2\xB6\n");
-        writeLanguages(dir, {"English"});
         app::Settings s;
         app::saveSettings(s, dir / "Tessivor.xml");
         const std::string before = test::readFile(dir / "Tessivor.xml");
@@ -147,7 +146,8 @@ private slots:
         QCOMPARE(boxes.boxes[0].text, QString("Do you want to change the Language from English to Italiano?"));
         QCOMPARE(w->main->Btn_New->text(), QString("New Configuration"));
 
-        // Yes: every window follows at once; Cancel keeps the old setting.
+        // Yes: every window follows at once; Cancel keeps the old setting
+        // and brings the old language back on the screen too.
         boxes.answerWith(BoxAnswer::Yes);
         QString selected, tab;
         {
@@ -161,10 +161,21 @@ private slots:
         }
         QCOMPARE(selected, QString("Lingua scelta : Italiano"));
         QCOMPARE(tab, QString("Lingua"));
-        QCOMPARE(w->main->Btn_New->text(), QString("Nuova Configurazione"));
-        QCOMPARE(w->openConf->Label1->text(), QString("Configurazioni disponibili"));
+        QCOMPARE(w->main->Btn_New->text(), QString("New Configuration"));
+        QCOMPARE(w->openConf->Label1->text(), QString("List of Avaliable Configurations"));
+        QCOMPARE(d.PC_Options->tabText(0), QString("Language"));
         QCOMPARE(w->main->context().settings.Language, std::string("English"));
         QCOMPARE(test::readFile(dir / "Tessivor.xml"), before);
+
+        // Yes, then the close box: the same as Cancel.
+        {
+            test::OnModal modal([&](QWidget*) {
+                QTest::mouseClick(d.L_L[1], Qt::LeftButton);
+                d.close();
+            });
+            QTest::mouseClick(w->main->Btn_Opz, Qt::LeftButton);
+        }
+        QCOMPARE(w->main->Btn_New->text(), QString("New Configuration"));
 
         // Chosen again and confirmed with OK: the settings file records it.
         {
@@ -175,6 +186,21 @@ private slots:
             QTest::mouseClick(w->main->Btn_Opz, Qt::LeftButton);
         }
         QCOMPARE(app::loadSettings(dir / "Tessivor.xml").settings.Language, std::string("Italiano"));
+        QCOMPARE(w->main->Btn_New->text(), QString("Nuova Configurazione"));
+
+        // Back to English without an English.lng: the built-in English is
+        // always offered.
+        QVERIFY(!fs::exists(dir / "LANGUAGE" / "English.lng"));
+        {
+            test::OnModal modal([&](QWidget*) {
+                QCOMPARE(visibleSlots(d), QStringList({"English", "Italiano"}));
+                QTest::mouseClick(d.L_L[0], Qt::LeftButton);
+                QTest::mouseClick(d.Btn_OK, Qt::LeftButton);
+            });
+            QTest::mouseClick(w->main->Btn_Opz, Qt::LeftButton);
+        }
+        QCOMPARE(w->main->Btn_New->text(), QString("New Configuration"));
+        QCOMPARE(app::loadSettings(dir / "Tessivor.xml").settings.Language, std::string("English"));
     }
 
     void enablingRuleAndOk() {
@@ -236,13 +262,18 @@ private slots:
             QByteArray body;
             bool silent;
             bool newer;
+            QString shown; // when there is no newer version
         };
+        // "No Update Available" only when the service said so.
         const Case cases[] = {
-            {200, "VER. 1.011", false, true},
-            {200, "VER. 1.010", false, false},
-            {200, "ver. 0.000", false, false},
-            {500, "VER. 9.999", false, false}, // an error status is no answer
-            {200, "", true, false},            // no answer within the time-out
+            {200, "VER. 1.011", false, true, {}},
+            {200, "VER. 1.010", false, false, "No Update Available"},
+            {200, "ver. 0.000", false, false, "No Update Available"},
+            {500, "VER. 9.999", false, false, "The version service could not be reached: "}, // no answer
+            {200, "<html>Guest network</html>", false, false,
+             "The answer did not come from the version service (no &quot;VER. &quot; and a version): is its "
+             "address right?"},
+            {200, "", true, false, "No answer from the version service within 1 s"},
         };
         for (const Case& c : cases) {
             server.status = c.status;
@@ -266,10 +297,10 @@ private slots:
                 QVERIFY(d.LL_Check_Update->text().contains("New Version Available. Click Here for more Details"));
                 QVERIFY(d.LL_Check_Update->text().contains("/Home/download/download.asp#RX48260"));
             } else {
-                QCOMPARE(d.LL_Check_Update->text(), QString("No Update Available"));
+                QVERIFY2(d.LL_Check_Update->text().startsWith(c.shown), qPrintable(d.LL_Check_Update->text()));
             }
         }
-        QCOMPARE(server.requests, 5);
+        QCOMPARE(server.requests, 6);
         QVERIFY(server.lastRequest.startsWith("GET /home/download/GetversionSW.asp?nomesw=RM48260 HTTP/1."));
         QVERIFY(server.lastRequest.contains("User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"));
         QVERIFY(server.lastRequest.contains(

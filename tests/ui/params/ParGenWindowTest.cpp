@@ -543,19 +543,23 @@ private slots:
         TFParGen& w = f.open();
         QCOMPARE(f.list("CB_WiFi2_Type")->currentIndex(), 1);
         lang::Strings().applyLanguageText("STR456 = Indirizzo IP\nSTR457 = Primo byte\nSTR403 = Annulla\n"
-                                          "STR455 = Rete\nSTR5103 = ignored above 5099\n");
+                                          "STR455 = Rete\nSTR5103 = ignored above 5099\nSTR6301 = Cavo + Wi-Fi\n");
         w.Set_Lang();
         QCOMPARE(qobject_cast<QLabel*>(w.control("L_Ethernet_IP"))->text(), QString("Indirizzo IP"));
         QCOMPARE(w.control("E_Ethernet_IP1")->toolTip(), QString("Primo byte"));
         QCOMPARE(w.control("E_Ethernet_IP1")->accessibleName(), QString("Indirizzo IP"));
         QCOMPARE(w.Btn_Cancel->text(), QString("Annulla"));
-        // Panel titles stay; the lists with table items are back on their
-        // first item.
-        QCOMPARE(w.panel(Panel::Ethernet)->title(), QString("5. Ethernet"));
+        // Panel titles follow; the Wi-Fi lists, whose items are rows of the
+        // original table, are back on their first item; the lists whose
+        // items were added to the table keep their choice.
+        QCOMPARE(w.panel(Panel::Ethernet)->title(), QString("5. Rete"));
+        QCOMPARE(f.list("CB_Select_Device_Device")->currentIndex(), 1);
+        QCOMPARE(w.values().index("Select_Device"), 1);
         QCOMPARE(f.list("CB_WiFi2_Type")->currentIndex(), 0);
         QCOMPARE(f.list("CB_WiFi2_Type")->itemText(0), QString("Access Point"));
         QCOMPARE(w.values().index("WiFi_Type"), 0);
         QVERIFY(f.list("CB_WiFi2_Secure_Type")->isVisible());
+        QCOMPARE(f.list("CB_Select_Device_Device")->itemText(1), QString("Cavo + Wi-Fi"));
     }
 
     // Every shown input has a name, a description and a keyboard path, in

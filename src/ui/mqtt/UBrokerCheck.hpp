@@ -1,8 +1,8 @@
 #pragma once
 #include "common/Frame.hpp"
 #include "common/LanguageRegistry.hpp"
-#include "mqtt/ConnectionTest.hpp"
-#include "mqtt/TestProgress.hpp"
+#include "mqtt/BrokerCheck.hpp"
+#include "mqtt/CheckProgress.hpp"
 
 #include <QtGlobal>
 
@@ -20,24 +20,24 @@ namespace tessivor::ui {
 // and shows its stages ticking off; Cancel ends it at once. The stage
 // reports come back to the window's thread as queued calls, so the window
 // that opened the test never waits for the network. What the lines and
-// the button say is mqtt::TestProgress's; the window binds it.
-class TFConnectionTest : public TFFrameDialog {
+// the button say is mqtt::CheckProgress's; the window binds it.
+class TFBrokerCheck : public TFFrameDialog {
     Q_OBJECT
 public:
     static constexpr int kClientWidth = 460;
-    static constexpr int kClientHeight = 400;
+    static constexpr int kClientHeight = 450;
 
-    explicit TFConnectionTest(QWidget* parent = nullptr);
+    explicit TFBrokerCheck(QWidget* parent = nullptr);
     // Ends a running test and waits for its worker (a cancelled test ends
     // within about 100 ms).
-    ~TFConnectionTest() override;
+    ~TFBrokerCheck() override;
 
     // Starts a test of `settings` and shows the window, modal to its parent
     // window; returns at once.
     void start(mqtt::ConnectionSettings settings, std::filesystem::path certificatesDir,
-               mqtt::ConnectionTestOptions options = {});
+               mqtt::BrokerCheckOptions options = {});
     bool running() const { return progress_.running(); }
-    const mqtt::TestProgress& progress() const { return progress_; }
+    const mqtt::CheckProgress& progress() const { return progress_; }
 
     void Set_Lang() override;
 
@@ -47,7 +47,7 @@ public:
 
 signals:
     // The test has ended (passed, failed or cancelled); the window shows it.
-    void testEnded(mqtt::TestOutcome outcome);
+    void testEnded(mqtt::CheckOutcome outcome);
 
 public slots:
     // Escape and the close box end a running test, then close.
@@ -59,16 +59,16 @@ protected:
 private:
     void Btn_CancelClick();
     void reported(quint64 run, const mqtt::StageReport& report);
-    void ended(quint64 run, mqtt::TestOutcome outcome);
+    void ended(quint64 run, mqtt::CheckOutcome outcome);
     void joinWorker();
     void refresh();
 
-    mqtt::TestProgress progress_;
-    std::shared_ptr<mqtt::ConnectionTest> test_;
+    mqtt::CheckProgress progress_;
+    std::shared_ptr<mqtt::BrokerCheck> test_;
     std::thread worker_;
     // Reports of an earlier run still queued are told apart by their run.
     quint64 run_ = 0;
-    LanguageRegistration langReg_{LanguageOrder::ConnectionTest, [this] { Set_Lang(); }};
+    LanguageRegistration langReg_{LanguageOrder::BrokerCheck, [this] { Set_Lang(); }};
 };
 
 } // namespace tessivor::ui

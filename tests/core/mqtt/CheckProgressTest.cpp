@@ -1,5 +1,5 @@
 // What the connection test window shows as the stage reports arrive.
-#include "mqtt/TestProgress.hpp"
+#include "mqtt/CheckProgress.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ StageReport report(Stage stage, StageState state, std::string message = {}, std:
     return {stage, state, std::move(message), std::move(details)};
 }
 
-std::vector<LineState> statesOf(const TestProgress& p) {
+std::vector<LineState> statesOf(const CheckProgress& p) {
     std::vector<LineState> out;
     for (const ProgressLine& l : p.lines()) out.push_back(l.state);
     return out;
@@ -27,8 +27,8 @@ std::vector<LineState> statesOf(const TestProgress& p) {
 
 using L = LineState;
 
-TEST(TestProgress, StagesTickOffAndAPassedTestSaysSo) {
-    TestProgress p(broker(), {});
+TEST(CheckProgress, StagesTickOffAndAPassedTestSaysSo) {
+    CheckProgress p(broker(), {});
     EXPECT_EQ(statesOf(p), std::vector<L>(7, L::Waiting));
     EXPECT_EQ(p.summary(), "Testing 127.0.0.1 port 1883 as dev1-test ...");
     EXPECT_EQ(p.button(), ProgressButton::Cancel);
@@ -42,7 +42,7 @@ TEST(TestProgress, StagesTickOffAndAPassedTestSaysSo) {
     EXPECT_EQ(p.lineText(1), "Broker name: passed\n127.0.0.1\n    ::1\n    127.0.0.1");
     for (Stage s : {Stage::Tcp, Stage::Mqtt, Stage::Subscribe}) p.report(report(s, StageState::Passed, "ok"));
     for (Stage s : {Stage::Tls, Stage::RoundTrip}) p.report(report(s, StageState::Skipped, "not asked"));
-    p.finish(TestOutcome::Passed);
+    p.finish(CheckOutcome::Passed);
     EXPECT_EQ(statesOf(p),
               (std::vector<L>{L::Passed, L::Passed, L::Passed, L::Skipped, L::Passed, L::Passed, L::Skipped}));
     EXPECT_EQ(p.summary(), "Every stage passed: the broker accepts these settings");
@@ -50,16 +50,16 @@ TEST(TestProgress, StagesTickOffAndAPassedTestSaysSo) {
     EXPECT_FALSE(p.running());
 }
 
-TEST(TestProgress, AFailedStageIsNamedAndTheRestIsNotRun) {
-    ConnectionTestOptions o;
+TEST(CheckProgress, AFailedStageIsNamedAndTheRestIsNotRun) {
+    BrokerCheckOptions o;
     o.clientId = "probe";
-    TestProgress p(broker(), o);
+    CheckProgress p(broker(), o);
     EXPECT_EQ(p.summary(), "Testing 127.0.0.1 port 1883 as probe ...");
     p.report(report(Stage::Files, StageState::Passed, "TLS is off: no certificate is used"));
     p.report(report(Stage::Name, StageState::Passed, "127.0.0.1"));
     p.report(report(Stage::Tcp, StageState::Running));
     p.report(report(Stage::Tcp, StageState::Failed, "127.0.0.1 port 1883 refuses the connection"));
-    p.finish(TestOutcome::Failed);
+    p.finish(CheckOutcome::Failed);
     EXPECT_EQ(statesOf(p),
               (std::vector<L>{L::Passed, L::Passed, L::Failed, L::NotRun, L::NotRun, L::NotRun, L::NotRun}));
     EXPECT_EQ(p.lineText(2), "TCP connection: failed\n127.0.0.1 port 1883 refuses the connection");
@@ -67,15 +67,15 @@ TEST(TestProgress, AFailedStageIsNamedAndTheRestIsNotRun) {
     EXPECT_EQ(p.summary(), "TCP connection failed: 127.0.0.1 port 1883 refuses the connection");
 }
 
-TEST(TestProgress, CancelWaitsForTheTestsEnd) {
-    TestProgress p(broker(), {});
+TEST(CheckProgress, CancelWaitsForTheTestsEnd) {
+    CheckProgress p(broker(), {});
     p.report(report(Stage::Mqtt, StageState::Running));
     p.cancelRequested();
     EXPECT_TRUE(p.running());
     EXPECT_EQ(p.button(), ProgressButton::Cancelling);
     EXPECT_EQ(p.summary(), "Ending the test ...");
     p.report(report(Stage::Mqtt, StageState::Cancelled, "Cancelled"));
-    p.finish(TestOutcome::Cancelled);
+    p.finish(CheckOutcome::Cancelled);
     EXPECT_EQ(p.lines()[4].state, L::Cancelled);
     EXPECT_EQ(p.lineText(4), "MQTT connection: cancelled"); // the message would only repeat it
     EXPECT_EQ(p.lines()[5].state, L::NotRun);

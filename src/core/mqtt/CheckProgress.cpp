@@ -1,7 +1,7 @@
-#include "mqtt/TestProgress.hpp"
+#include "mqtt/CheckProgress.hpp"
 
 #include "lang/StringTable.hpp"
-#include "mqtt/TestTexts.hpp"
+#include "mqtt/CheckTexts.hpp"
 
 #include <algorithm>
 
@@ -9,13 +9,13 @@ namespace tessivor::mqtt {
 
 using texts::say;
 
-TestProgress::TestProgress(const ConnectionSettings& settings, const ConnectionTestOptions& options)
+CheckProgress::CheckProgress(const ConnectionSettings& settings, const BrokerCheckOptions& options)
     : server_(settings.server), port_(std::to_string(settings.port)),
-      clientId_(options.clientId.empty() ? testClientId(settings.clientId) : options.clientId), running_(true) {
+      clientId_(options.clientId.empty() ? checkClientId(settings.clientId) : options.clientId), running_(true) {
     for (Stage stage : kStages) lines_.push_back({stage, LineState::Waiting, {}, {}});
 }
 
-void TestProgress::report(const StageReport& r) {
+void CheckProgress::report(const StageReport& r) {
     const auto line =
         std::find_if(lines_.begin(), lines_.end(), [&](const ProgressLine& l) { return l.stage == r.stage; });
     if (line == lines_.end()) return;
@@ -30,23 +30,23 @@ void TestProgress::report(const StageReport& r) {
     line->details = r.details;
 }
 
-void TestProgress::cancelRequested() {
+void CheckProgress::cancelRequested() {
     if (running_) cancelling_ = true;
 }
 
-void TestProgress::finish(TestOutcome outcome) {
+void CheckProgress::finish(CheckOutcome outcome) {
     running_ = false;
     cancelling_ = false;
     outcome_ = outcome;
     for (ProgressLine& l : lines_) {
         // A stage still running when the test ends was cut short.
         if (l.state == LineState::Running)
-            l.state = outcome == TestOutcome::Cancelled ? LineState::Cancelled : LineState::Failed;
+            l.state = outcome == CheckOutcome::Cancelled ? LineState::Cancelled : LineState::Failed;
         if (l.state == LineState::Waiting) l.state = LineState::NotRun;
     }
 }
 
-std::string TestProgress::lineText(std::size_t i) const {
+std::string CheckProgress::lineText(std::size_t i) const {
     const ProgressLine& l = lines_.at(i);
     const std::string state = lang::Msg(texts::LineWaiting + static_cast<int>(l.state));
     std::string text = say(texts::LineFormat, {stageTitle(l.stage), state});
@@ -56,20 +56,20 @@ std::string TestProgress::lineText(std::size_t i) const {
     return text;
 }
 
-std::string TestProgress::summary() const {
+std::string CheckProgress::summary() const {
     if (running_)
         return cancelling_ ? say(texts::SummaryEnding) : say(texts::SummaryRunning, {server_, port_, clientId_});
     switch (outcome_) {
-    case TestOutcome::Passed: return say(texts::SummaryPassed);
-    case TestOutcome::Cancelled: return say(texts::SummaryCancelled);
-    case TestOutcome::Failed: break;
+    case CheckOutcome::Passed: return say(texts::SummaryPassed);
+    case CheckOutcome::Cancelled: return say(texts::SummaryCancelled);
+    case CheckOutcome::Failed: break;
     }
     for (const ProgressLine& l : lines_)
         if (l.state == LineState::Failed) return say(texts::SummaryFailed, {stageTitle(l.stage), l.message});
     return say(texts::SummaryFailed, {"", ""});
 }
 
-ProgressButton TestProgress::button() const {
+ProgressButton CheckProgress::button() const {
     if (!running_) return ProgressButton::Close;
     return cancelling_ ? ProgressButton::Cancelling : ProgressButton::Cancel;
 }

@@ -8,14 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <mosquitto.h>
+
 #include <map>
 #include <memory>
 #include <optional>
 
 namespace {
 
-using tessivor::test::findProgram;
 using tessivor::test::ClosedLoopbackPort;
+using tessivor::test::findProgram;
 using tessivor::test::LocalBroker;
 using tessivor::test::readFile;
 using tessivor::test::runProgram;
@@ -143,7 +145,7 @@ struct Pki {
 
 Pki* pki = nullptr;
 
-class CliMqttTest : public ::testing::Test {
+class CliBrokerCheck : public ::testing::Test {
 public:
     static void SetUpTestSuite() { pki = new Pki(); }
     static void TearDownTestSuite() {
@@ -227,7 +229,7 @@ std::string stageLine(const std::string& out, const std::string& stage) {
     return text.substr(at + 1, end - at - 1);
 }
 
-TEST_F(CliMqttTest, EveryStagePassesWithTlsClientCertificateAndRoundTrip) {
+TEST_F(CliBrokerCheck, EveryStagePassesWithTlsClientCertificateAndRoundTrip) {
     const fs::path dir = project({});
     const auto r = runProgram("tessivor-cli", {"mqtt-test", dir.string(), "--round-trip", "rt/ok", "--timeout", "3"});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
@@ -236,11 +238,12 @@ TEST_F(CliMqttTest, EveryStagePassesWithTlsClientCertificateAndRoundTrip) {
     EXPECT_EQ(stageLine(r.out, "tcp"), "tcp: ok (connected to 127.0.0.1 port " + std::to_string(pki->goodPort) + ")");
     EXPECT_NE(stageLine(r.out, "tls").find("the broker's certificate is trusted"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("names: IP:127.0.0.1, DNS:localhost"), std::string::npos) << r.out;
-    EXPECT_EQ(stageLine(r.out, "mqtt"), "mqtt: ok (the broker accepted the connection of dev1-test)");
-    EXPECT_EQ(stageLine(r.out, "subscribe"), "subscribe: ok (2 topics accepted)");
+    EXPECT_EQ(stageLine(r.out, "mqtt"), "mqtt: ok (the broker accepted the connection of dev1-test"
+                                        "; the will (plant/dev1/status) was not tried: if the test connection broke, "
+                                        "the broker would publish it on the converter's topic)");
+    EXPECT_EQ(stageLine(r.out, "subscribe"), "subscribe: ok (2 topics accepted by the broker)");
     EXPECT_EQ(stageLine(r.out, "round-trip"), "round-trip: ok (the message to rt/ok came back)");
-    // It ends with a DISCONNECT (the will is not sent), and publishes only
-    // to the test topic.
+    // It ends with a DISCONNECT and publishes only to the test topic.
     EXPECT_TRUE(logShows(*pki->broker, "Received DISCONNECT from dev1-test"));
     const std::string log = pki->broker->log();
     int publishes = 0;
@@ -260,9 +263,9 @@ struct FaultCase {
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
-class CliMqttFault : public CliMqttTest, public ::testing::WithParamInterface<FaultCase> {};
+class CliBrokerCheckFault : public CliBrokerCheck, public ::testing::WithParamInterface<FaultCase> {};
 
-TEST_P(CliMqttFault, NamesTheStageAndTheCause) {
+TEST_P(CliBrokerCheckFault, NamesTheStageAndTheCause) {
     const FaultCase& c = GetParam();
     std::map<std::string, std::string> changes = c.changes;
     const ClosedLoopbackPort closed;
@@ -351,12 +354,12 @@ const FaultCase kFaults[] = {
     {"ConverterClientId", {}, {"--client-id", "dev1"}, "mqtt", "must not use the converter's client ID dev1"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, CliMqttFault, ::testing::ValuesIn(kFaults),
+INSTANTIATE_TEST_SUITE_P(Cases, CliBrokerCheckFault, ::testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // An ACL file of this broker does not refuse subscriptions; its dynamic
 // security plugin does, with a SUBACK failure code.
-TEST_F(CliMqttTest, SubscribeDeniedByTheBrokerIsNamed) {
+TEST_F(CliBrokerCheck, SubscribeDeniedByTheBrokerIsNamed) {
     std::optional<fs::path> plugin;
     for (const auto& e : fs::directory_iterator("/usr/lib"))
         if (e.is_directory() && fs::exists(e.path() / "mosquitto_dynamic_security.so"))
@@ -394,11 +397,11 @@ TEST_F(CliMqttTest, SubscribeDeniedByTheBrokerIsNamed) {
 
 // A shared subscription would take the converter's messages: it is neither
 // tried nor published to.
-TEST_F(CliMqttTest, SharedSubscriptionIsLeftToTheConverter) {
+TEST_F(CliBrokerCheck, SharedSubscriptionIsLeftToTheConverter) {
     const fs::path dir = project({}, "$share/grp/plant/dev1/shared");
     const auto r = runProgram("tessivor-cli", {"mqtt-test", dir.string(), "--round-trip", "plant/dev1/shared"});
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-    EXPECT_EQ(stageLine(r.out, "subscribe"), "subscribe: ok (2 topics accepted)") << r.out;
+    EXPECT_EQ(stageLine(r.out, "subscribe"), "subscribe: ok (2 topics accepted by the broker)") << r.out;
     EXPECT_NE(r.out.find("\n    $share/grp/plant/dev1/shared not tried: a shared subscription would take messages "
                          "meant for the converter\n"),
               std::string::npos)
@@ -409,7 +412,7 @@ TEST_F(CliMqttTest, SharedSubscriptionIsLeftToTheConverter) {
     EXPECT_FALSE(logShows(*pki->broker, "$share/grp"));
 }
 
-TEST_F(CliMqttTest, PlainConnectionSkipsTlsAndJsonListsTheStages) {
+TEST_F(CliBrokerCheck, PlainConnectionSkipsTlsAndJsonListsTheStages) {
     const fs::path dir = project(
         {{"MQTT_Server_Port", std::to_string(pki->plainPort)}, {"MQTT_Server_URL", "localhost"}, {"TLS_Enable", "0"}});
     const auto r = runProgram("tessivor-cli", {"mqtt-test", dir.string(), "--json", "--client-id", "probe-7"});
@@ -424,7 +427,7 @@ TEST_F(CliMqttTest, PlainConnectionSkipsTlsAndJsonListsTheStages) {
     EXPECT_EQ(r.out.back(), '\n');
 }
 
-TEST_F(CliMqttTest, DemoProjectPointedAtALocalBrokerPassesEveryStage) {
+TEST_F(CliBrokerCheck, DemoProjectPointedAtALocalBrokerPassesEveryStage) {
     const fs::path demo = fs::path(TESSIVOR_TEST_DATA).parent_path().parent_path() / "examples" / "demo";
     const fs::path dir = projects_ / "demo";
     fs::copy(demo, dir, fs::copy_options::recursive);
@@ -443,14 +446,16 @@ TEST_F(CliMqttTest, DemoProjectPointedAtALocalBrokerPassesEveryStage) {
                          std::to_string(pki->plainPort) +
                          ")\n"
                          "tls: skipped (TLS is off)\n"
-                         "mqtt: ok (the broker accepted the connection of tessivor-demo-01-test)\n"
-                         "subscribe: ok (2 topics accepted)\n"
+                         "mqtt: ok (the broker accepted the connection of tessivor-demo-01-test; the will "
+                         "(plant/demo/status) was not tried: if the test connection broke, the broker would "
+                         "publish it on the converter's topic)\n"
+                         "subscribe: ok (2 topics accepted by the broker)\n"
                          "round-trip: ok (the message to plant/demo/test came back)\n");
 }
 
 // Ctrl-C while the test waits ends it at once, and still with a DISCONNECT:
 // the broker drops the will instead of sending it.
-TEST_F(CliMqttTest, InterruptEndsTheTestWithACleanDisconnect) {
+TEST_F(CliBrokerCheck, InterruptEndsTheTestWithACleanDisconnect) {
     const fs::path dir = project({});
     const fs::path out = projects_ / "interrupt.out";
     const std::string cli = (fs::path(TESSIVOR_BIN_DIR) / "tessivor-cli").string();
@@ -489,7 +494,81 @@ TEST_F(CliMqttTest, InterruptEndsTheTestWithACleanDisconnect) {
     EXPECT_TRUE(logShows(*pki->broker, "Received DISCONNECT from interrupted"));
 }
 
-TEST(CliMqttUsage, WrongUsageExitsWithTwo) {
+// The retained messages the broker holds on the topics `filter` matches, as a
+// new subscriber receives them (user tester on the plain port). A marker
+// message sent after the subscription arrives after every retained one.
+std::vector<std::string> retainedMessages(int port, const std::string& filter) {
+    struct Seen {
+        std::string marker;
+        bool subscribed = false, markerBack = false;
+        std::vector<std::string> retained;
+    } seen;
+    seen.marker = "marker/" + std::to_string(::getpid());
+    mosquitto_lib_init();
+    mosquitto* m = mosquitto_new(nullptr, true, &seen);
+    mosquitto_username_pw_set(m, "tester", "pw-ok");
+    mosquitto_subscribe_callback_set(
+        m, [](mosquitto*, void* u, int, int, const int*) { static_cast<Seen*>(u)->subscribed = true; });
+    mosquitto_message_callback_set(m, [](mosquitto*, void* u, const mosquitto_message* msg) {
+        auto* s = static_cast<Seen*>(u);
+        const std::string payload(static_cast<const char*>(msg->payload), static_cast<std::size_t>(msg->payloadlen));
+        if (payload == s->marker) s->markerBack = true;
+        if (msg->retain) s->retained.push_back(std::string(msg->topic) + " " + payload);
+    });
+    std::vector<std::string> out{"no answer from the broker"};
+    if (mosquitto_connect(m, "127.0.0.1", port, 30) == MOSQ_ERR_SUCCESS &&
+        mosquitto_subscribe(m, nullptr, filter.c_str(), 0) == MOSQ_ERR_SUCCESS) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        bool sent = false;
+        while (!seen.markerBack && std::chrono::steady_clock::now() < end) {
+            if (mosquitto_loop(m, 50, 1) != MOSQ_ERR_SUCCESS) break;
+            if (seen.subscribed && !sent)
+                sent = mosquitto_publish(m, nullptr, "plant/marker", static_cast<int>(seen.marker.size()),
+                                         seen.marker.data(), 0, false) == MOSQ_ERR_SUCCESS;
+        }
+        if (seen.markerBack) out = seen.retained;
+        mosquitto_disconnect(m);
+    }
+    mosquitto_destroy(m);
+    return out;
+}
+
+// A test connection that breaks (the program killed, the laptop's Wi-Fi
+// lost) must not have the broker publish anything on the converter's
+// topics: the test registers no will. The project's will here is the one
+// that did harm, "offline" retained on the live device's status topic.
+TEST_F(CliBrokerCheck, KilledDuringARoundTripLeavesNothingOnTheProjectTopics) {
+    const fs::path dir = project({{"MQTT_Will_Retained", "1"}, {"MQTT_Will_QoS", "1"}});
+    const std::string cli = (fs::path(TESSIVOR_BIN_DIR) / "tessivor-cli").string();
+    std::vector<std::string> store{cli,         "mqtt-test", dir.string(),  "--round-trip", "ro/rt",
+                                   "--timeout", "30",        "--client-id", "killed"};
+    std::vector<char*> argv;
+    for (std::string& a : store) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int fd = ::open("/dev/null", O_WRONLY);
+        ::dup2(fd, 1);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    // In the middle of the round trip (the broker denies ro/rt: the test
+    // waits for its message), the program dies without a word.
+    const bool published = logShows(*pki->broker, "PUBLISH from killed", 5);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(published) << pki->broker->log();
+    // The broker has noticed (it would have sent the will by now).
+    ASSERT_TRUE(logShows(*pki->broker, "Client killed closed its connection", 3) ||
+                logShows(*pki->broker, "on client killed, disconnecting", 1))
+        << pki->broker->log();
+    EXPECT_EQ(pki->broker->log().find("Will message specified"), std::string::npos);
+    EXPECT_EQ(retainedMessages(pki->plainPort, "plant/#"), std::vector<std::string>{});
+}
+
+TEST(CliBrokerCheckUsage, WrongUsageExitsWithTwo) {
     TempDir dir;
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"mqtt-test"},
@@ -510,7 +589,7 @@ TEST(CliMqttUsage, WrongUsageExitsWithTwo) {
     EXPECT_NE(missing.err.find("is not a project folder"), std::string::npos);
 }
 
-TEST(CliMqttUsage, ProjectWithoutBrokerFailsAtTheName) {
+TEST(CliBrokerCheckUsage, ProjectWithoutBrokerFailsAtTheName) {
     TempDir dir; // no ParGen.xml: no broker address
     const auto r = runProgram("tessivor-cli", {"mqtt-test", dir.path().string()});
     EXPECT_EQ(r.exitCode, 1);

@@ -1,11 +1,12 @@
-#include "mqtt/ConnectionTest.hpp"
+#include "mqtt/BrokerCheck.hpp"
 
 #include "app/ProjectFiles.hpp"
+#include "common/FileGuard.hpp"
 #include "common/Text.hpp"
-#include "image/USaveBincc.hpp"
-#include "lang/StringTable.hpp"
-#include "mqtt/TestTexts.hpp"
+#include "common/Xml.hpp"
+#include "mqtt/CheckTexts.hpp"
 #include "mqtt/TlsCheck.hpp"
+#include "mqtt/TopicTables.hpp"
 
 #include <mosquitto.h>
 
@@ -30,25 +31,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using texts::say;
 
-namespace texts {
-std::string say(int row, std::initializer_list<std::string_view> args) {
-    const std::string& pattern = lang::Msg(row);
-    std::string out;
-    out.reserve(pattern.size() + 32);
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        const char c = pattern[i];
-        if (c == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
-            const std::size_t n = static_cast<std::size_t>(pattern[i + 1] - '1');
-            if (n < args.size()) out += *(args.begin() + n);
-            ++i;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-} // namespace texts
-
 // ---------------------------------------------------------------- settings
 
 ConnectionSettings connectionSettings(const params::ParGenValues& v) {
@@ -60,9 +42,6 @@ ConnectionSettings connectionSettings(const params::ParGenValues& v) {
     s.cleanSession = v.checked("MQTT_Clean_Session");
     s.will = v.checked("MQTT_WillFlag");
     s.willTopic = v.text("MQTT_Will_Topic_Name");
-    s.willMessage = v.text("MQTT_Will_Message");
-    s.willQos = v.index("MQTT_Will_QoS");
-    s.willRetained = v.checked("MQTT_Will_Retained");
     s.username = v.text("MQTT_Username");
     s.password = v.text("MQTT_Password");
     s.tls = v.checked("TLS_Enable");
@@ -79,15 +58,33 @@ ConnectionSettings connectionSettings(const params::ParGenValues& v) {
     return s;
 }
 
+namespace {
+// A topic as the converter takes it from the topic file: line breaks removed.
+std::string topicName(std::string_view text) {
+    std::string out;
+    for (const char c : text)
+        if (c != '\r' && c != '\n') out += c;
+    return out;
+}
+} // namespace
+
 void addProjectTopics(const fs::path& projectDir, ConnectionSettings& settings) {
-    image::ImageCompiler compiler(projectDir);
-    compiler.Init_MQTT();
-    compiler.Read_ParGen();
-    compiler.Read_MQTT_Topics();
-    const image::TMQTT& m = compiler.mqtt();
-    for (const image::TMQTT_Publish_Data& p : m.Publish_Data) settings.publishTopics.push_back(p.Publish_Topic.CString);
-    for (std::size_t i = 0; i < m.Topic_Filters.size(); ++i)
-        settings.subscribeTopics.push_back({m.Topic_Filters[i].CString, m.Topic_Filter_QoS.at(i)});
+    const fs::path file = app::ProjectFiles(projectDir).topics();
+    if (!fileExists(file)) return;
+    pugi::xml_document doc;
+    loadXmlFile(doc, file);
+    const pugi::xml_node root = rootElement(doc);
+    // Every row counts, not only the leading run the editor shows: a topic
+    // of the project must never be published to by the test.
+    for (const pugi::xml_node row : root.child(element::Publish).children())
+        if (const pugi::xml_attribute topic = row.attribute(attr::Topic))
+            settings.publishTopics.push_back(topicName(topic.value()));
+    for (const pugi::xml_node row : root.child(element::Subscribe).children()) {
+        const pugi::xml_attribute topic = row.attribute(attr::Topic);
+        if (!topic || row.type() != pugi::node_element) continue;
+        const std::string qos = row.attribute(attr::QoS).value();
+        settings.subscribeTopics.push_back({topicName(topic.value()), parseInt32(trimView(qos)).value_or(-1), qos});
+    }
 }
 
 ConnectionSettings loadConnectionSettings(const fs::path& projectDir) {
@@ -96,7 +93,7 @@ ConnectionSettings loadConnectionSettings(const fs::path& projectDir) {
     return s;
 }
 
-std::string testClientId(std::string_view deviceId) { return std::string(deviceId) + "-test"; }
+std::string checkClientId(std::string_view deviceId) { return std::string(deviceId) + "-test"; }
 
 std::string_view stageWord(Stage stage) {
     switch (stage) {
@@ -124,7 +121,7 @@ std::string_view stateWord(StageState state) {
     return "?";
 }
 
-ConnectionTest::ConnectionTest(ConnectionSettings settings, fs::path certificatesDir, ConnectionTestOptions options)
+BrokerCheck::BrokerCheck(ConnectionSettings settings, fs::path certificatesDir, BrokerCheckOptions options)
     : settings_(std::move(settings)), certificatesDir_(std::move(certificatesDir)), options_(std::move(options)) {}
 
 // ---------------------------------------------------------------- the run
@@ -170,6 +167,7 @@ struct MqttState {
     int connack = -1;
     bool disconnected = false;
     int disconnectReason = 0;
+    int disconnectErrno = 0;                 // errno when the reason is MOSQ_ERR_ERRNO
     std::map<int, std::vector<int>> subacks; // message id -> granted QoS
     std::string roundTripTopic, roundTripPayload;
     bool roundTripBack = false;
@@ -177,28 +175,28 @@ struct MqttState {
 
 class Run {
 public:
-    Run(const ConnectionSettings& s, const fs::path& dir, const ConnectionTestOptions& o, const std::atomic<bool>& c,
-        const ConnectionTest::Listener& l)
+    Run(const ConnectionSettings& s, const fs::path& dir, const BrokerCheckOptions& o, const std::atomic<bool>& c,
+        const BrokerCheck::Listener& l)
         : s_(s), dir_(dir), o_(o), cancelled_(c), listener_(l) {}
     ~Run() {
         closeMqtt();
         if (fd_ >= 0) ::close(fd_);
     }
 
-    TestResult go() {
+    CheckResult go() {
         const std::pair<Stage, bool (Run::*)(StageReport&)> stages[] = {
             {Stage::Files, &Run::files},         {Stage::Name, &Run::name}, {Stage::Tcp, &Run::tcp},
             {Stage::Tls, &Run::tlsStage},        {Stage::Mqtt, &Run::mqtt}, {Stage::Subscribe, &Run::subscribe},
             {Stage::RoundTrip, &Run::roundTrip},
         };
-        result_.outcome = TestOutcome::Passed;
+        result_.outcome = CheckOutcome::Passed;
         for (const auto& [stage, fn] : stages) {
             StageReport report{stage, StageState::Running, {}, {}};
             if (cancelled_) {
                 report.state = StageState::Cancelled;
                 report.message = say(texts::Cancelled);
                 finish(report);
-                result_.outcome = TestOutcome::Cancelled;
+                result_.outcome = CheckOutcome::Cancelled;
                 break;
             }
             if (listener_) listener_(report);
@@ -207,13 +205,13 @@ public:
                 report.state = StageState::Cancelled;
                 report.message = say(texts::Cancelled);
                 finish(report);
-                result_.outcome = TestOutcome::Cancelled;
+                result_.outcome = CheckOutcome::Cancelled;
                 break;
             }
             if (report.state == StageState::Running) report.state = passed ? StageState::Passed : StageState::Failed;
             finish(report);
             if (!passed) {
-                result_.outcome = TestOutcome::Failed;
+                result_.outcome = CheckOutcome::Failed;
                 break;
             }
         }
@@ -394,20 +392,58 @@ private:
     // connection is gone.
     bool pump() {
         const int rc = mosquitto_loop(mosq_, static_cast<int>(kSlice.count()), 1);
-        if (rc != MOSQ_ERR_SUCCESS && !state_.disconnected) {
+        const int err = errno;
+        if (rc != MOSQ_ERR_SUCCESS) {
+            if (!state_.disconnected || state_.disconnectReason == MOSQ_ERR_SUCCESS) state_.disconnectReason = rc;
             state_.disconnected = true;
-            state_.disconnectReason = rc;
+            state_.disconnectErrno = err;
         }
         return !state_.disconnected;
     }
 
-    std::string lostText() const {
+    // How the connection ended, told apart: the broker closed it, or the
+    // test's library closed it because of what the broker sent or did not
+    // send, or the network failed.
+    enum class Ending { BrokerClosed, Protocol, KeepAlive, Network, Other };
+    Ending ending() const {
+        switch (state_.disconnectReason) {
+        case MOSQ_ERR_CONN_LOST: return Ending::BrokerClosed;
+        case MOSQ_ERR_ERRNO:
+            return state_.disconnectErrno == ECONNRESET || state_.disconnectErrno == EPIPE ||
+                           state_.disconnectErrno == 0
+                       ? Ending::BrokerClosed
+                       : Ending::Network;
+        case MOSQ_ERR_PROTOCOL:
+        case MOSQ_ERR_MALFORMED_PACKET:
+        case MOSQ_ERR_MALFORMED_UTF8:
+        case MOSQ_ERR_DUPLICATE_PROPERTY:
+        case MOSQ_ERR_PAYLOAD_SIZE:
+        case MOSQ_ERR_OVERSIZE_PACKET:
+        case MOSQ_ERR_NOT_SUPPORTED: return Ending::Protocol;
+        case MOSQ_ERR_KEEPALIVE: return Ending::KeepAlive;
+        default: return Ending::Other;
+        }
+    }
+    // The library's words for the reason.
+    std::string reasonText() const {
         const int rc = state_.disconnectReason;
-        return rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : std::string(mosquitto_strerror(rc));
+        return rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(state_.disconnectErrno))
+                                    : std::string(mosquitto_strerror(rc));
+    }
+    // One sentence on how the connection ended, once the test has connected.
+    std::string endedText() const {
+        switch (ending()) {
+        case Ending::BrokerClosed: return say(texts::EndBrokerClosed);
+        case Ending::Protocol: return say(texts::EndProtocol, {reasonText()});
+        case Ending::KeepAlive: return say(texts::EndKeepAlive);
+        case Ending::Network: return say(texts::EndNetwork, {reasonText()});
+        case Ending::Other: break;
+        }
+        return say(texts::EndOther, {reasonText()});
     }
 
     bool mqtt(StageReport& r) {
-        clientId_ = o_.clientId.empty() ? testClientId(s_.clientId) : o_.clientId;
+        clientId_ = o_.clientId.empty() ? checkClientId(s_.clientId) : o_.clientId;
         if (clientId_ == s_.clientId) return fail(r, say(texts::MqttDeviceId, {s_.clientId}));
         initLibrary();
         mosq_ = mosquitto_new(clientId_.c_str(), true, &state_);
@@ -421,9 +457,7 @@ private:
         if (!s_.username.empty())
             rc = mosquitto_username_pw_set(mosq_, s_.username.c_str(),
                                            s_.password.empty() ? nullptr : s_.password.c_str());
-        if (rc == MOSQ_ERR_SUCCESS && s_.will)
-            rc = mosquitto_will_set(mosq_, s_.willTopic.c_str(), static_cast<int>(s_.willMessage.size()),
-                                    s_.willMessage.data(), s_.willQos, s_.willRetained);
+        // No will, by design: see ConnectionSettings::will.
         if (rc == MOSQ_ERR_SUCCESS && s_.tls) {
             rc = mosquitto_void_option(mosq_, MOSQ_OPT_SSL_CTX, context_.get());
             if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_int_option(mosq_, MOSQ_OPT_SSL_CTX_WITH_DEFAULTS, 0);
@@ -438,13 +472,25 @@ private:
         const Clock::time_point end = deadline();
         while (state_.connack < 0) {
             if (cancelled_) return cancelledNow(r);
-            if (!pump() && state_.connack < 0)
-                return fail(r, say(s_.tls ? texts::MqttClosed : texts::MqttClosedPlain, {lostText()}));
+            if (!pump() && state_.connack < 0) {
+                // Without TLS, a port that expects it answers with bytes
+                // that are not MQTT, or closes at once.
+                switch (ending()) {
+                case Ending::BrokerClosed:
+                    return fail(r, say(s_.tls ? texts::MqttClosed : texts::MqttClosedPlain, {reasonText()}));
+                case Ending::Protocol:
+                    return fail(r, say(s_.tls ? texts::MqttNotMqtt : texts::MqttNotMqttPlain, {reasonText()}));
+                default: return fail(r, endedText());
+                }
+            }
             if (state_.connack < 0 && Clock::now() >= end)
                 return fail(r, say(texts::MqttTimeout, {secondsText(o_.timeout)}));
         }
         switch (state_.connack) {
-        case 0: r.message = say(texts::MqttAccepted, {clientId_}); return true;
+        case 0:
+            r.message = s_.will ? say(texts::MqttAcceptedNoWill, {clientId_, s_.willTopic})
+                                : say(texts::MqttAccepted, {clientId_});
+            return true;
         case 1: return fail(r, say(texts::MqttBadProtocol));
         case 2: return fail(r, say(texts::MqttIdRejected, {clientId_}));
         case 3: return fail(r, say(texts::MqttUnavailable));
@@ -455,27 +501,34 @@ private:
     }
 
     // Sends one SUBSCRIBE for `topics` (one QoS) and returns its message id,
-    // or -1 with the failure in `error`.
+    // or -1 with the failure in `error`. The library refuses to send what
+    // the protocol does not allow (a topic that is not UTF-8, a packet too
+    // large): that is the test's refusal, not the broker's.
     int sendSubscribe(const std::vector<std::string>& topics, int qos, std::string& error) {
         std::vector<char*> list;
         for (const std::string& t : topics) list.push_back(const_cast<char*>(t.c_str()));
         int mid = 0;
         const int rc =
             mosquitto_subscribe_multiple(mosq_, &mid, static_cast<int>(list.size()), list.data(), qos, 0, nullptr);
-        if (rc != MOSQ_ERR_SUCCESS) {
-            error = say(texts::SubClosed, {mosquitto_strerror(rc)});
-            return -1;
+        if (rc == MOSQ_ERR_SUCCESS) return mid;
+        if (rc == MOSQ_ERR_NO_CONN || rc == MOSQ_ERR_CONN_LOST) {
+            state_.disconnectReason = rc;
+            error = endedText();
+        } else {
+            const std::string which = topics.size() == 1 ? topics.front() : topics.front() + ", ...";
+            error = say(texts::SubNotSent, {which, mosquitto_strerror(rc)});
         }
-        return mid;
+        return -1;
     }
 
-    // Waits for the SUBACKs of `pending`; false with `r` set on a failure.
-    bool awaitSubacks(StageReport& r, const std::map<int, std::vector<std::string>>& pending, bool roundTrip) {
-        Clock::time_point end = deadline();
+    // Waits until `end` for the SUBACKs of `pending`; false with `r` set on
+    // a failure.
+    bool awaitSubacks(StageReport& r, const std::map<int, std::vector<std::string>>& pending, bool roundTrip,
+                      Clock::time_point end) {
         std::size_t acked = 0;
         while (acked < pending.size()) {
             if (cancelled_) return cancelledNow(r);
-            if (!pump()) return fail(r, say(texts::SubClosed, {lostText()}));
+            if (!pump()) return fail(r, endedText());
             std::size_t now = 0;
             for (const auto& [mid, topics] : pending) {
                 const auto it = state_.subacks.find(mid);
@@ -487,17 +540,19 @@ private:
                         return fail(r, say(roundTrip ? texts::RtSubRefused : texts::SubRefused, {topics[i]}));
                 }
             }
-            if (now > acked) {
-                acked = now;
-                end = deadline();
-            } else if (Clock::now() >= end) {
-                return fail(r, say(texts::SubTimeout, {secondsText(o_.timeout)}));
-            }
+            acked = now;
+            // One time limit for the whole stage, however many answers come.
+            if (acked < pending.size() && Clock::now() >= end)
+                return fail(r, acked == 0
+                                   ? say(texts::SubTimeout, {secondsText(o_.timeout)})
+                                   : say(texts::SubTimeoutSome, {std::to_string(acked), std::to_string(pending.size()),
+                                                                 secondsText(o_.timeout)}));
         }
         return true;
     }
 
     bool subscribe(StageReport& r) {
+        const Clock::time_point end = deadline();
         // A shared subscription would take messages meant for the
         // converter: those topics are not tried.
         std::vector<SubscribeTopic> all;
@@ -514,7 +569,8 @@ private:
         const std::size_t count = std::min(all.size(), kMaxSubscribeTopics);
         for (std::size_t i = 0; i < count; ++i) {
             if (all[i].qos < 0 || all[i].qos > 2)
-                return fail(r, say(texts::SubBadQos, {all[i].filter, std::to_string(all[i].qos)}));
+                return fail(r, say(texts::SubBadQos, {all[i].filter, all[i].qosText.empty() ? std::to_string(all[i].qos)
+                                                                                            : all[i].qosText}));
             if (mosquitto_sub_topic_check(all[i].filter.c_str()) != MOSQ_ERR_SUCCESS)
                 return fail(r, say(texts::SubInvalid, {all[i].filter}));
         }
@@ -529,7 +585,7 @@ private:
             if (mid < 0) return fail(r, error);
             pending.emplace(mid, std::move(batch));
         }
-        if (!awaitSubacks(r, pending, false)) return false;
+        if (!awaitSubacks(r, pending, false, end)) return false;
         r.message = count == all.size()
                         ? say(texts::SubAccepted, {std::to_string(count)})
                         : say(texts::SubAcceptedFirst, {std::to_string(count), std::to_string(all.size())});
@@ -543,6 +599,7 @@ private:
             r.message = say(texts::RtNotAsked);
             return true;
         }
+        const Clock::time_point end = deadline();
         const std::string& topic = *o_.roundTripTopic;
         if (topic.empty() || mosquitto_pub_topic_check(topic.c_str()) != MOSQ_ERR_SUCCESS)
             return fail(r, say(texts::RtBadTopic, {topic}));
@@ -562,7 +619,7 @@ private:
         std::string error;
         const int mid = sendSubscribe({topic}, 1, error);
         if (mid < 0) return fail(r, error);
-        if (!awaitSubacks(r, {{mid, {topic}}}, true)) return false;
+        if (!awaitSubacks(r, {{mid, {topic}}}, true, end)) return false;
 
         std::random_device rd;
         state_.roundTripTopic = topic;
@@ -570,11 +627,14 @@ private:
         const int rc =
             mosquitto_publish(mosq_, nullptr, topic.c_str(), static_cast<int>(state_.roundTripPayload.size()),
                               state_.roundTripPayload.data(), 1, false);
-        if (rc != MOSQ_ERR_SUCCESS) return fail(r, say(texts::SubClosed, {mosquitto_strerror(rc)}));
-        const Clock::time_point end = deadline();
+        if (rc == MOSQ_ERR_NO_CONN || rc == MOSQ_ERR_CONN_LOST) {
+            state_.disconnectReason = rc;
+            return fail(r, endedText());
+        }
+        if (rc != MOSQ_ERR_SUCCESS) return fail(r, say(texts::RtNotSent, {mosquitto_strerror(rc)}));
         while (!state_.roundTripBack) {
             if (cancelled_) return cancelledNow(r);
-            if (!pump()) return fail(r, say(texts::SubClosed, {lostText()}));
+            if (!pump()) return fail(r, endedText());
             if (!state_.roundTripBack && Clock::now() >= end)
                 return fail(r, say(texts::RtNotBack, {topic, secondsText(o_.timeout)}));
         }
@@ -595,10 +655,10 @@ private:
 
     const ConnectionSettings& s_;
     const fs::path& dir_;
-    const ConnectionTestOptions& o_;
+    const BrokerCheckOptions& o_;
     const std::atomic<bool>& cancelled_;
-    const ConnectionTest::Listener& listener_;
-    TestResult result_;
+    const BrokerCheck::Listener& listener_;
+    CheckResult result_;
     tls::Context context_;
     std::vector<sockaddr_storage> addresses_;
     std::vector<socklen_t> lengths_;
@@ -610,7 +670,7 @@ private:
 
 } // namespace
 
-TestResult ConnectionTest::run(const Listener& listener) {
+CheckResult BrokerCheck::run(const Listener& listener) {
     Run run(settings_, certificatesDir_, options_, cancelled_, listener);
     return run.go();
 }

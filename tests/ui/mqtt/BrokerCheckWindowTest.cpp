@@ -4,7 +4,7 @@
 // started it keeps answering meanwhile.
 #include "common/LanguageRegistry.hpp"
 #include "lang/StringTable.hpp"
-#include "mqtt/UConnectionTest.hpp"
+#include "mqtt/UBrokerCheck.hpp"
 #include "params/ParGen.hpp"
 #include "params/UParGen.hpp"
 
@@ -71,20 +71,20 @@ struct Fixture {
         QTest::keyClicks(box, QString::number(port));
     }
     // Presses the button; the test window shows the run.
-    TFConnectionTest* run() {
+    TFBrokerCheck* run() {
         QTest::mouseClick(button(), Qt::LeftButton);
-        TFConnectionTest* t = w->findChild<TFConnectionTest*>();
+        TFBrokerCheck* t = w->findChild<TFBrokerCheck*>();
         return t;
     }
 };
 
-std::vector<LineState> statesOf(const TFConnectionTest* t) {
+std::vector<LineState> statesOf(const TFBrokerCheck* t) {
     std::vector<LineState> out;
     for (const mqtt::ProgressLine& l : t->progress().lines()) out.push_back(l.state);
     return out;
 }
 
-QString lineOf(const TFConnectionTest* t, mqtt::Stage stage) {
+QString lineOf(const TFBrokerCheck* t, mqtt::Stage stage) {
     return t->LB_Stages->item(static_cast<int>(stage))->text();
 }
 
@@ -92,7 +92,7 @@ bool brokerInstalled() { return LocalBroker::program().has_value(); }
 
 } // namespace
 
-class ConnectionTestWindowTest : public QObject {
+class BrokerCheckWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -117,7 +117,7 @@ private slots:
         MessageRecorder boxes;
         const std::string saved = test::readFile(f.ctx.project.File_ParGen);
         f.typePort(port);
-        TFConnectionTest* t = f.run();
+        TFBrokerCheck* t = f.run();
         QVERIFY(t);
         QVERIFY(t->isVisible());
         QCOMPARE(t->windowTitle(), QString("Test Connection"));
@@ -129,7 +129,8 @@ private slots:
                  QString("TCP connection: passed\nConnected to 127.0.0.1 port %1").arg(port));
         QCOMPARE(lineOf(t, mqtt::Stage::Mqtt),
                  QString("MQTT connection: passed\nThe broker accepted the connection of dev1-test"));
-        QCOMPARE(lineOf(t, mqtt::Stage::Subscribe), QString("Subscribe topics: passed\n1 topics accepted"));
+        QCOMPARE(lineOf(t, mqtt::Stage::Subscribe),
+                 QString("Subscribe topics: passed\n1 topics accepted by the broker"));
         QCOMPARE(t->L_Summary->text(), QString("Every stage passed: the broker accepts these settings"));
         QCOMPARE(t->Btn_Cancel->text(), QString("Close"));
         QVERIFY(boxes.boxes.empty());
@@ -143,7 +144,7 @@ private slots:
         const test::ClosedLoopbackPort closedPort;
         const int closed = closedPort.port();
         Fixture f(closed);
-        TFConnectionTest* t = f.run();
+        TFBrokerCheck* t = f.run();
         QVERIFY(t);
         QTRY_VERIFY_WITH_TIMEOUT(!t->running(), 10000);
         using L = LineState;
@@ -174,7 +175,7 @@ private slots:
         QCOMPARE(int(boxes.boxes.size()), 1);
         QCOMPARE(boxes.boxes[0].kind, BoxKind::Error);
         QVERIFY2(boxes.boxes[0].text.contains("MQTT_Set_Topic.xml"), qPrintable(boxes.boxes[0].text));
-        auto* t = f.w->findChild<TFConnectionTest*>();
+        auto* t = f.w->findChild<TFBrokerCheck*>();
         QVERIFY(!t || !t->isVisible());
     }
 
@@ -184,7 +185,7 @@ private slots:
     void cancelEndsAWaitingTestAndTheWindowKeepsAnswering() {
         SilentListener silent;
         Fixture f(silent.port());
-        TFConnectionTest* t = f.run();
+        TFBrokerCheck* t = f.run();
         QVERIFY(t);
         QTRY_VERIFY_WITH_TIMEOUT(t->progress().lines()[4].state == LineState::Running, 5000);
         QVERIFY(t->running());
@@ -221,7 +222,7 @@ private slots:
     void closingDuringATestEndsIt() {
         SilentListener silent;
         Fixture f(silent.port());
-        TFConnectionTest* t = f.run();
+        TFBrokerCheck* t = f.run();
         QTRY_VERIFY_WITH_TIMEOUT(t->progress().lines()[4].state == LineState::Running, 5000);
         QTest::keyClick(t, Qt::Key_Escape);
         QVERIFY(!t->isVisible());
@@ -259,7 +260,7 @@ private slots:
         QTest::keyClick(last, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(b));
 
-        TFConnectionTest* t = f.run();
+        TFBrokerCheck* t = f.run();
         QTRY_VERIFY_WITH_TIMEOUT(!t->running(), 10000);
         QAccessibleInterface* list = QAccessible::queryAccessibleInterface(t->LB_Stages);
         QVERIFY(list);
@@ -283,5 +284,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ConnectionTestWindowTest)
-#include "ConnectionTestWindowTest.moc"
+QTEST_MAIN(BrokerCheckWindowTest)
+#include "BrokerCheckWindowTest.moc"

@@ -1,9 +1,7 @@
 #pragma once
-// The texts of the broker connection test: rows of the string table, with
+// The texts of the broker check: rows of the string table, with
 // %1, %2, ... standing for the values joined into them.
-#include <initializer_list>
-#include <string>
-#include <string_view>
+#include "lang/StringTable.hpp"
 
 namespace tessivor::mqtt::texts {
 
@@ -88,7 +86,6 @@ enum Row : int {
     SubBadQos = 2489,
     SubTimeout = 2490,
     SubAcceptedFirst = 2491,
-    SubClosed = 2492,
     SubShared = 2493,
     // round trip
     RtNotAsked = 2495,
@@ -114,9 +111,21 @@ enum Row : int {
     CloseButton = 2519,
     CloseHint = 2520,
     StageListName = 2521,
+    // rows above the original table
+    MqttAcceptedNoWill = 6500,
+    EndBrokerClosed = 6501,
+    EndProtocol = 6502,
+    EndKeepAlive = 6503,
+    EndNetwork = 6504,
+    EndOther = 6505,
+    SubNotSent = 6506,
+    RtNotSent = 6507,
+    MqttNotMqtt = 6508,
+    MqttNotMqttPlain = 6509,
+    SubTimeoutSome = 6510,
 };
 
 // The row's text with %1, %2, ... replaced by `args` in order.
-std::string say(int row, std::initializer_list<std::string_view> args = {});
+using lang::say;
 
 } // namespace tessivor::mqtt::texts

@@ -26,7 +26,7 @@
 //
 //   ConnectionSettings s = connectionSettings(valuesInTheWindow);
 //   addProjectTopics(projectDir, s);
-//   ConnectionTest test(s, params::certificatesFolder(projectDir), options);
+//   BrokerCheck test(s, params::certificatesFolder(projectDir), options);
 //   worker: test.run(postToUiThread);   Cancel button: test.cancel();
 #include "params/ParGen.hpp"
 
@@ -44,7 +44,8 @@ namespace tessivor::mqtt {
 // A subscribe topic of the project as the converter subscribes to it.
 struct SubscribeTopic {
     std::string filter;
-    int qos = 0;
+    int qos = 0;         // -1: not a number
+    std::string qosText; // as the topic file holds it; empty: the number
 };
 
 // The MQTT settings of a project, as the image compiler reads them.
@@ -56,11 +57,11 @@ struct ConnectionSettings {
     // The converter's flag; the test itself always asks for a clean session
     // so that the broker keeps no session (and queues no messages) for it.
     bool cleanSession = false;
+    // The converter's will. The test never registers it (nor any will): a
+    // test connection that broke would have the broker publish it, often
+    // retained, on the live converter's topic.
     bool will = false;
     std::string willTopic;
-    std::string willMessage;
-    int willQos = 0;
-    bool willRetained = false;
     std::string username;
     std::string password;
     bool tls = false;
@@ -83,9 +84,10 @@ struct ConnectionSettings {
 // texts that are not numbers). The topics are not part of the set.
 ConnectionSettings connectionSettings(const params::ParGenValues& values);
 
-// The topics of the project's MQTT_Set_Topic.xml as the image compiler
-// reads them, added to `settings`. Throws tessivor::Error when the file
-// cannot be compiled.
+// The topics of the project's MQTT_Set_Topic.xml, added to `settings`: every
+// row with a Topic (line breaks removed, as the converter takes it), the
+// subscribe rows with their QoS. Nothing when there is no file; throws
+// tessivor::Error when the file cannot be read or is not well-formed.
 void addProjectTopics(const std::filesystem::path& projectDir, ConnectionSettings& settings);
 
 // Everything the test needs from a saved project: ParGen.xml and
@@ -123,7 +125,7 @@ struct StageReport {
     std::vector<std::string> details;
 };
 
-struct ConnectionTestOptions {
+struct BrokerCheckOptions {
     // The client ID of the test; empty: the converter's ID + "-test".
     std::string clientId;
     // The topic of the round trip; none: no round trip.
@@ -133,27 +135,26 @@ struct ConnectionTestOptions {
     std::chrono::milliseconds timeout{5000};
 };
 
-enum class TestOutcome { Passed, Failed, Cancelled };
+enum class CheckOutcome { Passed, Failed, Cancelled };
 
-struct TestResult {
-    TestOutcome outcome = TestOutcome::Failed;
+struct CheckResult {
+    CheckOutcome outcome = CheckOutcome::Failed;
     // The final report of every stage that ran or was skipped, in order.
     std::vector<StageReport> stages;
 };
 
 // The client ID the test uses for the converter's ID `deviceId`.
-std::string testClientId(std::string_view deviceId);
+std::string checkClientId(std::string_view deviceId);
 
-class ConnectionTest {
+class BrokerCheck {
 public:
     using Listener = std::function<void(const StageReport&)>;
 
-    ConnectionTest(ConnectionSettings settings, std::filesystem::path certificatesDir,
-                   ConnectionTestOptions options = {});
+    BrokerCheck(ConnectionSettings settings, std::filesystem::path certificatesDir, BrokerCheckOptions options = {});
 
     // Runs the stages in order and stops at the first failure. Never throws
     // for anything the broker, the network or the files do.
-    TestResult run(const Listener& listener = {});
+    CheckResult run(const Listener& listener = {});
 
     // Ends a running test soon (within about 100 ms), from any thread.
     void cancel() { cancelled_ = true; }
@@ -162,7 +163,7 @@ public:
 private:
     ConnectionSettings settings_;
     std::filesystem::path certificatesDir_;
-    ConnectionTestOptions options_;
+    BrokerCheckOptions options_;
     std::atomic<bool> cancelled_{false};
 };
 

@@ -1,7 +1,7 @@
-#include "mqtt/UConnectionTest.hpp"
+#include "mqtt/UBrokerCheck.hpp"
 
 #include "common/MessageService.hpp"
-#include "mqtt/TestTexts.hpp"
+#include "mqtt/CheckTexts.hpp"
 
 #include <QAccessible>
 #include <QApplication>
@@ -40,8 +40,8 @@ QIcon stateIcon(LineState state) {
 
 } // namespace
 
-TFConnectionTest::TFConnectionTest(QWidget* parent) : TFFrameDialog(parent) {
-    setObjectName(QStringLiteral("TFConnectionTest"));
+TFBrokerCheck::TFBrokerCheck(QWidget* parent) : TFFrameDialog(parent) {
+    setObjectName(QStringLiteral("TFBrokerCheck"));
     setWindowModality(Qt::WindowModal);
 
     L_Summary = new QLabel(this);
@@ -70,16 +70,16 @@ TFConnectionTest::TFConnectionTest(QWidget* parent) : TFFrameDialog(parent) {
     Set_Lang();
 }
 
-TFConnectionTest::~TFConnectionTest() {
+TFBrokerCheck::~TFBrokerCheck() {
     if (test_) test_->cancel();
     joinWorker();
 }
 
-void TFConnectionTest::joinWorker() {
+void TFBrokerCheck::joinWorker() {
     if (worker_.joinable()) worker_.join();
 }
 
-void TFConnectionTest::Set_Lang() {
+void TFBrokerCheck::Set_Lang() {
     setWindowTitle(msg(texts::TestConnection));
     L_SW_Desc->setText(msg(texts::WindowSubtitle));
     L_SW_Desc->adjustSize();
@@ -87,15 +87,15 @@ void TFConnectionTest::Set_Lang() {
     refresh();
 }
 
-void TFConnectionTest::start(mqtt::ConnectionSettings settings, std::filesystem::path certificatesDir,
-                             mqtt::ConnectionTestOptions options) {
+void TFBrokerCheck::start(mqtt::ConnectionSettings settings, std::filesystem::path certificatesDir,
+                          mqtt::BrokerCheckOptions options) {
     // A test ended (or cancelled) before: its worker has finished or is
     // about to.
     if (test_) test_->cancel();
     joinWorker();
     const quint64 run = ++run_;
-    progress_ = mqtt::TestProgress(settings, options);
-    test_ = std::make_shared<mqtt::ConnectionTest>(std::move(settings), std::move(certificatesDir), std::move(options));
+    progress_ = mqtt::CheckProgress(settings, options);
+    test_ = std::make_shared<mqtt::BrokerCheck>(std::move(settings), std::move(certificatesDir), std::move(options));
     LB_Stages->clear();
     for (std::size_t i = 0; i < progress_.lines().size(); ++i) LB_Stages->addItem(QString());
     refresh();
@@ -103,11 +103,11 @@ void TFConnectionTest::start(mqtt::ConnectionSettings settings, std::filesystem:
     // window's thread. The window waits for the worker before it goes, so
     // `this` outlives every call queued here.
     worker_ = std::thread([this, run, test = test_] {
-        const mqtt::TestResult result = test->run([this, run](const mqtt::StageReport& r) {
+        const mqtt::CheckResult result = test->run([this, run](const mqtt::StageReport& r) {
             QMetaObject::invokeMethod(
                 this, [this, run, r] { reported(run, r); }, Qt::QueuedConnection);
         });
-        const mqtt::TestOutcome outcome = result.outcome;
+        const mqtt::CheckOutcome outcome = result.outcome;
         QMetaObject::invokeMethod(
             this, [this, run, outcome] { ended(run, outcome); }, Qt::QueuedConnection);
     });
@@ -115,13 +115,13 @@ void TFConnectionTest::start(mqtt::ConnectionSettings settings, std::filesystem:
     Btn_Cancel->setFocus(Qt::OtherFocusReason);
 }
 
-void TFConnectionTest::reported(quint64 run, const mqtt::StageReport& report) {
+void TFBrokerCheck::reported(quint64 run, const mqtt::StageReport& report) {
     if (run != run_) return;
     progress_.report(report);
     refresh();
 }
 
-void TFConnectionTest::ended(quint64 run, mqtt::TestOutcome outcome) {
+void TFBrokerCheck::ended(quint64 run, mqtt::CheckOutcome outcome) {
     if (run != run_) return;
     progress_.finish(outcome);
     joinWorker();
@@ -129,7 +129,7 @@ void TFConnectionTest::ended(quint64 run, mqtt::TestOutcome outcome) {
     emit testEnded(outcome);
 }
 
-void TFConnectionTest::Btn_CancelClick() {
+void TFBrokerCheck::Btn_CancelClick() {
     if (progress_.running()) {
         if (test_) test_->cancel();
         progress_.cancelRequested();
@@ -139,7 +139,7 @@ void TFConnectionTest::Btn_CancelClick() {
     accept();
 }
 
-void TFConnectionTest::reject() {
+void TFBrokerCheck::reject() {
     if (progress_.running()) {
         if (test_) test_->cancel();
         progress_.cancelRequested();
@@ -148,7 +148,7 @@ void TFConnectionTest::reject() {
     TFFrameDialog::reject();
 }
 
-void TFConnectionTest::refresh() {
+void TFBrokerCheck::refresh() {
     const auto& lines = progress_.lines();
     for (std::size_t i = 0; i < lines.size() && static_cast<int>(i) < LB_Stages->count(); ++i) {
         QListWidgetItem* item = LB_Stages->item(static_cast<int>(i));
@@ -182,7 +182,7 @@ void TFConnectionTest::refresh() {
     Btn_Cancel->setAccessibleDescription(Btn_Cancel->toolTip());
 }
 
-void TFConnectionTest::resizeEvent(QResizeEvent* event) {
+void TFBrokerCheck::resizeEvent(QResizeEvent* event) {
     TFFrameDialog::resizeEvent(event);
     const int width = event->size().width() - 2 * kMargin;
     L_Summary->setGeometry(kMargin, kTitleHeight + 4, width, kSummaryHeight);

@@ -2,7 +2,7 @@
 
 #include "app/ProjectFiles.hpp"
 #include "common/Text.hpp"
-#include "mqtt/ConnectionTest.hpp"
+#include "mqtt/BrokerCheck.hpp"
 
 #include <atomic>
 #include <csignal>
@@ -15,11 +15,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::atomic<mqtt::ConnectionTest*> runningTest{nullptr};
+std::atomic<mqtt::BrokerCheck*> runningTest{nullptr};
 
 // Ctrl-C ends the test cleanly: the broker gets its DISCONNECT.
 extern "C" void onInterrupt(int) {
-    if (mqtt::ConnectionTest* t = runningTest.load()) t->cancel();
+    if (mqtt::BrokerCheck* t = runningTest.load()) t->cancel();
 }
 
 std::string jsonString(std::string_view s) {
@@ -72,7 +72,7 @@ std::string textLine(const mqtt::StageReport& r) {
 // tries the project's MQTT settings against its broker, stage by stage.
 int cmdMqttTest(const Args& args) {
     std::optional<fs::path> projectDir;
-    mqtt::ConnectionTestOptions options;
+    mqtt::BrokerCheckOptions options;
     bool json = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -110,11 +110,11 @@ int cmdMqttTest(const Args& args) {
         return kExitFailed;
     }
     const mqtt::ConnectionSettings settings = mqtt::loadConnectionSettings(*projectDir);
-    mqtt::ConnectionTest test(settings, app::ProjectFiles(*projectDir).certificates(), options);
+    mqtt::BrokerCheck test(settings, app::ProjectFiles(*projectDir).certificates(), options);
 
     runningTest = &test;
     const auto previous = std::signal(SIGINT, onInterrupt);
-    const mqtt::TestResult result = test.run([&](const mqtt::StageReport& r) {
+    const mqtt::CheckResult result = test.run([&](const mqtt::StageReport& r) {
         if (json || r.state == mqtt::StageState::Running) return;
         std::cout << textLine(r) << std::flush;
     });
@@ -122,12 +122,12 @@ int cmdMqttTest(const Args& args) {
     runningTest = nullptr;
 
     if (json) {
-        const char* outcome = result.outcome == mqtt::TestOutcome::Passed   ? "passed"
-                              : result.outcome == mqtt::TestOutcome::Failed ? "failed"
-                                                                            : "cancelled";
+        const char* outcome = result.outcome == mqtt::CheckOutcome::Passed   ? "passed"
+                              : result.outcome == mqtt::CheckOutcome::Failed ? "failed"
+                                                                             : "cancelled";
         std::string out =
             "{\"outcome\":" + jsonString(outcome) + ",\"client_id\":" +
-            jsonString(options.clientId.empty() ? mqtt::testClientId(settings.clientId) : options.clientId) +
+            jsonString(options.clientId.empty() ? mqtt::checkClientId(settings.clientId) : options.clientId) +
             ",\"stages\":[";
         for (std::size_t i = 0; i < result.stages.size(); ++i) {
             const mqtt::StageReport& r = result.stages[i];
@@ -141,7 +141,7 @@ int cmdMqttTest(const Args& args) {
         out += "]}\n";
         std::cout << out;
     }
-    return result.outcome == mqtt::TestOutcome::Passed ? kExitOk : kExitFailed;
+    return result.outcome == mqtt::CheckOutcome::Passed ? kExitOk : kExitFailed;
 }
 
 } // namespace tessivor::cli

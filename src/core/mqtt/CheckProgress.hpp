@@ -3,7 +3,7 @@
 // one line per stage that ticks off as the stage reports arrive, a summary
 // line, and what the window's one button does (Cancel while the test runs,
 // Close once it has ended).
-#include "mqtt/ConnectionTest.hpp"
+#include "mqtt/BrokerCheck.hpp"
 
 #include <string>
 #include <vector>
@@ -25,18 +25,18 @@ enum class ProgressButton {
     Close,      // the test has ended
 };
 
-class TestProgress {
+class CheckProgress {
 public:
-    TestProgress() = default;
+    CheckProgress() = default;
     // A test of `settings` with `options` about to start: every stage waits.
-    TestProgress(const ConnectionSettings& settings, const ConnectionTestOptions& options);
+    CheckProgress(const ConnectionSettings& settings, const BrokerCheckOptions& options);
 
     // A stage started or ended (the listener's report).
     void report(const StageReport& report);
     // Cancel was pressed while the test runs.
     void cancelRequested();
     // The test has ended: the stages it never reached are "not run".
-    void finish(TestOutcome outcome);
+    void finish(CheckOutcome outcome);
 
     bool running() const { return running_; }
     const std::vector<ProgressLine>& lines() const { return lines_; }
@@ -52,7 +52,7 @@ private:
     std::string server_, port_, clientId_;
     bool running_ = false;
     bool cancelling_ = false;
-    TestOutcome outcome_ = TestOutcome::Passed;
+    CheckOutcome outcome_ = CheckOutcome::Passed;
 };
 
 } // namespace tessivor::mqtt
