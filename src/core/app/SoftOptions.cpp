@@ -77,10 +77,10 @@ std::vector<std::string> Create_Lang_List(const ResourceFolders& languageDirs) {
             const std::string name = it->path().filename().string();
             if (name.size() <= kLanguageExt.size() || name.front() == '.') continue;
             if (name.compare(name.size() - kLanguageExt.size(), kLanguageExt.size(), kLanguageExt) != 0) continue;
-            if (!seen.insert(name).second) continue;
             std::error_code statusEc;
             const fs::file_status status = fs::status(it->path(), statusEc);
             if (statusEc || !fs::is_regular_file(status)) continue;
+            if (!seen.insert(name).second) continue;
             const fs::perms mode = status.permissions();
             if ((mode & fs::perms::owner_read) == fs::perms::none || (mode & fs::perms::owner_write) == fs::perms::none)
                 continue;

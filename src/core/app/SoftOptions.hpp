@@ -57,8 +57,9 @@ std::optional<std::string> versionRequestUrl(std::string_view baseAddress);
 // files (a link to one counts) named "*.lng", not hidden (no leading "."),
 // whose mode has the owner's read and write bits; a file without the write
 // bit is a read-only file and is left out, for every user, root included.
-// A name is judged by the first folder that holds it: the user's copy
-// stands for the installed one (a read-only copy hides the language).
+// A name is judged by the first folder that holds it as a file, as the
+// language is loaded from there: the user's copy stands for the installed
+// one (a read-only copy hides the language).
 std::vector<std::string> Create_Lang_List(const ResourceFolders& languageDirs);
 
 // The flag picture of a language: <language>.bmp, else <language>.png, else
@@ -146,7 +147,7 @@ public:
     std::optional<std::string> languageToRestore(const Settings& settings) const;
 
 private:
-    ResourceFolders languageDirs_{std::filesystem::path()};
+    ResourceFolders languageDirs_{std::vector<std::filesystem::path>()};
 };
 
 } // namespace tessivor::app

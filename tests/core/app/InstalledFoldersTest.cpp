@@ -92,13 +92,17 @@ TEST(InstalledFolders, LanguageListJoinsBothFoldersTheUsersCopyDecides) {
     fs::permissions(t.own("Deutsch.lng"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
 
-    const std::vector<std::string> expected = {"English.lng", "Italiano.lng", "Klingon.lng"};
+    // A folder of a language's name is no copy: the installed file counts.
+    writeFile(t.installed("Polski.lng"), "STR0 = x\n");
+    fs::create_directories(t.own("Polski.lng"));
+
+    const std::vector<std::string> expected = {"English.lng", "Italiano.lng", "Klingon.lng", "Polski.lng"};
     EXPECT_EQ(Create_Lang_List(t.folders.languageFolders()), expected);
 
     SoftOptionsEditor editor;
     editor.open(Settings{}, t.folders.languageFolders());
     EXPECT_EQ(editor.SL_Languages, expected);
-    EXPECT_EQ(editor.page().entries.size(), 3u);
+    EXPECT_EQ(editor.page().entries.size(), expected.size());
 }
 
 TEST(InstalledFolders, FlagOfTheLanguageBeforeAnyDefaultFlag) {
@@ -139,7 +143,7 @@ TEST(InstalledFolders, ResourceLookupTakesOnlyFiles) {
     TempDir a, b;
     fs::create_directories(a / "x.lng"); // a folder of that name is no file
     writeFile(b / "x.lng", "");
-    const ResourceFolders both(std::vector<fs::path>{a.path(), a / "missing", b.path()});
+    const ResourceFolders both(std::vector<fs::path>{fs::path(), a.path(), a / "missing", b.path()});
     EXPECT_EQ(both.find("x.lng"), b / "x.lng");
     EXPECT_EQ(both.find("y.lng"), std::nullopt);
 }
