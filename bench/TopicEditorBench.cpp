@@ -4,7 +4,7 @@
 // the grid's viewport while scrolling, and the resident memory the open
 // editor adds.
 #include "app/AppContext.hpp"
-#include "app/ProjectFiles.hpp"
+#include "common/ProjectFiles.hpp"
 #include "mqtt/TopicFile.hpp"
 #include "mqtt/UMQTT_Set_Topic.hpp"
 #include "mqtt/UTopicTemplate.hpp"
@@ -39,7 +39,7 @@ public:
         namespace a = mqtt::attr;
         mqtt::TopicTables t;
         for (int r = 1; r <= mqtt::Topic_Rows; ++r) {
-            grid::TextGrid& p = t.ACG_Pub;
+            grid::TextGrid& p = t.publish;
             p.set(r, a::Topic, text("building/floor3/ahu2/point", r));
             p.set(r, a::Retained, r % 2 ? "Y" : "N");
             p.set(r, a::QoS, "1");
@@ -55,7 +55,7 @@ public:
             p.set(r, a::OnTimer, "Y");
             p.set(r, a::Time, "60000");
             p.set(r, a::Mnemonic, text("Supply air temperature sensor ", r));
-            grid::TextGrid& s = t.ACG_Sub;
+            grid::TextGrid& s = t.subscribe;
             s.set(r, a::Topic, text("building/floor3/ahu2/setpoint", r));
             s.set(r, a::Retained, "N");
             s.set(r, a::QoS, "2");
@@ -70,7 +70,7 @@ public:
             s.set(r, a::Template, "{\"set\": $VALUE$}");
             s.set(r, a::Mnemonic, text("Set point ", r));
         }
-        std::ofstream(dir_ / app::kTopicFileName, std::ios::binary) << mqtt::topicFileXml(t);
+        std::ofstream(dir_ / kTopicFileName, std::ios::binary) << mqtt::topicFileXml(t);
     }
     ~FullProject() {
         std::error_code ec;

@@ -144,7 +144,8 @@ TEST(CliProjectFiles, CheckAndResaveTheAccessFile) {
     writeFile(project / "BACnet_Master_Access.xml",
               "<?xml version=\"1.0\"?>\n<BACnet_Master_Access>\n <BACnet_Read>\n"
               "  <row IP_Address_Slave_ID=\"7\" Object_Type=\"Binary Input\" Instance=\"3\" "
-              "Property=\"Present Value (85)\" NumByte=\"1\" PollTime=\"500\" MaxError=\"2\" Position=\"0\"/>\n"
+              "Property=\"Present Value (85)\" NumByte=\"1\" PollTime=\"500\" MaxError=\"2\" Position=\"0\" "
+              "StartBit=\"0\"/>\n"
               " </BACnet_Read>\n <BACnet_Write/>\n</BACnet_Master_Access>\n");
     check = runProgram("tessivor-cli", {"check", dir});
     EXPECT_EQ(lineOf(check.out, "BACnet_Master_Access.xml"), "BACnet_Master_Access.xml: OK");
@@ -154,7 +155,7 @@ TEST(CliProjectFiles, CheckAndResaveTheAccessFile) {
               "<BACnet_Master_Access><BACnet_Read><row Enable=\"Y\" IP_Address_Slave_ID=\"7\" "
               "Object_Type=\"Binary Input\" Instance=\"3\" Property=\"Present Value (85)\" NumByte=\"1\" "
               "Enable_Destination=\"N\" Destination_Network=\"\" Destination_Length=\"\" Destination_Address=\"\" "
-              "PollTime=\"500\" MaxError=\"2\" Position=\"0\" StartBit=\"\" Mnemonic=\"\"/></BACnet_Read>"
+              "PollTime=\"500\" MaxError=\"2\" Position=\"0\" StartBit=\"0\" Mnemonic=\"\"/></BACnet_Read>"
               "<BACnet_Write/></BACnet_Master_Access><!--SW_VERSION = 1.010-->");
 
     // Refused and broken files: reported, exit code 1, nothing written.
@@ -167,6 +168,23 @@ TEST(CliProjectFiles, CheckAndResaveTheAccessFile) {
     resave = runProgram("tessivor-cli", {"resave", dir});
     EXPECT_EQ(resave.exitCode, 1);
     EXPECT_EQ(readFile(project / "BACnet_Master_Access.xml"), refused);
+
+    // A rule without device above two rules: a save would lose them.
+    writeParGen(project, 1);
+    const std::string rule = "<row IP_Address_Slave_ID=\"7\" Object_Type=\"Binary Input\" Instance=\"3\" "
+                             "Property=\"Present Value (85)\" NumByte=\"1\" PollTime=\"500\" MaxError=\"2\" "
+                             "Position=\"0\"/>";
+    const std::string gap = "<BACnet_Master_Access><BACnet_Read>" + rule + "<row Object_Type=\"Binary Input\"/>" +
+                            rule + rule + "</BACnet_Read><BACnet_Write/></BACnet_Master_Access>";
+    writeFile(project / "BACnet_Master_Access.xml", gap);
+    check = runProgram("tessivor-cli", {"check", dir});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(lineOf(check.out, "BACnet_Master_Access.xml"),
+              "BACnet_Master_Access.xml: Error row 2!! [BACnet Read] Slave ID is empty in this row. A table ends at "
+              "its first row without Slave ID, so saving now would lose the filled rows below it: 2.");
+    resave = runProgram("tessivor-cli", {"resave", dir});
+    EXPECT_EQ(resave.exitCode, 1);
+    EXPECT_EQ(readFile(project / "BACnet_Master_Access.xml"), gap);
 
     writeFile(project / "BACnet_Master_Access.xml", "<BACnet_Master_Access><BACnet_Read/></BACnet_Master_Access>");
     check = runProgram("tessivor-cli", {"check", dir});

@@ -38,6 +38,9 @@ const std::string kGoodSub =
     "<row Topic=\"plant/set\" Retained=\"N\" QoS=\"0\" DataType=\"Int\" Dimension=\"2\" Position=\"10\" "
     "IPAddress=\"\" Port=\"\" EthType=\"\" InputTemplate=\"\" FormatHex=\"N\" Template=\"$VALUE$\" "
     "Mnemonic=\"Setpoint\"/>";
+// A row whose Topic is empty: the table ends there, the rows below it would
+// not be saved.
+const std::string kNoTopic = "<row Topic=\"\" Retained=\"N\" QoS=\"0\" Mnemonic=\"\"/>";
 
 } // namespace
 
@@ -59,6 +62,9 @@ TEST(CliTopicFile, CheckReportsOkMissingRefusalAndLoadError) {
          file(kGoodPub, kGoodSub + "<row Topic=\"y\" Retained=\"\" QoS=\"0\" DataType=\"Int\" "
                                    "Dimension=\"2\" Position=\"1440\" Mnemonic=\"\"/>"),
          1, "MQTT_Set_Topic.xml: Error row 2!! [MQTT Subscribe] Position must be beetween 0 and 1439"},
+        {"a row without Topic above filled rows", file(kGoodPub + kNoTopic + kGoodPub + kGoodPub, kGoodSub), 1,
+         "MQTT_Set_Topic.xml: Error row 2!! [MQTT Publish] Topic is empty in this row. A table ends at its first row "
+         "without Topic, so saving now would lose the filled rows below it: 2."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,6 +130,8 @@ TEST(CliTopicFile, ResaveLeavesRefusedBrokenAndMissingFilesAlone) {
         {"rows lost to a load error", file(kGoodPub + "<row Topic=\"b\"/>" + kGoodPub, ""), 1,
          "MQTT_Set_Topic.xml: \""},
         {"not well-formed", "<MQTT_Set_Topic><MQTT_Publish>", 1, "MQTT_Set_Topic.xml: \""},
+        {"rows a save would cut off", file(kGoodPub, kNoTopic + kGoodSub), 1,
+         "MQTT_Set_Topic.xml: Error row 1!! [MQTT Subscribe] Topic is empty in this row."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -131,11 +131,15 @@ struct Workspace {
 
 ProgramResult update(const fs::path& job) { return runProgram("Ethernet_Update", {job.string(), "--console"}); }
 
-// inspect's report without its first line (which names the folder).
+// inspect's report without its first line (which names the folder) and
+// the line of a device's commit state.
 std::string inspectBody(const fs::path& dir) {
     const auto r = runProgram("tessivor-cli", {"inspect", dir.string()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    return r.out.substr(r.out.find('\n') + 1);
+    std::string body = r.out.substr(r.out.find('\n') + 1);
+    if (const std::size_t at = body.find("device: "); at != std::string::npos)
+        body.erase(at, body.find('\n', at) + 1 - at);
+    return body;
 }
 
 class UpdateOption : public ::testing::TestWithParam<int> {};
@@ -158,6 +162,8 @@ TEST_P(UpdateOption, SimulatorMemoryEqualsTheFiles) {
         EXPECT_EQ(readFile(sim.state / "bank1.bin"), readFile(w.bank1()));
         EXPECT_EQ(readFile(sim.state / "bank2.bin"), readFile(w.bank2()));
         EXPECT_EQ(inspectBody(sim.state.path()), inspectBody(w.project));
+        EXPECT_NE(runProgram("tessivor-cli", {"inspect", sim.state.path().string()}).out.find("device: committed pair"),
+                  std::string::npos);
         EXPECT_NE(simOut.find("configuration image: checksum valid"), std::string::npos) << simOut;
         EXPECT_NE(simOut.find("6 BACnet records, 3 publish topics, 2 subscribe topics"), std::string::npos) << simOut;
         EXPECT_NE(simOut.find("configuration image: well-formed"), std::string::npos) << simOut;
@@ -171,14 +177,14 @@ INSTANTIATE_TEST_SUITE_P(Update, UpdateOption, ::testing::Values(0, 1, 2), [](co
 });
 
 TEST(Update, JobFoundBesideTheProgramWithoutArguments) {
-    // The update dialog starts the updater with an empty command line.
+    // The update dialog starts the updater with an empty command line. (A
+    // portable installation: the data folder is the program's folder.)
     Workspace w;
     Simulator sim({"--sessions", "1"});
     ASSERT_GT(sim.ports.boot, 0) << sim.program->output();
-    TempDir installed;
-    fs::copy_file(fs::path(TESSIVOR_BIN_DIR) / "Ethernet_Update", installed / "Ethernet_Update");
-    writeFile(installed / "Ethernet_Update.xml", jobXml(sim.ports, w.option(2), tessivor::update::kProtectionCodesIp));
-    const auto r = runProgram((installed / "Ethernet_Update").string(), {"--console"});
+    fs::copy_file(fs::path(TESSIVOR_BIN_DIR) / "Ethernet_Update", w.dir / "Ethernet_Update");
+    writeFile(w.dir / "Ethernet_Update.xml", jobXml(sim.ports, w.option(2), tessivor::update::kProtectionCodesIp));
+    const auto r = runProgram((w.dir / "Ethernet_Update").string(), {"--console"});
     sim.stop();
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(readFile(sim.state / "bank2.bin"), readFile(w.bank2()));
@@ -296,8 +302,11 @@ TEST(Update, JobProblemsAreNamedBeforeAnythingIsSent) {
                          std::string("<Ope_Bank_Type>2</Ope_Bank_Type>").size());
     std::string badAddress = jobXml(p, w.option(2), tessivor::update::kProtectionCodesIp);
     badAddress.replace(badAddress.find("0x80000"), 7, "0x8000G");
-    auto noFirmware = w.option(1);
-    noFirmware[0].file = w.dir / "MASTER/missing.sim";
+    auto outside = w.option(2);
+    outside[1].file = "/etc/hostname";
+    auto up = w.option(2);
+    up[0].file = w.dir / "PROJECTS/demo/bin/../../../secret.txt";
+    writeFile(w.dir / "secret.txt", "private");
     auto otherAddress = jobXml(p, w.option(2), tessivor::update::kProtectionCodesIp);
     otherAddress.replace(otherAddress.find("<Ope_IP_Address></Ope_IP_Address>"), 33,
                          "<Ope_IP_Address>127.0.0.2</Ope_IP_Address>");
@@ -307,9 +316,10 @@ TEST(Update, JobProblemsAreNamedBeforeAnythingIsSent) {
         {jobXml(p, w.option(2), tessivor::update::kProtectionCodesIp, "127.0.0"),
          "error: Ethernet_Update.xml: IP_Address_Dev \"127.0.0\" is not an IPv4 address"},
         {otherAddress, "Ope_IP_Address \"127.0.0.2\" differs from IP_Address_Dev"},
-        {jobXml(p, noFirmware, tessivor::update::kProtectionCodesIp), "error: operation 1: the file \"" +
-                                                                          (w.dir / "MASTER/missing.sim").string() +
-                                                                          "\" (Ope_FileName) does not exist"},
+        {jobXml(p, outside, tessivor::update::kProtectionCodesIp),
+         "error: Ethernet_Update.xml: Operation 2: Ope_FileName \"/etc/hostname\" is not a file an update sends"},
+        {jobXml(p, up, tessivor::update::kProtectionCodesIp),
+         "Operation 1: Ope_FileName \"" + up[0].file.string() + "\" is not a file an update sends"},
         {"<Ethernet_Update><Version>1000", "not a well-formed XML file"},
     };
     for (const Case& c : cases) {
@@ -317,6 +327,19 @@ TEST(Update, JobProblemsAreNamedBeforeAnythingIsSent) {
         EXPECT_EQ(r.exitCode, 1) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
+    // The project's own files, when they are not what they should be.
+    const std::string job = jobXml(p, w.option(1), tessivor::update::kProtectionCodesIp);
+    fs::remove(w.firmware);
+    auto r = update(w.job(job));
+    EXPECT_NE(r.err.find("error: operation 1: the file \"" + w.firmware.string() + "\" (Ope_FileName) does not exist"),
+              std::string::npos)
+        << r.err;
+    fs::create_directory(w.firmware);
+    r = update(w.job(job));
+    EXPECT_NE(r.err.find("error: operation 1: Ope_FileName: Cannot read \"" + w.firmware.string() +
+                         "\": it is a folder, not a regular file"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(runProgram("Ethernet_Update", {"--bogus"}).exitCode, 2);
     EXPECT_EQ(runProgram("Ethernet_Update", {"a.xml", "b.xml", "--console"}).exitCode, 2);
     const auto none = runProgram("Ethernet_Update", {(w.dir / "nothing.xml").string(), "--console"});

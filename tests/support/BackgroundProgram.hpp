@@ -87,6 +87,12 @@ public:
     }
 
     const std::string& output() const { return output_; }
+    // Takes what the program has written so far, without waiting: a program
+    // that writes much (a simulator over many sessions) would otherwise
+    // block once the pipe is full.
+    void drain() {
+        while (readSome(0)) {}
+    }
 
 private:
     // False at the end of the output or when nothing came within `ms`.

@@ -1,9 +1,9 @@
 #include "app/Settings.hpp"
 
-#include "app/ProjectFiles.hpp"
 #include "common/AtomicFile.hpp"
 #include "common/Error.hpp"
 #include "common/Paths.hpp"
+#include "common/ProjectFiles.hpp"
 #include "common/Text.hpp"
 #include "common/Xml.hpp"
 #include "lang/StringTable.hpp"
@@ -25,6 +25,37 @@ constexpr Flag kFlags[] = {
     {"enable_jump_field_tables", &Settings::enable_jump_field_tables},
     {"Double_Click_Auto_Size", &Settings::Double_Click_Auto_Size},
 };
+
+// The elements of a remembered window place, in file order.
+struct PlaceField {
+    const char* element;
+    int WindowPlace::*field;
+};
+constexpr PlaceField kPlaceFields[] = {
+    {"left", &WindowPlace::left},
+    {"top", &WindowPlace::top},
+    {"width", &WindowPlace::width},
+    {"height", &WindowPlace::height},
+};
+
+// The windowplaces element: one window element per place, holding the
+// window's name and its four numbers. A place that is not whole (a value
+// missing or not a number, a size below one pixel) is left out.
+std::map<std::string, WindowPlace> readWindowPlaces(pugi::xml_node root) {
+    std::map<std::string, WindowPlace> places;
+    for (pugi::xml_node w : root.child("windowplaces").children("window")) {
+        const std::string name = trim(childText(w, "name").value_or(""));
+        WindowPlace place;
+        bool whole = !name.empty();
+        for (const PlaceField& f : kPlaceFields) {
+            const std::optional<std::int32_t> value = parseInt32(childText(w, f.element).value_or(""));
+            if (value) place.*f.field = *value;
+            whole = whole && value.has_value();
+        }
+        if (whole && place.width > 0 && place.height > 0) places[name] = place;
+    }
+    return places;
+}
 
 // Text of parent/child, or `fallback` when either element is missing.
 std::string nestedText(pugi::xml_node root, const char* parent, const char* child, const std::string& fallback) {
@@ -107,6 +138,7 @@ SettingsLoad loadSettings(const fs::path& file) {
     for (const Flag& f : kFlags) s.*f.field = childText(flags, f.element).value_or("") == "1";
     const std::string service = trim(childText(root, "versionservice").value_or(""));
     if (!service.empty()) s.Version_Service = service;
+    s.windowPlaces = readWindowPlaces(root);
     return result;
 }
 
@@ -120,6 +152,14 @@ std::string settingsXml(const Settings& settings) {
     for (const Flag& f : kFlags) flags.append_child(f.element).text().set(settings.*f.field ? "1" : "0");
     if (settings.Version_Service != kMakerSite)
         root.append_child("versionservice").text().set(settings.Version_Service.c_str());
+    if (!settings.windowPlaces.empty()) {
+        pugi::xml_node places = root.append_child("windowplaces");
+        for (const auto& [name, place] : settings.windowPlaces) {
+            pugi::xml_node w = places.append_child("window");
+            w.append_child("name").text().set(name.c_str());
+            for (const PlaceField& f : kPlaceFields) w.append_child(f.element).text().set(place.*f.field);
+        }
+    }
     return xmlToString(doc);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 #include "common/ResourceFolders.hpp"
+#include "app/WindowPlace.hpp"
 #include "common/Result.hpp"
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +68,10 @@ struct Settings {
     // the file only when it differs from the maker's site, so that a test
     // or a site with its own mirror can point the check elsewhere.
     std::string Version_Service = kMakerSite;
+    // The places (client size and position) the user left the resizable
+    // windows at, by window name (element windowplaces; written only when
+    // there is one).
+    std::map<std::string, WindowPlace> windowPlaces;
 
     bool operator==(const Settings&) const = default;
 };

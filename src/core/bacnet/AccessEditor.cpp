@@ -8,35 +8,44 @@ namespace tessivor::bacnet {
 
 namespace fs = std::filesystem;
 
-std::optional<Refusal> checkStorable(const AccessTables& tables) {
+namespace {
+constexpr int kMsgDeleteRow = 4736;
+// Captions of the read and write pages.
+constexpr int kMsgReadPage = 4706;
+constexpr int kMsgWritePage = 4707;
+} // namespace
+
+Problems storableProblems(const AccessTables& tables) {
+    Problems problems;
     for (Table t : {Table::Read, Table::Write}) {
         const grid::TextGrid& g = tables.grid(t);
         const int rows = tables.tableLength(t);
         for (int row = 1; row <= rows; ++row)
             for (const AttributeColumn& ac : attributesOf(t))
                 if (auto refusal = refuseUnstorableText(g.at(row, ac.column), tableElement(t), row, ac.attribute))
-                    return refusal;
+                    problems.push_back(Problem::error(std::move(*refusal)));
     }
-    return std::nullopt;
+    return problems;
 }
+
+std::optional<Refusal> checkStorable(const AccessTables& tables) { return firstError(storableProblems(tables)); }
 
 LoadResult AccessEditor::show(const fs::path& accessFile, const fs::path& parGenFile, Dialogs& dialogs) {
     tables = AccessTables(loadMasterType(parGenFile, dialogs));
     LoadResult load = loadAccessFile(accessFile, tables);
-    keepOriginal_ = load.status == LoadStatus::Incomplete;
+    forgetCopy();
+    opened(load.status == LoadStatus::Incomplete);
     return load;
 }
 
-bool AccessEditor::deleteRow(Table table, int row, Dialogs& dialogs) {
-    grid::TextGrid& g = tables.grid(table);
-    if (!grid::isDataRow(g, row)) return false;
-    return deleteAccessRow(g, row, dialogs);
+int AccessEditor::tableCaptionRow(int t) const { return t == 1 ? kMsgWritePage : kMsgReadPage; }
+
+int AccessEditor::keyColumn(int t) const {
+    const AccessColumns& c = columnsOf(accessTable(t));
+    return deviceColumnShown(masterType()) ? c.device : c.objectType;
 }
 
-void AccessEditor::insertRow(Table table, int row) {
-    grid::TextGrid& g = tables.grid(table);
-    if (grid::isDataRow(g, row)) insertAccessRow(g, row);
-}
+int AccessEditor::deleteQuestionRow() const { return kMsgDeleteRow; }
 
 AccessEditor::ImportResult AccessEditor::importEde(const std::vector<TBACnet_Var>& entries,
                                                    const std::string& deviceAddress, Dialogs& dialogs) {
@@ -50,23 +59,12 @@ AccessEditor::ImportResult AccessEditor::importEde(const std::vector<TBACnet_Var
     return result;
 }
 
-std::optional<Refusal> AccessEditor::check() const {
-    if (auto refusal = checkStorable(tables)) return refusal;
-    return checkAccessTables(tables);
+Problems AccessEditor::tableProblems() const {
+    Problems all = storableProblems(tables);
+    for (Problem& p : accessTableProblems(tables)) all.push_back(std::move(p));
+    return all;
 }
 
-OkResult AccessEditor::ok(const fs::path& accessFile, Dialogs& dialogs) {
-    OkResult result;
-    result.refusal = check();
-    if (result.refusal) {
-        dialogs.error(result.refusal->text);
-        return result;
-    }
-    result.backup = saveAccessFile(accessFile, tables, keepOriginal_);
-    // The original is kept; the file now holds what the user saw.
-    keepOriginal_ = false;
-    result.saved = true;
-    return result;
-}
+void AccessEditor::write(const fs::path& accessFile) { saveAccessFile(accessFile, tables, false); }
 
 } // namespace tessivor::bacnet

@@ -2,12 +2,14 @@
 // The BACnet access editor's state and the decisions of its buttons,
 // without the window: the window shows `tables`, passes the table of the
 // page shown and its selected row, and puts questions and messages through
-// Dialogs. Cancel needs nothing from here: only ok() writes. The command
-// line's check, resave and import-ede go through the same class.
+// Dialogs. The row buttons, the OK flow and the tracking of changes are
+// those of every table editor (grid::TableEditor). The command line's
+// check, resave and import-ede go through the same class.
 #include "bacnet/BACnetAccess.hpp"
 #include "bacnet/EdeFile.hpp"
 #include "bacnet/EdeImport.hpp"
 #include "common/Result.hpp"
+#include "grid/TableEditor.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -20,7 +22,7 @@ class Dialogs;
 
 namespace tessivor::bacnet {
 
-class AccessEditor {
+class AccessEditor : public grid::TableEditor {
 public:
     AccessTables tables;
 
@@ -29,17 +31,28 @@ public:
     // missing, the load error when it cannot be read; BACnet/IP then),
     // rebuilds both tables for it and loads `accessFile` (see
     // loadAccessFile). After an Incomplete load the next save keeps the
-    // original file first (see ok()).
+    // original file first.
     LoadResult show(const std::filesystem::path& accessFile, const std::filesystem::path& parGenFile, Dialogs& dialogs);
     int masterType() const { return tables.masterType(); }
-    // Whether the last load stopped at an error and no save has happened since.
-    bool loadIncomplete() const { return keepOriginal_; }
 
-    // Delete Row: asks message 4736 + row; on Yes deletes the row. Returns
-    // whether it was deleted.
-    bool deleteRow(Table table, int row, Dialogs& dialogs);
-    // Insert Row: a new row (Enable "Y") at `row`.
-    void insertRow(Table table, int row);
+    // Table index 0 is the read table, 1 the write table.
+    int tableCount() const override { return 2; }
+    grid::TextGrid& table(int t) override { return tables.grid(accessTable(t)); }
+    const grid::TextGrid& table(int t) const override { return tables.grid(accessTable(t)); }
+    const char* tableElement(int t) const override { return bacnet::tableElement(accessTable(t)); }
+    int tableCaptionRow(int t) const override;
+    bool rowInUse(int t, int row) const override { return tables.rowInUse(accessTable(t), row); }
+    int keyColumn(int t) const override;
+
+    // Delete Row (message 4736 + row) and Insert Row (a new row has Enable
+    // "Y") by table.
+    bool deleteRow(Table t, int row, Dialogs& dialogs) { return TableEditor::deleteRow(index(t), row, dialogs); }
+    bool insertRow(Table t, int row, Dialogs& dialogs) { return TableEditor::insertRow(index(t), row, dialogs); }
+    using TableEditor::deleteRow;
+    using TableEditor::insertRow;
+
+    static int index(Table t) { return t == Table::Write ? 1 : 0; }
+    static Table accessTable(int t) { return t == 1 ? Table::Write : Table::Read; }
 
     struct ImportResult {
         std::optional<Refusal> refusal; // the device address, shown in an error box; nothing imported
@@ -51,24 +64,21 @@ public:
     // saved: OK does that.
     ImportResult importEde(const std::vector<TBACnet_Var>& entries, const std::string& deviceAddress, Dialogs& dialogs);
 
-    // What OK checks: the first saved cell a project file cannot hold, then
-    // the checks of the enabled rows (checkAccessTables).
-    std::optional<Refusal> check() const;
-
-    using OkResult = tessivor::OkResult;
-    // OK: runs check(); a refusal is shown in an error box and nothing is
-    // saved. Otherwise writes `accessFile` (after an Incomplete load the
-    // original is kept as BACnet_Master_Access.xml.bak first). Throws
-    // tessivor::Error when a file cannot be read or written; nothing is
-    // written then.
-    OkResult ok(const std::filesystem::path& accessFile, Dialogs& dialogs);
-
-private:
-    bool keepOriginal_ = false;
+protected:
+    bool ticksNewRows() const override { return true; }
+    int deleteQuestionRow() const override;
+    // Everything OK checks, in order: the saved cells a project file cannot
+    // hold, then accessTableProblems (the checks of the rules, what the
+    // image would carry otherwise than the tables show).
+    Problems tableProblems() const override;
+    void write(const std::filesystem::path& file) override;
+    int backupMessageRow() const override { return kMsgBackupKept; }
 };
 
 // The first saved cell (rows up to each table's first row not in use, every
 // stored attribute) that a project file cannot hold, or nothing.
 std::optional<Refusal> checkStorable(const AccessTables& tables);
+// Every such cell.
+Problems storableProblems(const AccessTables& tables);
 
 } // namespace tessivor::bacnet

@@ -1,6 +1,7 @@
 #pragma once
 // The BACnet access rules of a project: the read table and the write table
 // of the access editor, and their file BACnet_Master_Access.xml.
+#include "common/DataArea.hpp"
 #include "common/Result.hpp"
 #include "grid/TextGrid.hpp"
 
@@ -19,8 +20,6 @@ namespace tessivor::bacnet {
 // Data rows of each table (rows 1 to 512; row 0 is the header).
 inline constexpr int kDataRows = 512;
 inline constexpr int kGridRows = kDataRows + 1;
-// Size of each of the converter's two data areas.
-inline constexpr int kDataAreaSize = 1440;
 
 // BACnet master types (BACnet_Master_Type of ParGen.xml).
 inline constexpr int kMasterIp = 0;
@@ -51,7 +50,8 @@ struct AccessColumns {
 };
 const AccessColumns& columnsOf(Table table);
 
-// Item lists of the drop-down columns, in the order the lists show them.
+// Item lists of the drop-down columns, in the order the lists show them,
+// made from the rows of BacnetCatalogue.hpp.
 extern const std::vector<std::string> kReadObjectTypes;  // list R
 extern const std::vector<std::string> kWriteObjectTypes; // list W
 extern const std::vector<std::string> kReadProperties;   // list P
@@ -131,7 +131,9 @@ grid::TextGrid makeAccessGrid(Table table, int masterType);
 
 // A rule's row is enabled unless its Enable cell reads "N" (trimmed, any
 // case): the image compiler leaves out exactly those rows, so every other
-// row is checked before it can reach the converter.
+// row is checked before it can reach the converter. (The window shows the
+// box ticked only for "Y", grid::isTicked; the check refuses the other
+// spellings, which the two read differently.)
 bool isRuleEnabled(std::string_view enableCell);
 
 // The read and write tables of the access editor for one master type
@@ -163,15 +165,6 @@ private:
     grid::TextGrid write_;
 };
 
-// Insert Row of the editor: shifts the rows down from `row` (the last row's
-// content is lost) and gives the new row Enable "Y".
-void insertAccessRow(grid::TextGrid& grid, int row);
-// Delete Row of the editor: asks "Are you sure to delete the Row number "
-// + row (message 4736) and, on Yes, shifts the rows below up. The emptied
-// last row gets Enable "Y" like every other new row. Returns whether the
-// row was deleted.
-bool deleteAccessRow(grid::TextGrid& grid, int row, Dialogs& dialogs);
-
 // ---------------------------------------------------------------------
 // Master type
 
@@ -185,6 +178,8 @@ int loadMasterType(const std::filesystem::path& fileParGen, Dialogs& dialogs);
 // ---------------------------------------------------------------------
 // BACnet_Master_Access.xml
 
+// "The BACnet access file could not be read in full. Before it was replaced,
+// the original was kept as "
 inline constexpr int kMsgBackupKept = 4828;
 
 // Clears both tables and fills them from the file. Attributes that are
@@ -212,9 +207,5 @@ std::string accessFileXml(const AccessTables& tables);
 // where the original was kept, if it was.
 std::optional<std::filesystem::path> saveAccessFile(const std::filesystem::path& file, const AccessTables& tables,
                                                     bool keepOriginal);
-
-// The text telling the user where the original file was kept (message
-// 4828 and the path); empty without a backup.
-std::string backupKeptMessage(const std::optional<std::filesystem::path>& backup);
 
 } // namespace tessivor::bacnet

@@ -11,7 +11,7 @@
 namespace tessivor::bacnet {
 
 namespace {
-const char* yesNo(bool b) { return b ? "Y" : "N"; }
+const char* yesNo(bool b) { return b ? grid::kTicked : grid::kUnticked; }
 
 grid::Column column(grid::ColumnKind kind, int header, bool readOnly = false) {
     grid::Column c;
@@ -25,13 +25,13 @@ grid::Column column(grid::ColumnKind kind, int header, bool readOnly = false) {
 void fillRule(grid::TextGrid& g, Table t, int row, const TBACnet_Var& v, const std::string& device, int position) {
     const AccessColumns& c = columnsOf(t);
     g.clearRow(row);
-    g.set(row, c.enable, "Y");
+    g.set(row, c.enable, grid::kTicked);
     g.set(row, c.device, device);
     g.set(row, c.objectType, Get_ObjType_EDE(v.objectType));
     g.set(row, c.instance, std::to_string(v.objectInstance));
-    g.set(row, c.property, "Present Value (85)");
+    g.set(row, c.property, listText(*propertyByNumber(kPresentValue)));
     g.set(row, c.numByte, std::to_string(Get_NumByte_EDE(v.objectType)));
-    g.set(row, c.enDest, "N");
+    g.set(row, c.enDest, grid::kUnticked);
     g.set(row, c.pollTime, "1000");
     g.set(row, c.maxErr, "0");
     g.set(row, c.position, std::to_string(position));
@@ -40,8 +40,8 @@ void fillRule(grid::TextGrid& g, Table t, int row, const TBACnet_Var& v, const s
     if (t == Table::Write) {
         g.set(row, c.dataType, Get_DataType_EDE(v.objectType));
         g.set(row, c.priority, "0");
-        g.set(row, c.change, "N");
-        g.set(row, c.timer, "N");
+        g.set(row, c.change, grid::kUnticked);
+        g.set(row, c.timer, grid::kUnticked);
     }
 }
 
@@ -102,28 +102,31 @@ void setAllImportMarks(std::vector<TBACnet_Var>& entries, bool mark) {
     for (TBACnet_Var& v : entries) v.importMark = mark;
 }
 
-EdeImportList::EdeImportList() : grid_(Show_Data_in_Grid({})) {}
+EdeImportList::EdeImportList() : grid_(Show_Data_in_Grid({})), loaded_(grid_.cells()) {}
 
 EdeLoad EdeImportList::load(const std::filesystem::path& file) {
     EdeLoad result = Load_EDE_File(file);
     entries_ = result.entries;
     grid_ = Show_Data_in_Grid(entries_);
+    loaded_ = grid_.cells();
     return result;
 }
 
 void EdeImportList::clear() {
     entries_.clear();
     grid_ = Show_Data_in_Grid(entries_);
+    loaded_ = grid_.cells();
 }
 
 void EdeImportList::setEntries(std::vector<TBACnet_Var> entries) {
     entries_ = std::move(entries);
     grid_ = Show_Data_in_Grid(entries_);
+    loaded_ = grid_.cells();
 }
 
 bool EdeImportList::click(int row, int col, bool checked, Dialogs& dialogs) {
     if (row < 1 || row > static_cast<int>(entries_.size())) return false;
-    if (col != edecol::Import && col != edecol::Read && col != edecol::Write) return grid_.at(row, col) == "Y";
+    if (col != edecol::Import && col != edecol::Read && col != edecol::Write) return grid::isTicked(grid_.at(row, col));
     const bool shown = ACGCheckBoxClick(entries_, row, col, checked, dialogs);
     grid_.set(row, col, yesNo(shown));
     return shown;
@@ -184,6 +187,9 @@ EdeImportResult importEdeEntries(AccessTables& tables, const std::vector<TBACnet
 
     auto place = [&](Allocation& a, Table t, const TBACnet_Var& v) {
         const int numByte = Get_NumByte_EDE(v.objectType);
+        // Rows in use below a free one (an inserted empty row, a cleared
+        // device cell) are stepped over, never overwritten.
+        while (a.nextRow <= kDataRows && tables.rowInUse(t, a.nextRow)) ++a.nextRow;
         if (!a.ended && (a.nextRow > kDataRows || a.nextByte > kDataAreaSize - numByte)) a.ended = true;
         if (a.ended) {
             ++a.leftOut;

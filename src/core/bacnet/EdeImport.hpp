@@ -77,10 +77,13 @@ public:
     bool click(int row, int col, bool checked, Dialogs& dialogs);
     // Select All / Unselect All: every import mark and Import box.
     void setAllImport(bool mark);
+    // Whether a mark differs from what the file gave.
+    bool marksChanged() const { return grid_.cells() != loaded_; }
 
 private:
     std::vector<TBACnet_Var> entries_;
     grid::TextGrid grid_;
+    std::vector<std::string> loaded_;
 };
 
 // The device address of the import window's OK: an IPv4 address for
@@ -113,9 +116,11 @@ struct EdeImportResult {
 
 // Appends one read rule per entry with the import and read marks and one
 // write rule per entry with the import and write marks, in entry order,
-// from each table's first free row and first free byte on. A rule fits
-// while its table has a row left and Position + NByte <= 1440; the first
-// rule that does not fit ends the import into its table.
+// from each table's first free row and first free byte on. Rules take only
+// rows not in use: rows in use further down (below an inserted empty row)
+// are stepped over, never overwritten. A rule fits while its table has
+// such a row left and Position + NByte <= 1440; the first rule that does
+// not fit ends the import into its table.
 EdeImportResult importEdeEntries(AccessTables& tables, const std::vector<TBACnet_Var>& entries,
                                  const std::string& deviceAddress);
 

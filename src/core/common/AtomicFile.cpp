@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -399,21 +398,7 @@ void writeFilesTogether(const fs::path& folderPath, std::span<const FolderFile> 
     syncFolder(parent);
 }
 
-std::string readFileBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw Error(lang::say(6360, {quoted(file), std::strerror(errno)}));
-    // Read in large blocks: a character-by-character read costs more than
-    // parsing the file afterwards.
-    std::string bytes;
-    std::error_code ec;
-    if (const auto size = fs::file_size(file, ec); !ec) bytes.reserve(static_cast<std::size_t>(size));
-    char block[1 << 16];
-    while (in.read(block, sizeof block) || in.gcount() > 0) bytes.append(block, static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) throw Error(lang::say(6360, {quoted(file), std::strerror(EIO)}));
-    return bytes;
-}
-
-std::string readRegularFileBytes(const fs::path& file) {
+std::string readRegularFileBytes(const fs::path& file, std::uintmax_t maxBytes) {
     const auto cannot = [&](const std::string& why) { return Error(lang::say(6360, {quoted(file), why})); };
     // Looked at before it is opened: opening some devices already does
     // something, and a FIFO would wait for a writer.
@@ -425,6 +410,10 @@ std::string readRegularFileBytes(const fs::path& file) {
     // It may have been replaced in between.
     if (::fstat(fd.get(), &st) != 0) throw cannot(std::strerror(errno));
     if (!S_ISREG(st.st_mode)) throw cannot(notARegularFile(st.st_mode));
+    const auto tooLarge = [&](std::uintmax_t size) {
+        return cannot(lang::say(6413, {std::to_string(size), std::to_string(maxBytes)}));
+    };
+    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) throw tooLarge(static_cast<std::uintmax_t>(st.st_size));
 
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(st.st_size));
@@ -437,10 +426,11 @@ std::string readRegularFileBytes(const fs::path& file) {
         }
         if (n == 0) break;
         bytes.append(block, static_cast<std::size_t>(n));
+        if (bytes.size() > maxBytes) throw tooLarge(bytes.size()); // it grew while being read
     }
     return bytes;
 }
 
-void copyFileAtomic(const fs::path& from, const fs::path& to) { writeFileAtomic(to, readFileBytes(from)); }
+void copyFileAtomic(const fs::path& from, const fs::path& to) { writeFileAtomic(to, readRegularFileBytes(from)); }
 
 } // namespace tessivor

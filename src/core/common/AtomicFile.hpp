@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -53,13 +54,20 @@ void writeFilesTogether(const std::filesystem::path& folder, std::span<const Fol
 // Copies `from` over `to` the same way (temporary file, flush, rename).
 void copyFileAtomic(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Reads a whole file as bytes; throws tessivor::Error when it cannot be read.
-std::string readFileBytes(const std::filesystem::path& file);
+// The most bytes readRegularFileBytes reads unless told otherwise: far more
+// than any file the program reads (project files, language and EDE files,
+// certificates, bank files, the update job, a firmware image), far less than
+// what would exhaust the memory.
+inline constexpr std::uintmax_t kMaxReadBytes = 64u << 20;
 
 // Reads a whole file that must be a regular file (after following symbolic
-// links): a FIFO, a device, a socket or a folder is refused at once with a
-// tessivor::Error, instead of being read, which could block or never end.
-std::string readRegularFileBytes(const std::filesystem::path& file);
+// links) of at most `maxBytes` bytes. This is the one reader of files that
+// come from outside the program: a FIFO, a device (a link to /dev/zero), a
+// socket or a folder is refused at once, instead of being read, which could
+// block or never end; a larger file is refused before it is read (and so is
+// one that grows past the limit while it is read). Throws tessivor::Error
+// "Cannot read "FILE": WHY".
+std::string readRegularFileBytes(const std::filesystem::path& file, std::uintmax_t maxBytes = kMaxReadBytes);
 
 namespace testSeam {
 // Faults a test injects into the writes above, to show what a failure

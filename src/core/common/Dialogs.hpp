@@ -3,6 +3,8 @@
 
 namespace tessivor {
 
+struct Refusal;
+
 enum class Answer { Yes, No, Cancel };
 
 // The questions and reports a core operation may put to the user. The
@@ -19,6 +21,10 @@ public:
     virtual bool askYesNo(const std::string& text) = 0;
     // A confirmation box with Yes, No and Cancel.
     virtual Answer askYesNoCancel(const std::string& text) { return askYesNo(text) ? Answer::Yes : Answer::No; }
+    // Before the error or question about a refused value: a window brings
+    // the value into view (selects the row or the cell, opens its panel),
+    // so that the user sees what the box speaks of. Nothing elsewhere.
+    virtual void bringIntoView(const Refusal&) {}
 };
 
 } // namespace tessivor

@@ -19,17 +19,60 @@ void copyRow(TextGrid& grid, int from, int to) {
 
 bool isDataRow(const TextGrid& grid, int row) { return row >= 1 && row < grid.rowCount(); }
 
+bool rowIsBlank(const TextGrid& grid, int row) {
+    for (int c = 1; c < grid.columnCount(); ++c)
+        if (!grid.isCheckBox(c) && !trimView(grid.at(row, c)).empty()) return false;
+    return true;
+}
+
 void Grid_Delete_Row(TextGrid& grid, int row) {
     if (!isDataRow(grid, row)) return;
     for (int i = row; i <= grid.rowCount() - 2; ++i) copyRow(grid, i + 1, i);
     grid.clearRow(grid.rowCount() - 1);
 }
 
-void Grid_Insert_Row(TextGrid& grid, int row, bool tickFirst) {
-    if (!isDataRow(grid, row)) return;
+bool Grid_Insert_Row(TextGrid& grid, int row, bool tickFirst) {
+    if (!isDataRow(grid, row) || !rowIsBlank(grid, grid.rowCount() - 1)) return false;
     for (int i = grid.rowCount() - 2; i >= row; --i) copyRow(grid, i, i + 1);
     grid.clearRow(row);
     if (tickFirst) grid.set(row, 1, "Y");
+    return true;
+}
+
+std::optional<RowGap> findRowGap(const TextGrid& grid, const RowInUse& inUse) {
+    int lastUsed = 0;
+    for (int r = grid.rowCount() - 1; r >= 1 && lastUsed == 0; --r)
+        if (inUse(r)) lastUsed = r;
+    RowGap gap;
+    for (int r = 1; r < lastUsed; ++r) {
+        if (inUse(r)) {
+            if (gap.row != 0) ++gap.usedBelow;
+            continue;
+        }
+        if (gap.row == 0) gap.row = r;
+        if (rowIsBlank(grid, r)) ++gap.blankRows;
+    }
+    if (gap.row == 0) return std::nullopt;
+    ++gap.usedBelow; // the last row in use
+    return gap;
+}
+
+int removeBlankRows(TextGrid& grid, const RowInUse& inUse, bool tickFirst) {
+    int lastUsed = 0;
+    for (int r = grid.rowCount() - 1; r >= 1 && lastUsed == 0; --r)
+        if (inUse(r)) lastUsed = r;
+    int to = 1;
+    for (int from = 1; from < grid.rowCount(); ++from) {
+        if (from < lastUsed && !inUse(from) && rowIsBlank(grid, from)) continue;
+        if (from != to) copyRow(grid, from, to);
+        ++to;
+    }
+    const int removed = grid.rowCount() - to;
+    for (; to < grid.rowCount(); ++to) {
+        grid.clearRow(to);
+        if (tickFirst) grid.set(to, 1, "Y");
+    }
+    return removed;
 }
 
 bool Grid_Copy_Row(const TextGrid& grid, int row, RowTexts& clipboard) {
@@ -49,10 +92,7 @@ PasteResult Grid_Paste_Row(TextGrid& grid, int row, bool copiedHere, Dialogs& di
         dialogs.error(lang::Msg(kMsgCopyMismatch));
         return PasteResult::Mismatch;
     }
-    bool inUse = false;
-    for (int c = 1; c < grid.columnCount() && !inUse; ++c)
-        inUse = !grid.isCheckBox(c) && !trimView(grid.at(row, c)).empty();
-    if (inUse && !dialogs.askYesNo(lang::Msg(kMsgRowInUse))) return PasteResult::Declined;
+    if (!rowIsBlank(grid, row) && !dialogs.askYesNo(lang::Msg(kMsgRowInUse))) return PasteResult::Declined;
     for (std::size_t k = 0; k < clipboard.size(); ++k) grid.set(row, static_cast<int>(k) + 1, clipboard[k]);
     return PasteResult::Pasted;
 }

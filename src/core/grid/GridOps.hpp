@@ -1,6 +1,8 @@
 #pragma once
 #include "grid/TextGrid.hpp"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,11 +27,37 @@ inline constexpr int kMsgNothingCopied = 1102;
 // away, nor a stray row number empty the last row.
 bool isDataRow(const TextGrid& grid, int row);
 
+// A row holds nothing worth keeping when none of its cells holds text
+// (after trimming) apart from check boxes: ticks alone make no value. The
+// same rule tells Paste Row whether a row is in use.
+bool rowIsBlank(const TextGrid& grid, int row);
+
 // Shifts the rows below `row` up one; the last row ends empty.
 void Grid_Delete_Row(TextGrid& grid, int row);
-// Shifts `row` and the rows below it down one (the last row's content is
-// lost) and empties `row`; with `tickFirst` column 1 of it becomes "Y".
-void Grid_Insert_Row(TextGrid& grid, int row, bool tickFirst);
+// Shifts `row` and the rows below it down one and empties `row`; with
+// `tickFirst` column 1 of it becomes "Y". Refused (false, nothing moves)
+// when the last row is not blank: the table is full, and the shift would
+// push that row out of it.
+bool Grid_Insert_Row(TextGrid& grid, int row, bool tickFirst);
+inline constexpr int kMsgTableFull = 6542;
+
+// A table is the leading run of rows in use (rows whose key cell is
+// filled): a row not in use ends it, and a file keeps only that run. A gap
+// is such a row with rows in use below it, which a save would lose.
+struct RowGap {
+    int row = 0;       // the first row not in use that has rows in use below it
+    int usedBelow = 0; // rows in use below it
+    int blankRows = 0; // blank rows above the last row in use (removeBlankRows)
+    bool operator==(const RowGap&) const = default;
+};
+using RowInUse = std::function<bool(int row)>;
+std::optional<RowGap> findRowGap(const TextGrid& grid, const RowInUse& inUse);
+// Removes the blank rows (rowIsBlank, and so not in use) that stand above
+// the last row in use: the rows below them move up in their order, nothing
+// else changes. The rows freed at the end are emptied, with "Y" in column 1
+// when `tickFirst`. Rows not in use that hold text stay where they are.
+// Returns the number of rows removed.
+int removeBlankRows(TextGrid& grid, const RowInUse& inUse, bool tickFirst);
 // Copies the data cells of `row` into `clipboard`. Returns false, leaving
 // the clipboard as it was, when `row` is not a data row.
 bool Grid_Copy_Row(const TextGrid& grid, int row, RowTexts& clipboard = Row_Clipboard());

@@ -310,10 +310,32 @@ static constexpr BuiltinRow kRows[] = {
     {1036, "Device Not Found!"},
     {1037, "Error!!! Check the Ip Address"},
 
+    // update dialog: checks, the updater's run and its result, the comparison with the device
+    {1040, "Compare with Device"},
+    {1041, "Read the configuration the device holds and list how it differs from this project; nothing is written"},
+    {1042, "No firmware image: %1 is missing"},
+    {1043, "The firmware image %1 is missing: choose Configuration, or put the firmware image there"},
+    {1044, "No answer from %1 (%2)"},
+    {1045, "%1 is not the address of one device (%2): enter the converter's own address"},
+    {1047, "Stop waiting: the updater goes on, and this dialog shows its result when it ends"},
+    {1048, "The updater is running; its window shows the progress"},
+    {1049, "Update done: %1"},
+    {1050, "Update failed: %1"},
+    {1051, "the updater ended with exit code %1 and no message"},
+    {1052, "the updater was ended by signal %1"},
+    {1056, "Reading the device at %1 ..."},
+    {1057, "The device could not be read: %1"},
+    {1058, "This project cannot be loaded into a device:"},
+    {1059, "%1: the converter's address %2 is 0.0.0.0; set it in Set Communication"},
+    {1060, "%1: the converter's subnet mask %2 is 0.0.0.0; set it in Set Communication"},
+    {1061, "Close"},
+    {1062, "Result of the last update"},
+
     // grid row operations
     {1100, "Row Already used. Do you want to overwrite the values?"},
     {1101, "Error in the Copy values!!! Copy a valid row before Paste it"},
     {1102, "Error!!! Copy a valid row before Paste it"},
+
 
     // topic template window
     {1701, "Set Template"},
@@ -440,6 +462,43 @@ static constexpr BuiltinRow kRows[] = {
     {2519, "Close"},
     {2520, "Close this window"},
     {2521, "Stages of the connection test"},
+
+    // checks: what the image would carry otherwise than the windows show,
+    // and values that would reach the converter but look wrong
+    {3100, "Error!! %1 holds %2, which is not a whole number: the converter would get %3"},
+    {3101, "Error!! %1 holds %2, but the converter's field takes %3 to %4: it would get %5"},
+    {3102, "Error!! %1 holds %2 characters, but the converter's field takes %3"},
+    {3103, "Error!! %1 holds the character %2, which the converter's field cannot hold (only characters up to "
+           "U+00FF)"},
+    {3104, "Error!! %1 holds a line break, which would split the modem's set-up text"},
+    {3110, "Warning!! The subnet mask %1 (%2) is not contiguous: its ones must come first, as in 255.255.255.0"},
+    {3111, "Warning!! The gateway %1 (%2) lies outside the subnet of the address %3 with the mask %4"},
+    {3112, "Warning!! %1 is 0: no connection can be made to port 0"},
+    {3113, "Warning!! The Wi-Fi access point takes no gateway: the converter gets none, whatever %1 holds"},
+    {3119, "Save anyway?"},
+    {3120, "!! [MQTT Publish] QoS must be 0, 1 or 2"},
+    {3121, "!! [MQTT Subscribe] QoS must be 0, 1 or 2"},
+    {3122, "!! [MQTT Publish] Data Type must be one of Int, SInt, Float, String, Base64"},
+    {3123, "!! [MQTT Subscribe] Data Type must be one of Int, SInt, Float, String, Base64"},
+    {3124, "!! [MQTT Publish] %1 holds \"%2\": the window shows it ticked, but the converter would take it as not "
+           "ticked (blanks around the Y)"},
+    {3125, "!! [MQTT Publish] Position plus Dimension must not be above 1440, the size of the data area"},
+    {3126, "!! [MQTT Subscribe] Position plus Dimension must not be above 1440, the size of the data area"},
+    {3127, "!! [MQTT Subscribe] The bits the Template names reach past byte 1439 of the data area"},
+    {3128, "!! [MQTT Publish] A topic name must not hold the wildcards + or #"},
+    {3129, "!! [MQTT Subscribe] The topic filter is not valid: + and # must stand alone between two slashes, and # "
+           "only at the end"},
+    {3130, "!! [MQTT Publish] The Topic holds a line break, which the converter leaves out"},
+    {3131, "!! [MQTT Subscribe] The Topic holds a line break, which the converter leaves out"},
+    {3132, "!! [MQTT Publish] The Template holds line breaks, which the converter leaves out while \"Allow CR and LF "
+           "in Template\" is off"},
+    {3133, "Warning row "},
+    {3140, "!! Enable holds \"%1\": the window shows it unticked, but the converter would run the rule; write Y or N"},
+    {3141, "!! Enable holds \"%1\": the window shows it unticked, but the converter would run the rule; write Y or N"},
+    {3142, "!! Instance must be between 0 and 4194303, the largest BACnet object instance"},
+    {3143, "!! Instance must be between 0 and 4194303, the largest BACnet object instance"},
+    {3144, "!! Property must not be above 65535: the converter keeps a property number in 16 bits"},
+    {3145, "!! Property must not be above 65535: the converter keeps a property number in 16 bits"},
 
     // communication parameters: GSM / GPRS / LTE panel
     {4150, "GSM / GPRS / LTE"},
@@ -983,8 +1042,7 @@ static constexpr BuiltinRow kRows[] = {
     {6284, "The updater \"%1\" was not found: the device has not been updated."},
     {6285, "The updater \"%1\" could not be started: %2. The device has not been updated."},
     {6286, "The updater \"%1\" could not be started. The device has not been updated."},
-    {6287, "The updater \"%1\" is still running after %2 s; it goes on in the background and reports the result "
-           "itself."},
+    {6287, "The updater \"%1\" is still running after %2 s; this dialog shows its result when it ends."},
 
     // communication parameters: list items
     {6300, "Only Ethernet Cable "},
@@ -1062,6 +1120,7 @@ static constexpr BuiltinRow kRows[] = {
     {6411, "Cannot write %1: it is a symbolic link to %2, outside the project folder"},
     {6412, "Cannot read %1: it is a symbolic link to %2, outside the project folder; only files of the project go "
            "into the image"},
+    {6413, "it is %1 bytes, more than the %2 bytes such a file may have"},
     // loading project and settings files
     {6420, "%1 has no root element"},
     {6421, "%1: the element %2 is missing"},
@@ -1079,6 +1138,14 @@ static constexpr BuiltinRow kRows[] = {
     {6433, "%1 does not exist"},
     {6434, "%1 has no element %2"},
     {6435, "the element %1 holds \"%2\", which the window cannot show; saving from the window would write \"%3\""},
+    {6436, "the element %1 holds \"%2\", which the window shows as %3; saving from the window would write \"%4\" "
+           "and change what the converter gets"},
+    {6437, "the element %1 is missing, which the window shows as %2; saving from the window would write \"%3\" and "
+           "change what the converter gets"},
+    {6438, "ticked"},
+    {6439, "unticked"},
+    {6440, "%1 row %2 has no %3: the image takes the rows below it (%4) as they are, but a save from the window keeps "
+           "only the rows above it"},
 
     // building the configuration image
     {6450, "%1: the MQTT section of the image (topics, templates, connection texts and certificates) would take %2 "
@@ -1105,6 +1172,15 @@ static constexpr BuiltinRow kRows[] = {
     {6508, "The broker's answer to the connection request is not MQTT (%1)"},
     {6509, "The broker's answer to the connection request is not MQTT (%1): does this port expect TLS?"},
     {6510, "The broker answered %1 of %2 subscription requests within %3 s"},
+
+    // editors: rows a save would lose, a full table, unsaved changes
+    {6540, "Error row %1!! [%2] %3 is empty in this row. A table ends at its first row without %3, so saving now "
+           "would lose the filled rows below it: %4."},
+    {6541, "Remove the empty rows? The rows below them move up; nothing else changes."},
+    {6542, "The table is full: its last row is in use, and Insert Row would push it out. Delete a row first."},
+    {6543, "Discard your changes?"},
+    {6544, "The parameter file could not be read in full. Before it was replaced, the original was kept as "},
+    {6545, "Cannot remove %1: %2"},
 };
 
 std::span<const BuiltinRow> builtinRows() { return kRows; }

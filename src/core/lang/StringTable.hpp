@@ -67,7 +67,6 @@ StringTable& Strings();
 // Shorthand for Strings().shown(row): every window and message takes its
 // texts through it.
 const std::string& Msg(int row);
-
 // Msg(row) with %1, %2, ... replaced by `args` in order (a value is not
 // expanded again; a missing one is empty).
 std::string say(int row, std::initializer_list<std::string_view> args = {});

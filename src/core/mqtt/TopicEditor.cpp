@@ -1,6 +1,7 @@
 #include "mqtt/TopicEditor.hpp"
 
 #include "common/Dialogs.hpp"
+#include "common/Text.hpp"
 #include "lang/StringTable.hpp"
 
 namespace tessivor::mqtt {
@@ -9,68 +10,60 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr int kMsgDeleteRow = 723;
-}
+// Captions of the publish and subscribe pages.
+constexpr int kMsgPublishPage = 733;
+constexpr int kMsgSubscribePage = 734;
+// The text shown after a save that kept the original file as .bak.
+constexpr int kMsgBackupKept = 790;
+} // namespace
 
 std::string deleteRowQuestion(int row) { return lang::Msg(kMsgDeleteRow) + std::to_string(row); }
 
-std::optional<Refusal> checkStorable(const TopicTables& tables) {
+Problems storableProblems(const TopicTables& tables) {
+    Problems problems;
     for (TopicTable table : {TopicTable::Publish, TopicTable::Subscribe}) {
         const grid::TextGrid& g = tables.table(table);
         const int count = topicCount(g);
         for (int row = 1; row <= count; ++row)
             for (const char* name : fileAttributeOrder(table))
                 if (auto refusal = refuseUnstorableText(g.at(row, name), tableElement(table), row, name))
-                    return refusal;
+                    problems.push_back(Problem::error(std::move(*refusal)));
     }
-    return std::nullopt;
+    return problems;
 }
 
-std::optional<Refusal> TopicEditor::check() const {
-    if (auto refusal = checkStorable(tables)) return refusal;
-    return Controllo_dati(tables);
-}
+std::optional<Refusal> checkStorable(const TopicTables& tables) { return firstError(storableProblems(tables)); }
 
 LoadResult TopicEditor::show(const fs::path& file) {
     LoadResult load = loadTopicFile(file, tables);
-    keepOriginal_ = load.status == LoadStatus::Incomplete;
-    Do_Copy_Pub = false;
-    Do_Copy_Sub = false;
+    forgetCopy();
+    opened(load.status == LoadStatus::Incomplete);
     return load;
 }
 
-bool TopicEditor::deleteRow(TopicTable table, int row, Dialogs& dialogs) {
-    grid::TextGrid& g = tables.table(table);
-    if (!grid::isDataRow(g, row)) return false;
-    if (!dialogs.askYesNo(deleteRowQuestion(row))) return false;
-    grid::Grid_Delete_Row(g, row);
-    return true;
+int TopicEditor::tableCaptionRow(int t) const { return t == 1 ? kMsgSubscribePage : kMsgPublishPage; }
+
+bool TopicEditor::rowInUse(int t, int row) const { return !trimView(table(t).at(row, attr::Topic)).empty(); }
+
+int TopicEditor::keyColumn(int t) const { return table(t).columnOf(attr::Topic); }
+
+bool TopicEditor::isModified() const { return TableEditor::isModified() || tables.allowCrLf != unchangedCrLf_; }
+
+int TopicEditor::deleteQuestionRow() const { return kMsgDeleteRow; }
+
+Problems TopicEditor::tableProblems() const {
+    Problems all = storableProblems(tables);
+    for (Problem& p : topicProblems(tables)) all.push_back(std::move(p));
+    return all;
 }
 
-void TopicEditor::insertRow(TopicTable table, int row) { grid::Grid_Insert_Row(tables.table(table), row, false); }
+void TopicEditor::write(const fs::path& file) { saveTopicFile(file, tables, false); }
 
-void TopicEditor::copyRow(TopicTable table, int row) {
-    if (!grid::Grid_Copy_Row(tables.table(table), row)) return;
-    Do_Copy_Pub = table == TopicTable::Publish;
-    Do_Copy_Sub = table == TopicTable::Subscribe;
+void TopicEditor::markUnchanged() {
+    TableEditor::markUnchanged();
+    unchangedCrLf_ = tables.allowCrLf;
 }
 
-grid::PasteResult TopicEditor::pasteRow(TopicTable table, int row, Dialogs& dialogs) {
-    const bool copiedHere = table == TopicTable::Publish ? Do_Copy_Pub : Do_Copy_Sub;
-    return grid::Grid_Paste_Row(tables.table(table), row, copiedHere, dialogs);
-}
-
-TopicEditor::OkResult TopicEditor::ok(const fs::path& file, Dialogs& dialogs) {
-    OkResult result;
-    result.refusal = check();
-    if (result.refusal) {
-        dialogs.error(result.refusal->text);
-        return result;
-    }
-    result.backup = saveTopicFile(file, tables, keepOriginal_);
-    // The original is kept; the file now holds what the user saw.
-    keepOriginal_ = false;
-    result.saved = true;
-    return result;
-}
+int TopicEditor::backupMessageRow() const { return kMsgBackupKept; }
 
 } // namespace tessivor::mqtt

@@ -1,5 +1,5 @@
 #pragma once
-#include "grid/GridOps.hpp"
+#include "grid/TableEditor.hpp"
 #include "mqtt/TopicChecks.hpp"
 #include "mqtt/TopicFile.hpp"
 
@@ -15,51 +15,57 @@ namespace tessivor::mqtt {
 
 // The topic editor's state and the decisions of its buttons, without the
 // window: the window shows `tables`, passes the selected row and the table
-// of the active page, and puts the questions and messages through Dialogs.
-// Cancel needs nothing from here: only ok() writes. The command line's
-// check and resave of MQTT_Set_Topic.xml go through the same class.
-class TopicEditor {
+// of the active page (table index 0 publish, 1 subscribe), and puts the
+// questions and messages through Dialogs. The row buttons, the OK flow and
+// the tracking of changes are those of every table editor
+// (grid::TableEditor). The command line's check and resave of
+// MQTT_Set_Topic.xml go through the same class.
+class TopicEditor : public grid::TableEditor {
 public:
     TopicTables tables;
-    // Which table the row in Row_Clipboard came from; Paste Row refuses in
-    // the other table.
-    bool Do_Copy_Pub = false;
-    bool Do_Copy_Sub = false;
 
     // Opening the window: reloads both tables from `file` (see
-    // loadTopicFile) and clears the copy flags. After an Incomplete load
-    // the next save keeps the original file first (see ok()).
+    // loadTopicFile) and forgets the copied row. After an Incomplete load
+    // the next save keeps the original file first.
     LoadResult show(const std::filesystem::path& file);
-    // Whether the last load stopped at an error and no save has happened
-    // since.
-    bool loadIncomplete() const { return keepOriginal_; }
 
-    // Delete Row: asks "Are you sure to delete the Row number " + row; on
-    // Yes deletes the row. Returns whether it was deleted.
-    bool deleteRow(TopicTable table, int row, Dialogs& dialogs);
-    // Insert Row: an empty row at `row` (nothing ticked).
-    void insertRow(TopicTable table, int row);
-    // Copy Row: every column of the row, carried fields included, into
-    // Row_Clipboard; remembers the table it came from.
-    void copyRow(TopicTable table, int row);
-    // Paste Row: Row_Clipboard into the row, only when it was copied from
-    // this same table (message 1102 otherwise).
-    grid::PasteResult pasteRow(TopicTable table, int row, Dialogs& dialogs);
+    int tableCount() const override { return 2; }
+    grid::TextGrid& table(int t) override { return tables.table(topicTable(t)); }
+    const grid::TextGrid& table(int t) const override { return tables.table(topicTable(t)); }
+    const char* tableElement(int t) const override { return mqtt::tableElement(topicTable(t)); }
+    int tableCaptionRow(int t) const override;
+    bool rowInUse(int t, int row) const override;
+    int keyColumn(int t) const override;
+    bool isModified() const override;
 
-    // What OK checks: the first saved cell a project file cannot hold, then
-    // Controllo_dati.
-    std::optional<Refusal> check() const;
+    // The row buttons by table.
+    bool deleteRow(TopicTable t, int row, Dialogs& dialogs) { return TableEditor::deleteRow(index(t), row, dialogs); }
+    bool insertRow(TopicTable t, int row, Dialogs& dialogs) { return TableEditor::insertRow(index(t), row, dialogs); }
+    void copyRow(TopicTable t, int row) { TableEditor::copyRow(index(t), row); }
+    grid::PasteResult pasteRow(TopicTable t, int row, Dialogs& dialogs) {
+        return TableEditor::pasteRow(index(t), row, dialogs);
+    }
+    using TableEditor::copyRow;
+    using TableEditor::deleteRow;
+    using TableEditor::insertRow;
+    using TableEditor::pasteRow;
 
-    using OkResult = tessivor::OkResult;
-    // OK: runs check(); a refusal is shown in an error box and
-    // nothing is saved. Otherwise writes `file` (after an Incomplete load
-    // the original is kept as MQTT_Set_Topic.xml.bak first). Throws
-    // tessivor::Error when a file cannot be read or written; nothing is
-    // written then.
-    OkResult ok(const std::filesystem::path& file, Dialogs& dialogs);
+    static int index(TopicTable t) { return t == TopicTable::Publish ? 0 : 1; }
+    static TopicTable topicTable(int t) { return t == 1 ? TopicTable::Subscribe : TopicTable::Publish; }
+
+protected:
+    bool ticksNewRows() const override { return false; }
+    int deleteQuestionRow() const override;
+    // Everything OK checks, in order: the saved cells a project file cannot
+    // hold, then topicProblems (the rules of Controllo_dati, what the image
+    // would carry otherwise, the warnings).
+    Problems tableProblems() const override;
+    void write(const std::filesystem::path& file) override;
+    void markUnchanged() override;
+    int backupMessageRow() const override;
 
 private:
-    bool keepOriginal_ = false;
+    bool unchangedCrLf_ = false;
 };
 
 // The text of the Delete Row question for `row`.
@@ -68,5 +74,7 @@ std::string deleteRowQuestion(int row);
 // The first saved cell (rows of the leading run with a Topic, every
 // attribute written) that a project file cannot hold, or nothing.
 std::optional<Refusal> checkStorable(const TopicTables& tables);
+// Every such cell.
+Problems storableProblems(const TopicTables& tables);
 
 } // namespace tessivor::mqtt

@@ -10,6 +10,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstring>
 #include <string_view>
 
 namespace tessivor::mqtt {
@@ -79,9 +80,13 @@ void addRows(pugi::xml_node list, TopicTable table, const grid::TextGrid& grid) 
 
 } // namespace
 
+bool allowsCrLf(pugi::xml_node root) {
+    return std::strcmp(root.child(element::Options).child(element::AllowCrLf).text().get(), grid::kTicked) == 0;
+}
+
 LoadResult loadTopicFile(const fs::path& file, TopicTables& tables) {
-    tables.ACG_Pub.clearData();
-    tables.ACG_Sub.clearData();
+    tables.publish.clearData();
+    tables.subscribe.clearData();
     LoadResult result;
     result.file = file;
     try {
@@ -100,15 +105,14 @@ LoadResult loadTopicFile(const fs::path& file, TopicTables& tables) {
         // The check box is read before the rows, so that a row error does
         // not leave it as the previous project had it: a save after such a
         // load then keeps the file's option.
-        const pugi::xml_node options = root.child(element::Options);
-        tables.CB_Allow_CR_LF = options && childText(options, element::AllowCrLf).value_or("") == "Y";
+        tables.allowCrLf = allowsCrLf(root);
 
         const pugi::xml_node publish = root.child(element::Publish);
         if (!publish) throw Error(lang::say(6421, {quoted(file), element::Publish}));
-        readRows(file, publish, TopicTable::Publish, tables.ACG_Pub, result);
+        readRows(file, publish, TopicTable::Publish, tables.publish, result);
         const pugi::xml_node subscribe = root.child(element::Subscribe);
         if (!subscribe) throw Error(lang::say(6421, {quoted(file), element::Subscribe}));
-        readRows(file, subscribe, TopicTable::Subscribe, tables.ACG_Sub, result);
+        readRows(file, subscribe, TopicTable::Subscribe, tables.subscribe, result);
         result.status = LoadStatus::Loaded;
     } catch (const std::exception& e) {
         result.status = LoadStatus::Incomplete;
@@ -121,9 +125,12 @@ std::string topicFileXml(const TopicTables& tables) {
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child(element::Root);
     doc.append_child(pugi::node_comment).set_value(std::string(SW_Version_Comment).c_str());
-    addRows(root.append_child(element::Publish), TopicTable::Publish, tables.ACG_Pub);
-    addRows(root.append_child(element::Subscribe), TopicTable::Subscribe, tables.ACG_Sub);
-    root.append_child(element::Options).append_child(element::AllowCrLf).text().set(tables.CB_Allow_CR_LF ? "Y" : "N");
+    addRows(root.append_child(element::Publish), TopicTable::Publish, tables.publish);
+    addRows(root.append_child(element::Subscribe), TopicTable::Subscribe, tables.subscribe);
+    root.append_child(element::Options)
+        .append_child(element::AllowCrLf)
+        .text()
+        .set(tables.allowCrLf ? grid::kTicked : grid::kUnticked);
     return xmlToString(doc);
 }
 

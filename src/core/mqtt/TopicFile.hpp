@@ -6,18 +6,26 @@
 #include <optional>
 #include <string>
 
+#include <pugixml.hpp>
+
 namespace tessivor::mqtt {
 
-// What the topic editor holds between one opening and the next: the two
-// tables and the "Allow CR and LF in Template" check box.
+// What the topic editor holds between one opening and the next: the
+// publish table (the window's ACG_Pub), the subscribe table (ACG_Sub) and
+// the "Allow CR and LF in Template" option (CB_Allow_CR_LF).
 struct TopicTables {
-    grid::TextGrid ACG_Pub = newTopicGrid(TopicTable::Publish);
-    grid::TextGrid ACG_Sub = newTopicGrid(TopicTable::Subscribe);
-    bool CB_Allow_CR_LF = false;
+    grid::TextGrid publish = newTopicGrid(TopicTable::Publish);
+    grid::TextGrid subscribe = newTopicGrid(TopicTable::Subscribe);
+    bool allowCrLf = false;
 
-    grid::TextGrid& table(TopicTable t) { return t == TopicTable::Publish ? ACG_Pub : ACG_Sub; }
-    const grid::TextGrid& table(TopicTable t) const { return t == TopicTable::Publish ? ACG_Pub : ACG_Sub; }
+    grid::TextGrid& table(TopicTable t) { return t == TopicTable::Publish ? publish : subscribe; }
+    const grid::TextGrid& table(TopicTable t) const { return t == TopicTable::Publish ? publish : subscribe; }
 };
+
+// Whether the root of an MQTT_Set_Topic.xml allows line breaks in publish
+// templates: its Option_Allow_CR_LF (in MQTT_Options) holds exactly "Y".
+// The editor's check box and the image compiler both read it here.
+bool allowsCrLf(pugi::xml_node root);
 
 // Rebuilds both tables from `file`: every data cell is emptied, then the
 // rows of MQTT_Publish and MQTT_Subscribe fill the tables from row 1 and

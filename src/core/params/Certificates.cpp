@@ -1,11 +1,11 @@
 #include "params/Certificates.hpp"
 
-#include "app/ProjectFiles.hpp"
 #include "common/AtomicFile.hpp"
 #include "common/Encoding.hpp"
 #include "common/Error.hpp"
 #include "common/FileGuard.hpp"
 #include "common/Paths.hpp"
+#include "common/ProjectFiles.hpp"
 #include "lang/StringTable.hpp"
 
 #include <algorithm>
@@ -14,7 +14,7 @@ namespace tessivor::params {
 
 namespace fs = std::filesystem;
 
-fs::path certificatesFolder(const fs::path& projectDir) { return app::ProjectFiles(projectDir).certificates(); }
+fs::path certificatesFolder(const fs::path& projectDir) { return ProjectFiles(projectDir).certificates(); }
 
 namespace {
 bool isLineBreak(char c) { return c == '\r' || c == '\n'; }
@@ -97,7 +97,7 @@ std::optional<std::string> importCertificate(const fs::path& projectDir, const f
 
     if (targetExists && dialogs.askYesNoCancel(lang::Msg(kCertificateOverwriteQuestion)) != Answer::Yes)
         return std::nullopt;
-    writeFileAtomic(target, readFileBytes(chosen), fs::perms::owner_read | fs::perms::owner_write);
+    writeFileAtomic(target, readRegularFileBytes(chosen), fs::perms::owner_read | fs::perms::owner_write);
     return name.string();
 }
 

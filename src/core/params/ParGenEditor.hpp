@@ -2,15 +2,18 @@
 // The "Set Communication" window's state and the decisions of its buttons,
 // without the window: the window binds its controls to `values` and puts
 // questions and messages through Dialogs; the panels it shows follow
-// Move_GroupBoxs(values). Cancel needs nothing from here: only ok() writes.
+// Move_GroupBoxs(values). The OK flow and the tracking of changes are those
+// of every editor (FileEditor).
 // The command line's check and resave of ParGen.xml go through the same
 // class.
+#include "common/FileEditor.hpp"
 #include "common/Result.hpp"
 #include "params/ParGen.hpp"
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tessivor {
 class Dialogs;
@@ -18,53 +21,74 @@ class Dialogs;
 
 namespace tessivor::params {
 
-class ParGenEditor {
+class ParGenEditor : public FileEditor {
 public:
     ParGenValues values;
 
-    // Opening the window: loads `file` into `values` (see loadParGenFile;
-    // without a file the New values, keeping the reprogramming values shown
-    // before). A Failed load leaves `values` as they were; the next save
-    // then keeps the original file first (see ok()). The result lists the
-    // list values the window cannot show and would replace.
+    // Loads `file` into `values` (see loadParGenFile; without a file the
+    // New values, keeping the reprogramming values shown before). A Failed
+    // load leaves `values` as they were; the next save then keeps the
+    // original file first. The result lists the list values the window
+    // cannot show and would replace.
     LoadResult show(const std::filesystem::path& file);
-    // Whether the last load failed and no save has happened since.
-    bool loadIncomplete() const { return keepOriginal_; }
+    // Opening the window: show(), except that a file that cannot be read
+    // leaves the New values in the window (never the values of the project
+    // shown before). The file is not touched; the result still says Failed.
+    LoadResult open(const std::filesystem::path& file);
 
     // A "..." button of the TLS panel (see kCertificateButtons): brings the
     // file the user picked into the project's Certificates folder
     // (importCertificate) and puts its name into the box `box`. Returns the
-    // name, or nothing when nothing was imported.
+    // name, or nothing when nothing was imported. What the folder held
+    // under that name before is remembered until OK or discard().
     std::optional<std::string> importCertificate(const std::filesystem::path& projectDir, const std::string& box,
                                                  const std::filesystem::path& chosen, Dialogs& dialogs);
 
-    // What OK checks: the first text a project file cannot hold, then
-    // Controllo_Dati.
-    std::optional<Refusal> check() const;
+    // Everything OK checks, in order: the texts a project file cannot
+    // hold, then parGenProblems (the rules, what the image would carry
+    // otherwise than the window shows, the warnings).
+    Problems problems() const override;
+    // The values differ from those loaded or saved, or a certificate was
+    // copied into the project since.
+    bool isModified() const override;
+    // Closing without OK: the certificate files copied into the project
+    // since the opening are taken out again; a file that was there before
+    // gets its former content back. Throws tessivor::Error when a file
+    // cannot be removed or written back.
+    void discard() override;
 
-    using OkResult = tessivor::OkResult;
-    // OK: runs check(); a refusal is shown in an error box and nothing is
-    // saved. Otherwise writes `file` (after a Failed load the original is
-    // kept as ParGen.xml.bak first). Throws tessivor::Error when a file
-    // cannot be read or written; nothing is written then.
-    OkResult ok(const std::filesystem::path& file, Dialogs& dialogs);
+protected:
+    void write(const std::filesystem::path& file) override;
+    void markUnchanged() override;
+    int backupMessageRow() const override;
 
 private:
-    bool keepOriginal_ = false;
+    // A file of the Certificates folder as it was before this opening
+    // changed it: its content, or nothing when it was not there.
+    struct FormerFile {
+        std::filesystem::path file;
+        std::optional<std::string> content;
+    };
+    ParGenValues unchanged_;
+    std::vector<FormerFile> former_;
 };
 
 // The first text value (in file order) that a project file cannot hold,
 // naming its element, or nothing.
 std::optional<Refusal> checkStorable(const ParGenValues& values);
+// Every such text.
+Problems storableProblems(const ParGenValues& values);
 
-// The replaced values that change what the converter receives: those of
-// elements the image compiler reads (all but Select_Device). A file with
-// one cannot be checked or re-saved unattended: the window would write
-// another value than the one the image is built from today.
-std::optional<ReplacedValue> firstReplacedInImage(const LoadResult& load);
+// The replaced values that change what the converter receives (see
+// ReplacedValue::changesImage), each as an error naming its element. A
+// file with one cannot be checked or re-saved unattended: the window shows
+// another value than the one the image is built from today, and a save
+// from it would change the image.
+Problems replacedInImageProblems(const LoadResult& load);
 
-// The text naming a replaced value: the element, its text in the file and
-// what the window writes instead.
+// The text naming a replaced value: the element, its text in the file (or
+// that it is missing), how the window shows it where it can, and what the
+// window writes instead.
 std::string replacedValueText(const ReplacedValue& value);
 
 } // namespace tessivor::params

@@ -308,10 +308,6 @@ std::optional<std::string> refusedControl(const Refusal& refusal) {
     }
 }
 
-LoadResult openParGen(ParGenEditor& editor, const std::filesystem::path& file) {
-    LoadResult load = editor.show(file);
-    if (load.status == LoadStatus::Failed) editor.values = newParGenValues(editor.values);
-    return load;
-}
+LoadResult openParGen(ParGenEditor& editor, const std::filesystem::path& file) { return editor.open(file); }
 
 } // namespace tessivor::params

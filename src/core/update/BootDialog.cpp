@@ -2,6 +2,7 @@
 
 #include "common/Dialogs.hpp"
 #include "common/Error.hpp"
+#include "common/Paths.hpp"
 #include "common/Text.hpp"
 #include "lang/StringTable.hpp"
 
@@ -39,6 +40,16 @@ std::optional<AddressParts> splitAddress(std::string_view text) {
     return parts;
 }
 
+AddressParts normalisedAddress(const AddressParts& parts) {
+    AddressParts out = parts;
+    for (std::string& p : out) {
+        if (p.empty() || p.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::size_t first = p.find_first_not_of('0');
+        p = first == std::string::npos ? "0" : p.substr(first);
+    }
+    return out;
+}
+
 std::string joinAddress(const AddressParts& parts) {
     return parts[0] + "." + parts[1] + "." + parts[2] + "." + parts[3];
 }
@@ -69,22 +80,59 @@ std::optional<std::string> launchReport(LaunchOutcome outcome, const UpdaterLaun
     const std::string program = launch.program.string();
     switch (outcome) {
     case LaunchOutcome::Ended: return std::nullopt;
-    case LaunchOutcome::NotFound: return lang::say(6284, {program});
+    case LaunchOutcome::NotFound: return lang::say(texts::UpdaterNotFound, {program});
     case LaunchOutcome::NotStarted:
-        return reason.empty() ? lang::say(6286, {program}) : lang::say(6285, {program, reason});
-    case LaunchOutcome::StillRunning: return lang::say(6287, {program, std::to_string(kUpdaterWait.count())});
+        return reason.empty() ? lang::say(texts::UpdaterNotStartedNoWhy, {program})
+                              : lang::say(texts::UpdaterNotStarted, {program, reason});
+    case LaunchOutcome::StillRunning:
+        return lang::say(texts::StillRunning, {program, std::to_string(kUpdaterWait.count())});
     }
     return std::nullopt;
 }
 
+std::string updaterResultText(const UpdaterResult& r) {
+    std::string message = r.message;
+    if (message.empty())
+        message = r.signal ? lang::say(texts::EndedBySignal, {std::to_string(r.signal)})
+                           : lang::say(texts::NoMessage, {std::to_string(r.exitCode)});
+    return lang::say(r.success ? texts::UpdateDone : texts::UpdateFailed, {message});
+}
+
 void BootDialog::show(const BootState& state) {
     if (!state.Last_IP_Address.empty())
-        if (const std::optional<AddressParts> parts = splitAddress(state.Last_IP_Address)) ip = *parts;
+        if (const std::optional<AddressParts> parts = splitAddress(state.Last_IP_Address))
+            ip = normalisedAddress(*parts);
     option = state.Update_Option;
     readBack = state.Read_Back;
+    firmwareNote_.reset();
+}
+
+void BootDialog::noteFirmware(const fs::path& masterDir) {
+    const fs::path image = masterDir / kFirmwareImageName;
+    std::error_code ec;
+    if (fs::is_regular_file(image, ec)) {
+        firmwareNote_.reset();
+        return;
+    }
+    firmwareNote_ = lang::say(texts::FirmwareMissingNote, {std::string(kFirmwareImageName)});
+    option = kConfigurationOnly;
+}
+
+std::optional<std::string> BootDialog::refusalBeforeTest(const BootPaths& paths) const {
+    const AddressParts parts = normalisedAddress(ip);
+    if (const auto address = parseIpv4(joinAddress(parts)))
+        if (const auto why = notOneDevice(*address))
+            return lang::say(texts::NotOneDevice, {joinAddress(parts), *why});
+    if (option != kConfigurationOnly) {
+        const fs::path image = paths.masterDir / kFirmwareImageName;
+        std::error_code ec;
+        if (!fs::is_regular_file(image, ec)) return lang::say(texts::FirmwareMissing, {quoted(image)});
+    }
+    return std::nullopt;
 }
 
 void BootDialog::startTest(const ProbeFactory& factory, ReachabilityTest::Clock::time_point now) {
+    ip = normalisedAddress(ip);
     test_.reset();
     probe_.reset();
     probeError_.clear();
@@ -123,6 +171,9 @@ std::optional<UpdaterLaunch> BootDialog::finishUpdate(const BootState& state, co
     case Result::Reachable: break;
     case Result::NotFound: dialogs.warning(lang::Msg(kMsgDeviceNotFound)); return std::nullopt;
     case Result::CannotProbe: dialogs.error(test_ ? test_->errorText() : probeError_); return std::nullopt;
+    case Result::NoRoute:
+        dialogs.error(lang::say(texts::NoAnswer, {joinAddress(ip), test_->errorText()}));
+        return std::nullopt;
     case Result::Running:
     case Result::BadAddress: dialogs.error(lang::Msg(kMsgCheckAddress)); return std::nullopt;
     }

@@ -2,6 +2,7 @@
 #include "update/EchoProbe.hpp"
 #include "update/ReachabilityTest.hpp"
 #include "update/UpdateJob.hpp"
+#include "update/UpdaterProcess.hpp"
 
 #include <array>
 #include <chrono>
@@ -23,6 +24,38 @@ namespace tessivor::update {
 inline constexpr int kMsgDeviceNotFound = 1036;
 inline constexpr int kMsgCheckAddress = 1037;
 
+// The update dialog's texts beyond its captions and hints (string-table rows).
+namespace texts {
+enum : int {
+    CompareButton = 1040,
+    CompareHint = 1041,
+    FirmwareMissingNote = 1042, // %1 the firmware image
+    FirmwareMissing = 1043,     // %1 the firmware image
+    NoAnswer = 1044,            // %1 address, %2 why
+    NotOneDevice = 1045,        // %1 address, %2 what it is
+    Waiting = 6280,             // %1 seconds
+    WaitCancelHint = 1047,
+    UpdaterRunning = 1048,
+    UpdateDone = 1049,        // %1 the updater's last message
+    UpdateFailed = 1050,      // %1 the updater's last message
+    NoMessage = 1051,         // %1 exit code
+    EndedBySignal = 1052,     // %1 signal number
+    UpdaterNotFound = 6284,         // %1 program
+    UpdaterNotStarted = 6285,       // %1 program, %2 why
+    UpdaterNotStartedNoWhy = 6286,  // %1 program
+    StillRunning = 6287,            // %1 program, %2 seconds
+    ReadingDevice = 1056,     // %1 address
+    CompareFailed = 1057,     // %1 why
+    ProjectRefused = 1058,
+    AddressZero = 1059, // %1 file, %2 element
+    MaskZero = 1060,    // %1 file, %2 element
+    CloseButton = 1061,
+    ResultName = 1062,
+    WaitName = 6281,
+    NotExecutable = 6282,
+};
+} // namespace texts
+
 using AddressParts = std::array<std::string, 4>;
 
 // The remembered address split into the four address boxes: the text is
@@ -31,6 +64,10 @@ using AddressParts = std::array<std::string, 4>;
 // re-formatted ("007" stays "007"). nullopt when the text does not split
 // into exactly four such parts.
 std::optional<AddressParts> splitAddress(std::string_view text);
+// The parts with the leading zeros of a number dropped ("002" gives "2",
+// "000" gives "0"); other texts stay as they are. An address reads as the
+// decimal numbers it shows, in the boxes, the test and the job alike.
+AddressParts normalisedAddress(const AddressParts& parts);
 // The four address texts joined with ".".
 std::string joinAddress(const AddressParts& parts);
 
@@ -59,6 +96,9 @@ enum class LaunchOutcome { Ended, StillRunning, NotFound, NotStarted };
 // notice when it still runs after the wait.
 std::optional<std::string> launchReport(LaunchOutcome outcome, const UpdaterLaunch& launch,
                                         std::string_view reason = {});
+// The dialog's line about an updater that ended: "Update done: ..." with its
+// last message, or "Update failed: ..." with its error.
+std::string updaterResultText(const UpdaterResult& result);
 
 // The process-wide values the update dialog reads at each showing and sets
 // after a successful test.
@@ -90,9 +130,19 @@ public:
     int BACnetType = 0;
     int Form_Type = 1;
 
-    // Showing: the remembered address when it splits into four parts
-    // (otherwise the boxes keep their texts), the last option and Read Back.
+    // Showing: the remembered address when it splits into four parts,
+    // normalised (otherwise the boxes keep their texts), the last option and
+    // Read Back.
     void show(const BootState& state);
+    // After show(): whether the firmware image of `masterDir` is there. When
+    // it is missing, an option that includes it gives way to Configuration,
+    // and firmwareNote() says so beside the options.
+    void noteFirmware(const std::filesystem::path& masterDir);
+    const std::optional<std::string>& firmwareNote() const { return firmwareNote_; }
+    // Before the test: an address that is not one device's, or an option
+    // that needs the missing firmware image. The error to show; then nothing
+    // is sent.
+    std::optional<std::string> refusalBeforeTest(const BootPaths& paths) const;
 
     // The update button: starts the reachability test of the address in
     // the boxes with a probe from `factory`.
@@ -104,8 +154,9 @@ public:
     void abortTest();
     const ReachabilityTest* test() const { return test_ ? &*test_ : nullptr; }
 
-    // After the test. When it failed: shows message 1036 (a warning), 1037
-    // or why echo requests cannot be sent (errors), changes nothing and
+    // After the test. When it failed: shows message 1036 (a warning), 1037,
+    // "no answer from ADDRESS (why)" when a request could not be sent, or why
+    // echo requests cannot be sent (errors), changes nothing and
     // returns nullopt. When it succeeded: stores the address, the option and
     // Read Back in `state`, writes the job file and returns the updater to
     // launch; a job file that cannot be written is shown as an error and
@@ -119,6 +170,7 @@ private:
     std::unique_ptr<EchoProbe> probe_;
     std::optional<ReachabilityTest> test_;
     std::string probeError_;
+    std::optional<std::string> firmwareNote_;
 };
 
 } // namespace tessivor::update

@@ -1,10 +1,24 @@
 #pragma once
 // A simulated converter: its boot loader and the "go to boot" request of its
-// application, speaking the update protocol on UDP. Its memory is a folder
-// of plain files, one per written range, holding exactly the bytes written
-// (bank1.bin and bank2.bin for a configuration, firmware.bin for the
-// firmware). Faults can be injected to test the updater: lost, damaged and
-// late datagrams, and wrong read-back data.
+// application, speaking the update protocol on UDP.
+//
+// Its memory follows the converter's memory map (DeviceState.hpp): a range
+// outside it is refused, so the simulator never holds more than the
+// converter's memory. What an ERASE opens is written into a second copy:
+// the firmware (and any other range) becomes what the device holds once
+// VERIFY confirmed it; the configuration pair (bank1.bin, bank2.bin) only
+// once COMMIT joins the two verified banks, both in one step. A session that
+// ends before its commit leaves the previous pair in place and is reported
+// as interrupted.
+//
+// The state folder shows what READ answers outside an update: one plain
+// file per range the device holds (bank1.bin, bank2.bin, firmware.bin,
+// exactly the bytes written) and, beside them, the commit state of the pair
+// (commit.txt). The pair and its record are replaced together, so that a
+// reader (or a killed simulator) never sees a mix. Faults can be injected to
+// test the updater: lost, damaged and late datagrams, and wrong read-back
+// data.
+#include "update/DeviceState.hpp"
 #include "update/Protocol.hpp"
 #include "update/UdpSocket.hpp"
 
@@ -16,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -49,26 +64,34 @@ public:
     DeviceSimulator(SimulatorOptions options, std::function<void(const std::string&)> out);
     ~DeviceSimulator();
 
-    // Binds the three ports; throws tessivor::Error.
+    // Reads the memory of an earlier run from the state folder (refusing a
+    // file that is not a regular file, or larger than its memory area) and
+    // binds the three ports; throws tessivor::Error.
     void open();
     std::uint16_t appPort() const;
     std::uint16_t bootPort() const;
     std::uint16_t bootPortSec() const;
+    const CommitState& commitState() const { return commit_; }
 
     // Serves until `stop` becomes true or a limit of the options is reached;
     // prints the summary of an unfinished session before it returns.
     void run(const std::atomic<bool>& stop);
 
 private:
-    struct Region;
+    struct Range;
     struct Outgoing;
+    void loadState();
     void handle(UdpSocket& socket, const Received& r, bool appPortSocket);
-    std::vector<std::uint8_t> answer(const Datagram& d, bool appPortSocket, bool secondPort);
+    std::vector<std::uint8_t> answer(const Datagram& d, bool appPortSocket);
+    std::vector<std::uint8_t> commit(PayloadReader& r);
     void sendReply(UdpSocket& socket, const Received& to, const Datagram& reply);
     void endSession(const std::string& how);
-    void saveRegion(const Region& region);
-    std::string regionName(std::uint8_t bank, std::uint32_t start) const;
-    Region* findRegion(std::uint8_t bank, std::uint32_t start);
+    void dropStaged();
+    void activate(std::unique_ptr<Range> range);
+    void saveRange(const Range& range);
+    void saveCommitState();
+    void imageSummary();
+    std::string rangeName(std::uint8_t bank, std::uint32_t start) const;
     bool chance(double p);
 
     SimulatorOptions options_;
@@ -78,8 +101,14 @@ private:
     std::mt19937_64 rng_;
     std::deque<std::unique_ptr<Outgoing>> outgoing_;
 
-    std::map<std::pair<std::uint8_t, std::uint32_t>, std::unique_ptr<Region>> regions_;
-    Region* open_ = nullptr; // the range the last ERASE opened
+    // What the device holds (READ answers it, the state folder shows it),
+    // by bank and start address; ranges of one area never overlap.
+    std::map<std::pair<std::uint8_t, std::uint32_t>, std::unique_ptr<Range>> held_;
+    // What this session erased and writes, one range per memory area.
+    std::map<const MemoryArea*, std::unique_ptr<Range>> staged_;
+    Range* open_ = nullptr; // the range the last ERASE opened
+    CommitState commit_;
+    std::optional<std::array<std::uint32_t, 4>> committedNow_; // this session's COMMIT, for a resend
 
     std::uint16_t session_ = 0;
     bool inBoot_ = false;
@@ -87,7 +116,7 @@ private:
     int sessionsEnded_ = 0;
     bool sessionActive_ = false;
     std::vector<std::string> sessionLog_;
-    bool sessionWroteImage_ = false;
+    bool sessionCommitted_ = false;
     std::string sessionEnding_;
 
     // Counters of the session, for its summary.

@@ -37,6 +37,14 @@ std::optional<Ipv4Address> parseIpv4(std::string_view text) {
     return address;
 }
 
+std::optional<std::string> notOneDevice(const Ipv4Address& a) {
+    if (a[0] == 0) return "this network";
+    if (a == Ipv4Address{255, 255, 255, 255}) return "broadcast";
+    if (a[0] >= 224 && a[0] <= 239) return "multicast";
+    if (a[0] >= 240) return "reserved";
+    return std::nullopt;
+}
+
 std::string probeUnavailableMessage(std::string_view datagramError, std::string_view rawError) {
     std::string text = "The device cannot be tested: this program may not send ICMP echo requests (echo socket: ";
     text += datagramError;
@@ -107,10 +115,9 @@ void LinuxEchoProbe::send(const Ipv4Address& address) {
     const ssize_t sent =
         ::sendto(fd_, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     if (sent < 0) {
-        const int error = errno;
-        char text[INET_ADDRSTRLEN] = {};
-        ::inet_ntop(AF_INET, &to.sin_addr, text, sizeof text);
-        throw Error("No echo request can be sent to " + std::string(text) + ": " + errorText(error));
+        // The reason alone: the dialog names the address ("No answer from
+        // 10.1.2.3 (Network is unreachable)").
+        throw Error(errorText(errno));
     }
 }
 

@@ -20,6 +20,13 @@ using Ipv4Address = std::array<std::uint8_t, 4>;
 // reach the very device that answered. No blanks, no host names.
 std::optional<Ipv4Address> parseIpv4(std::string_view text);
 
+// Why `address` is not the address of one device, or nothing when it is:
+// "this network" (0.x.x.x), "broadcast" (255.255.255.255), "multicast"
+// (224.0.0.0 to 239.255.255.255) or "reserved" (240.0.0.0 and above). An
+// update sends only to one device; such an address would reach none, or
+// many.
+std::optional<std::string> notOneDevice(const Ipv4Address& address);
+
 // Raised when this machine does not let the program send echo requests at
 // all; the message says why and how to allow it.
 class ProbeUnavailable : public Error {

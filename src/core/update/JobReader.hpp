@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,13 +51,29 @@ struct Job {
     std::vector<JobOperation> operations;
 };
 
+// The largest job file read (a job of the dialog is about 4 KiB).
+inline constexpr std::uintmax_t kMaxJobFileSize = 1u << 20;
+
 // Parses a job. Throws tessivor::Error "<label>: [Operation N: ]<element> ..."
-// naming the element that is missing or malformed. Relative file names are
-// taken from `baseDir`; a name written with backslashes that does not exist
-// as written is also tried with slashes.
-Job parseJob(std::string_view xml, const std::string& label, const std::filesystem::path& baseDir);
-// Reads and parses a job file (base folder: the file's folder).
-Job readJobFile(const std::filesystem::path& file);
+// naming the element that is missing, appears more than once, or whose value
+// is malformed or is not plain text (a comment or an element inside it, a
+// reference to a character no text may hold). IP_Address_Dev must be the
+// address of one device (no broadcast, multicast, 0.x.x.x or reserved
+// address). `baseDir` is the job's data folder: Ope_FileName may name only
+// what the update dialog writes there, bin/bank1.bin and bin/bank2.bin of a
+// project of baseDir/PROJECTS and the firmware image baseDir/MASTER/
+// Sim48260.sim, with no ".." and no symbolic link leading out of the project
+// (or MASTER) folder; relative names are taken from baseDir, and a name
+// written with backslashes that does not exist as written is read with
+// slashes.
+// `installedMaster` is the MASTER folder installed with the programs
+// (empty for a portable build): its firmware image is sent too, as an
+// installed configurator names it when the user has no copy of their own.
+Job parseJob(std::string_view xml, const std::string& label, const std::filesystem::path& baseDir,
+             const std::filesystem::path& installedMaster = {});
+// Reads and parses a job file (base folder: the file's folder). A FIFO, a
+// device or a file larger than kMaxJobFileSize is refused.
+Job readJobFile(const std::filesystem::path& file, const std::filesystem::path& installedMaster = {});
 
 // A number as the job writes it: "0x" and hexadecimal digits, or decimal
 // digits; nothing when it is neither or above `max`.

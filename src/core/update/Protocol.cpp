@@ -35,6 +35,9 @@ std::string statusText(Status s) {
     case Status::CrcMismatch: return "the CRC-32 of the written data does not match the file";
     case Status::BadRequest: return "the device could not read the request";
     case Status::NoRange: return "no memory range is open for writing";
+    case Status::IncompletePair:
+        return "the device has not received both banks of the configuration pair (bank1.bin and bank2.bin, written "
+               "and verified in this session), so it keeps its previous pair";
     }
     return "unknown status " + std::to_string(static_cast<int>(s));
 }
@@ -49,20 +52,28 @@ std::vector<std::uint8_t> encode(const Datagram& d) {
     return out;
 }
 
-std::optional<Datagram> decode(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < kHeaderSize + kCrcSize) return std::nullopt;
+std::optional<Datagram> decode(std::span<const std::uint8_t> bytes, DatagramFault* fault, std::uint8_t* version) {
+    const auto refuse = [&](DatagramFault why) -> std::optional<Datagram> {
+        if (fault) *fault = why;
+        return std::nullopt;
+    };
+    if (fault) *fault = DatagramFault::None;
+    if (bytes.size() < kHeaderSize + kCrcSize) return refuse(DatagramFault::TooShort);
     PayloadReader r(bytes);
-    const auto m0 = r.u8(), m1 = r.u8(), version = r.u8(), type = r.u8();
+    const auto m0 = r.u8(), m1 = r.u8(), v = r.u8(), type = r.u8();
     const auto session = r.u16();
     const auto seq = r.u32();
     const auto length = r.u16();
-    if (!r.ok() || *m0 != kMagic0 || *m1 != kMagic1 || *version != kProtocolVersion) return std::nullopt;
-    if (*length > kMaxPayload || bytes.size() != kHeaderSize + *length + kCrcSize) return std::nullopt;
+    if (!r.ok() || *m0 != kMagic0 || *m1 != kMagic1) return refuse(DatagramFault::NotProtocol);
+    if (version) *version = *v;
+    if (*v != kProtocolVersion) return refuse(DatagramFault::OtherVersion);
+    if (*length > kMaxPayload || bytes.size() != kHeaderSize + *length + kCrcSize)
+        return refuse(DatagramFault::BadLength);
     const std::size_t end = kHeaderSize + *length;
     const std::uint32_t stored =
         static_cast<std::uint32_t>(bytes[end]) | static_cast<std::uint32_t>(bytes[end + 1]) << 8 |
         static_cast<std::uint32_t>(bytes[end + 2]) << 16 | static_cast<std::uint32_t>(bytes[end + 3]) << 24;
-    if (crc32(bytes.first(end)) != stored) return std::nullopt;
+    if (crc32(bytes.first(end)) != stored) return refuse(DatagramFault::BadCrc);
     Datagram d;
     d.type = *type;
     d.session = *session;

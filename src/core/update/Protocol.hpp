@@ -26,7 +26,10 @@
 
 namespace tessivor::update {
 
-inline constexpr std::uint8_t kProtocolVersion = 1;
+// Version 2 added the commit of the configuration pair (COMMIT, STATE):
+// a configuration written by a version 1 updater would never become active
+// in a version 2 device, so the two do not talk to each other.
+inline constexpr std::uint8_t kProtocolVersion = 2;
 inline constexpr std::size_t kHeaderSize = 12;
 inline constexpr std::size_t kCrcSize = 4;
 inline constexpr std::size_t kMaxBlock = 1024; // payload bytes of one WRITE or READ
@@ -39,22 +42,25 @@ enum class Command : std::uint8_t {
     Erase = 0x02,         // open a target range and erase it
     Write = 0x03,         // one block into the open range
     Verify = 0x04,        // CRC-32 over the written range
-    Read = 0x05,          // read back a block (sent to the second boot port)
+    Read = 0x05,          // read back a block (read-back goes to the second boot port)
     WriteInternal = 0x06, // "write internal data": address, command byte, data
     GoToApp = 0x07,       // leave the boot loader, start the application
     GoToBoot = 0x08,      // to the application port: restart into the boot loader
+    Commit = 0x09,        // make the new configuration pair active, both banks in one step
+    State = 0x0A,         // which configuration pair is active, and was it committed
 };
 inline constexpr std::uint8_t kReplyFlag = 0x80;
 
 // First payload byte of every reply.
 enum class Status : std::uint8_t {
     Ok = 0,
-    BadProtection = 1, // protection codes of another converter variant
-    NoSession = 2,     // no session open, or another session's number
-    OutOfRange = 3,    // address or length outside the device's memory
-    CrcMismatch = 4,   // VERIFY: the written range does not have the file's CRC
-    BadRequest = 5,    // a payload the device cannot read
-    NoRange = 6,       // WRITE or VERIFY without an open range
+    BadProtection = 1,  // protection codes of another converter variant
+    NoSession = 2,      // no session open, or another session's number
+    OutOfRange = 3,     // address or length outside the device's memory
+    CrcMismatch = 4,    // VERIFY: the written range does not have the file's CRC
+    BadRequest = 5,     // a payload the device cannot read
+    NoRange = 6,        // WRITE or VERIFY without an open range
+    IncompletePair = 7, // COMMIT before both banks of the pair were written and verified
 };
 std::string statusText(Status s);
 
@@ -89,8 +95,21 @@ struct Datagram {
 };
 
 std::vector<std::uint8_t> encode(const Datagram& d);
-// Nothing when the bytes are not a whole, undamaged datagram of this version.
-std::optional<Datagram> decode(std::span<const std::uint8_t> bytes);
+
+// Why bytes are not a datagram this program reads.
+enum class DatagramFault {
+    None,
+    TooShort,     // shorter than a header and a CRC
+    NotProtocol,  // no "TU" magic: not this protocol at all
+    OtherVersion, // another protocol version
+    BadLength,    // the length field does not match the bytes
+    BadCrc,       // damaged on the way
+};
+// Nothing when the bytes are not a whole, undamaged datagram of this
+// version; `fault` (when given) then says why, and `version` which version
+// the datagram claims.
+std::optional<Datagram> decode(std::span<const std::uint8_t> bytes, DatagramFault* fault = nullptr,
+                               std::uint8_t* version = nullptr);
 
 // Little-endian payload building and reading.
 class PayloadWriter {

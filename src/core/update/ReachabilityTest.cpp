@@ -10,7 +10,7 @@ void ReachabilityTest::start(const std::string& address, Clock::time_point now) 
     start_ = end_ = now;
     result_ = Result::Running;
     const std::optional<Ipv4Address> parsed = parseIpv4(address);
-    if (!parsed) return fail(now);
+    if (!parsed) return fail(now, Result::BadAddress);
     address_ = *parsed;
     beginAttempt(now);
 }
@@ -24,8 +24,9 @@ void ReachabilityTest::beginAttempt(Clock::time_point now) {
         error_ = e.what();
         result_ = Result::CannotProbe;
         end_ = now;
-    } catch (const std::exception&) {
-        fail(now);
+    } catch (const std::exception& e) {
+        error_ = e.what();
+        fail(now, Result::NoRoute);
     }
 }
 
@@ -34,8 +35,9 @@ bool ReachabilityTest::step(Clock::time_point now) {
     bool replied = false;
     try {
         replied = probe_.replied();
-    } catch (const std::exception&) {
-        fail(now);
+    } catch (const std::exception& e) {
+        error_ = e.what();
+        fail(now, Result::NoRoute);
         return false;
     }
     if (replied)
@@ -54,9 +56,9 @@ void ReachabilityTest::endAttempt(Clock::time_point now) {
     beginAttempt(now);
 }
 
-void ReachabilityTest::fail(Clock::time_point now) {
+void ReachabilityTest::fail(Clock::time_point now, Result otherwise) {
     end_ = now;
-    result_ = ping_res == 2 ? Result::NotFound : Result::BadAddress;
+    result_ = ping_res == 2 ? Result::NotFound : otherwise;
 }
 
 void ReachabilityTest::finish(Clock::time_point now) {

@@ -27,7 +27,8 @@ public:
         Running,
         Reachable,
         NotFound,    // no reply: message 1036, a warning
-        BadAddress,  // the address cannot be used, or the request failed: message 1037
+        BadAddress,  // the address cannot be used: message 1037
+        NoRoute,     // a request could not be sent (no route to the address): errorText() says why
         CannotProbe, // this machine does not allow echo requests: errorText()
     };
 
@@ -44,7 +45,7 @@ public:
 
     bool running() const { return result_ == Result::Running; }
     Result result() const { return result_; }
-    // The text of a CannotProbe result.
+    // The text of a CannotProbe or NoRoute result.
     const std::string& errorText() const { return error_; }
     int ping_res = 0;
     int attempts() const { return attempts_; }
@@ -54,8 +55,8 @@ private:
     void beginAttempt(Clock::time_point now);
     void endAttempt(Clock::time_point now);
     // Result of a test that stops on an error: by what the latest attempt
-    // saw, as with any other failure.
-    void fail(Clock::time_point now);
+    // saw (no reply: NotFound), else `otherwise`.
+    void fail(Clock::time_point now, Result otherwise);
     void finish(Clock::time_point now);
 
     EchoProbe& probe_;

@@ -2,28 +2,21 @@
 
 #include "common/AtomicFile.hpp"
 #include "common/Error.hpp"
+#include "common/FileGuard.hpp"
 
 #include <algorithm>
 #include <cstdio>
-#include <optional>
-#include <random>
-#include <unordered_map>
 
 namespace tessivor::update {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-using std::chrono::microseconds;
 
 namespace {
 
-// A request counts as lost when a request sent this many datagrams after it
-// has been answered (replies come back in the order the device got the
-// requests).
-constexpr std::uint64_t kFastResendAfter = 2;
-
-// The largest file a single operation transfers (the biggest memory bank).
-constexpr std::size_t kMaxFileSize = 16u << 20;
+// The largest file a single operation transfers (far more than any area of
+// the memory map holds; the map decides).
+constexpr std::uintmax_t kMaxFileSize = 16u << 20;
 
 std::string hex(std::uint32_t v, int digits = 0) {
     char buf[16];
@@ -35,221 +28,69 @@ std::span<const std::uint8_t> bytesOf(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
+const char* pairName(const JobOperation& op) {
+    return op.startAddress == kBank1Area.first ? kBank1Area.fileName : kBank2Area.fileName;
+}
+
 } // namespace
 
-struct Updater::Pending {
-    Command command{};
-    std::uint16_t port = 0;
-    std::vector<std::uint8_t> payload;
-    int retries = 0;
-    std::size_t tag = 0; // the caller's own number (a block's offset)
-
-    int sends = 0;
-    Clock::time_point sentAt;
-    Clock::time_point deadline;
-    microseconds rto{};
-    std::uint64_t sendIndex = 0;
-    bool done = false;
-};
-
 Updater::Updater(Job job, UpdaterOptions options, UpdateProgress& progress)
-    : job_(std::move(job)), options_(options), progress_(progress) {}
+    : job_(std::move(job)), options_(options), progress_(progress), link_(job_.ip, options, cancelled_) {}
 
-void Updater::checkFiles() const {
-    int index = 0;
-    for (const JobOperation& op : job_.operations) {
-        ++index;
-        std::error_code ec;
-        const std::string where = "operation " + std::to_string(index) + ": ";
-        if (!fs::is_regular_file(op.file, ec))
-            throw UpdateFailed(where + "the file \"" + op.file.string() + "\" (Ope_FileName) does not exist");
-        const auto size = fs::file_size(op.file, ec);
-        if (ec) throw UpdateFailed(where + "cannot read \"" + op.file.string() + "\": " + ec.message());
-        if (size == 0) throw UpdateFailed(where + "the file \"" + op.file.string() + "\" is empty");
-        if (size > kMaxFileSize)
-            throw UpdateFailed(where + "the file \"" + op.file.string() + "\" is larger than " +
-                               std::to_string(kMaxFileSize) + " bytes");
+void Updater::checkFiles() {
+    data_.clear();
+    std::optional<std::size_t> firstPair, secondPair;
+    for (std::size_t i = 0; i < job_.operations.size(); ++i) {
+        const JobOperation& op = job_.operations[i];
+        const std::string where = "operation " + std::to_string(i + 1) + ": ";
+        std::string bytes;
+        try {
+            if (!fileExists(op.file))
+                throw UpdateFailed(where + "the file \"" + op.file.string() + "\" (Ope_FileName) does not exist");
+            bytes = readRegularFileBytes(op.file, kMaxFileSize);
+        } catch (const Error& e) {
+            throw UpdateFailed(where + "Ope_FileName: " + e.what());
+        }
+        if (bytes.empty()) throw UpdateFailed(where + "the file \"" + op.file.string() + "\" is empty");
+        if (!areaOf(op.bankType, op.startAddress, bytes.size()))
+            throw UpdateFailed(where + "the file \"" + op.file.string() + "\" (" + std::to_string(bytes.size()) +
+                               " bytes) does not fit the device's memory at " + hex(op.startAddress, 5) + " of bank " +
+                               std::to_string(op.bankType) + " (Ope_Start_Address, Ope_Bank_Type)");
+        data_.push_back(std::move(bytes));
+        if (!isPairStart(op.bankType, op.startAddress)) continue;
+        if (firstPair && job_.operations[*firstPair].startAddress == op.startAddress)
+            throw UpdateFailed(where + "writes " + pairName(op) +
+                               " a second time; a job writes each bank of the "
+                               "configuration pair once");
+        (firstPair ? secondPair : firstPair) = i;
     }
-}
-
-microseconds Updater::timeout() const {
-    if (srtt_ <= 0) return options_.firstTimeout;
-    const double t = srtt_ + 4 * rttvar_;
-    const double lo = static_cast<double>(microseconds(options_.minTimeout).count());
-    const double hi = static_cast<double>(microseconds(options_.maxTimeout).count());
-    return microseconds(static_cast<std::int64_t>(std::clamp(t, lo, hi)));
-}
-
-void Updater::sampleRtt(microseconds rtt) {
-    const double r = static_cast<double>(rtt.count());
-    if (srtt_ <= 0) {
-        srtt_ = r;
-        rttvar_ = r / 2;
-    } else {
-        rttvar_ = 0.75 * rttvar_ + 0.25 * std::abs(srtt_ - r);
-        srtt_ = 0.875 * srtt_ + 0.125 * r;
+    if (firstPair && !secondPair) {
+        const JobOperation& op = job_.operations[*firstPair];
+        throw UpdateFailed("operation " + std::to_string(*firstPair + 1) + " writes " + pairName(op) +
+                           ", but no operation writes " +
+                           (op.startAddress == kBank1Area.first ? kBank2Area.fileName : kBank1Area.fileName) +
+                           ": a converter takes its configuration only as a pair");
     }
-}
-
-void Updater::pipeline(std::vector<Pending>& requests, const std::string& what,
-                       const std::function<void(Pending&, const Datagram&)>& onReply) {
-    // Every transmission, the first and each resend, has its own sequence
-    // number, so an answer tells which transmission it answers: round trips
-    // are measured on resends too, and a late answer to a first transmission
-    // is never taken for the loss of requests sent after it.
-    struct Transmission {
-        std::size_t request;
-        std::uint64_t sendIndex;
-        Clock::time_point sentAt;
-    };
-    std::unordered_map<std::uint32_t, Transmission> bySeq;
-    const auto send = [&](std::size_t index) {
-        Pending& p = requests[index];
-        if (p.sends == 0)
-            p.rto = timeout();
-        else
-            ++stats_.retransmissions;
-        const std::uint32_t seq = nextSeq_++;
-        const auto bytes = encode({static_cast<std::uint8_t>(p.command), session_, seq, p.payload});
-        socket_.sendTo(job_.ip, p.port, bytes);
-        ++stats_.datagramsSent;
-        ++p.sends;
-        p.sentAt = Clock::now();
-        p.deadline = p.sentAt + p.rto;
-        p.sendIndex = ++sendCounter_;
-        bySeq[seq] = {index, p.sendIndex, p.sentAt};
-    };
-    const auto giveUp = [&](const Pending& p) {
-        if (p.command == Command::Hello || p.command == Command::GoToBoot)
-            throw UpdateFailed("the device at " + job_.ipAddressDev + " does not answer on port " +
-                               std::to_string(p.port) + " (" + std::to_string(p.sends) + " attempts)");
-        throw UpdateFailed("the device stopped answering during " + what + " (" + std::to_string(p.sends) +
-                           " attempts)");
-    };
-
-    std::vector<std::size_t> inflight;
-    std::size_t next = 0, remaining = requests.size();
-    while (remaining > 0) {
-        while (inflight.size() < window_ && next < requests.size()) {
-            send(next);
-            inflight.push_back(next);
-            ++next;
-        }
-        if (cancelled_) throw UpdateFailed("cancelled by the user");
-        auto now = Clock::now();
-        if (now > deadline_)
-            throw UpdateFailed("the update did not finish within its time limit of " +
-                               std::to_string(options_.timeLimit.count()) + " s (during " + what + ")");
-        auto earliest = Clock::time_point::max();
-        for (std::size_t i : inflight) earliest = std::min(earliest, requests[i].deadline);
-        const auto wait = std::max(microseconds(0), std::chrono::duration_cast<microseconds>(earliest - now));
-
-        // Answers waiting in the socket are all taken before any time-out is
-        // looked at: after a pause of the updater itself they are not lost.
-        if (auto r = socket_.receive(wait)) {
-            // Only the device's own answers count.
-            if (r->fromIp != job_.ip) continue;
-            const auto d = decode(r->bytes);
-            if (!d) {
-                ++stats_.damagedReplies;
-                continue;
-            }
-            const auto it = bySeq.find(d->seq);
-            if (d->session != session_ || it == bySeq.end()) continue;
-            const Transmission answered = it->second;
-            const std::size_t index = answered.request;
-            Pending& p = requests[index];
-            if (p.done || r->fromPort != p.port || d->type != (static_cast<std::uint8_t>(p.command) | kReplyFlag))
-                continue;
-            if (d->payload.empty()) {
-                ++stats_.damagedReplies;
-                continue;
-            }
-            const auto status = static_cast<Status>(d->payload[0]);
-            if (status != Status::Ok) throw UpdateFailed(what + ": " + statusText(status));
-            sampleRtt(std::chrono::duration_cast<microseconds>(Clock::now() - answered.sentAt));
-            onReply(p, *d);
-            p.done = true;
-            --remaining;
-            inflight.erase(std::find(inflight.begin(), inflight.end(), index));
-            // Requests sent well before this answered one were lost: resend them
-            // now rather than at their time-out.
-            for (std::size_t i : inflight) {
-                Pending& q = requests[i];
-                if (q.sendIndex + kFastResendAfter <= answered.sendIndex) {
-                    if (q.sends > q.retries) giveUp(q);
-                    send(i);
-                }
-            }
-            continue;
-        }
-        // A time-out resends only the oldest request that timed out; the
-        // timers of the others start again. A pause of either side (a busy
-        // machine) thus costs one resend, not a whole window; requests that
-        // really were lost follow by the fast resend above once the oldest
-        // one is answered.
-        now = Clock::now();
-        std::optional<std::size_t> oldest;
-        for (std::size_t i : inflight) {
-            const Pending& q = requests[i];
-            if (now >= q.deadline && (!oldest || q.sendIndex < requests[*oldest].sendIndex)) oldest = i;
-        }
-        if (oldest) {
-            Pending& q = requests[*oldest];
-            if (q.sends > q.retries) giveUp(q);
-            q.rto = std::min(q.rto * 2, microseconds(options_.maxTimeout));
-            send(*oldest);
-            for (std::size_t i : inflight) {
-                Pending& o = requests[i];
-                if (i != *oldest && now >= o.deadline) o.deadline = now + o.rto;
-            }
+    if (firstPair) {
+        // Both banks in one session: nothing between them may end it.
+        for (std::size_t i = *firstPair; i <= *secondPair; ++i) {
+            const JobOperation& op = job_.operations[i];
+            const bool ends =
+                (i < *secondPair && op.goToAppAfter) || (i > *firstPair && (op.goToBootBefore || op.goToAppBefore));
+            if (ends)
+                throw UpdateFailed("operation " + std::to_string(i + 1) +
+                                   " ends the device's session between the two banks of the configuration pair "
+                                   "(Ope_GoToApp_After, Ope_GoToBoot_Before or Ope_GoToApp_Before): both banks must "
+                                   "be written in one session to be committed together");
         }
     }
+    filesRead_ = true;
 }
 
-Datagram Updater::request(Command c, std::uint16_t port, std::vector<std::uint8_t> payload, int retries,
-                          const std::string& what) {
-    std::vector<Pending> one(1);
-    one[0].command = c;
-    one[0].port = port;
-    one[0].payload = std::move(payload);
-    one[0].retries = retries;
-    Datagram reply;
-    const std::size_t window = window_;
-    window_ = 1;
-    try {
-        pipeline(one, what, [&](Pending&, const Datagram& d) { reply = d; });
-    } catch (...) {
-        window_ = window;
-        throw;
-    }
-    window_ = window;
-    return reply;
-}
-
-void Updater::openSession(const JobOperation& op) {
-    std::random_device rd;
-    do session_ = static_cast<std::uint16_t>(rd());
-    while (session_ == 0);
-    PayloadWriter w;
-    for (std::uint16_t code : job_.protections) w.u16(code);
-    w.u32(job_.addressProtection).u8(op.protectionEnabled ? 1 : 0);
-    const Datagram reply = request(Command::Hello, op.port, w.take(), options_.sessionRetries, "the session start");
-    PayloadReader r(reply.payload);
-    r.u8();
-    const auto version = r.u8(), window = r.u8();
-    const auto block = r.u16();
-    if (!r.ok() || *window == 0 || *block == 0)
-        throw UpdateFailed("the device's answer to the session start is not readable");
-    window_ = std::min<std::size_t>(options_.window, *window);
-    block_ = std::min<std::size_t>(kMaxBlock, *block);
-    sessionOpen_ = true;
-    progress_.message("session started: boot loader version " + std::to_string(*version) + ", " +
-                      std::to_string(window_) + " blocks of " + std::to_string(block_) + " bytes in flight");
-}
-
-void Updater::runOperation(const JobOperation& op, int index, int count) {
-    const std::string data = readFileBytes(op.file);
+void Updater::runOperation(std::size_t i) {
+    const JobOperation& op = job_.operations[i];
+    const int index = static_cast<int>(i) + 1, count = static_cast<int>(job_.operations.size());
+    const std::string& data = data_[i];
     const auto bytes = bytesOf(data);
     const std::string name = op.file.filename().string();
     const std::string where = "operation " + std::to_string(index) + " (" + name + ")";
@@ -260,131 +101,144 @@ void Updater::runOperation(const JobOperation& op, int index, int count) {
                       std::to_string(op.bankType));
 
     if (op.goToBootBefore) {
-        session_ = 0;
-        request(Command::GoToBoot, job_.applicationPort, {}, options_.sessionRetries, where + ", go to boot");
-        sessionOpen_ = false;
+        link_.goToBoot(job_.applicationPort, where + ", go to boot");
         progress_.message("  the application restarts into the boot loader");
     }
-    if (op.goToAppBefore && sessionOpen_) {
-        request(Command::GoToApp, op.port, {}, options_.retries, where + ", go to application");
-        sessionOpen_ = false;
+    if (op.goToAppBefore && link_.sessionOpen()) link_.goToApplication(op.port, where + ", go to application");
+    if (!link_.sessionOpen()) {
+        const SessionInfo s =
+            link_.openSession(op.port, job_.protections, job_.addressProtection, op.protectionEnabled);
+        progress_.message("session started: boot loader version " + std::to_string(s.bootLoaderVersion) + ", " +
+                          std::to_string(s.window) + " blocks of " + std::to_string(s.block) + " bytes in flight");
     }
-    if (!sessionOpen_) openSession(op);
+    const std::size_t block = link_.session().block;
 
+    const bool pairPart = isPairStart(op.bankType, op.startAddress);
+    if (pairPart) pairStarted_ = true;
     PayloadWriter erase;
     erase.u8(op.bankType)
         .u8(op.memoryType)
         .u8(op.eraseMemory ? 1 : 0)
         .u32(op.startAddress)
         .u32(static_cast<std::uint32_t>(data.size()));
-    request(Command::Erase, op.port, erase.take(), options_.retries, where + ", erase");
+    link_.request(Command::Erase, op.port, erase.take(), where + ", erase");
     progress_.message(op.eraseMemory ? "  bank erased" : "  range erased");
 
     // Write the blocks, a window at a time.
-    std::vector<Pending> blocks;
-    for (std::size_t off = 0; off < data.size(); off += block_) {
-        Pending p;
+    std::vector<DeviceLink::Pending> blocks;
+    for (std::size_t off = 0; off < data.size(); off += block) {
+        DeviceLink::Pending p;
         p.command = Command::Write;
         p.port = op.port;
-        p.retries = options_.retries;
+        p.retries = link_.retries();
         p.tag = off;
-        const std::size_t n = std::min(block_, data.size() - off);
+        const std::size_t n = std::min(block, data.size() - off);
         p.payload = PayloadWriter().u32(static_cast<std::uint32_t>(off)).bytes(bytes.subspan(off, n)).take();
         blocks.push_back(std::move(p));
     }
     std::size_t done = 0;
-    pipeline(blocks, where + ", write", [&](Pending& p, const Datagram& d) {
+    link_.pipeline(blocks, where + ", write", [&](DeviceLink::Pending& p, const Datagram& d) {
         PayloadReader r(d.payload);
         r.u8();
         const auto off = r.u32();
         if (!r.ok() || *off != p.tag) throw UpdateFailed(where + ": the device acknowledged the wrong block");
         done += p.payload.size() - 4;
-        stats_.bytesWritten += p.payload.size() - 4;
+        link_.stats().bytesWritten += p.payload.size() - 4;
         progress_.bytes(done, data.size());
     });
 
-    const std::uint32_t crc = crc32(bytes);
-    const Datagram verified =
-        request(Command::Verify, op.port, PayloadWriter().u32(static_cast<std::uint32_t>(data.size())).u32(crc).take(),
-                options_.retries, where + ", CRC check");
-    (void)verified;
-    progress_.message("  written, CRC-32 " + hex(crc, 8) + " verified by the device");
+    // The device's CRC-32 of what it holds must be the file's: an answer
+    // without it, or with another one, is no confirmation.
+    const BankMark mark = markOf(bytes);
+    const Datagram verified = link_.request(
+        Command::Verify, op.port, PayloadWriter().u32(mark.length).u32(mark.crc).take(), where + ", CRC check");
+    PayloadReader vr(verified.payload);
+    vr.u8();
+    const auto deviceCrc = vr.u32();
+    if (!vr.ok())
+        throw UpdateFailed(where + ", CRC check: the device's answer carries no CRC-32, so nothing confirms that it "
+                                   "holds the file");
+    if (*deviceCrc != mark.crc)
+        throw UpdateFailed(where + ", CRC check: the device reports CRC-32 " + hex(*deviceCrc, 8) +
+                           " for the written data, the file has " + hex(mark.crc, 8));
+    progress_.message("  written, CRC-32 " + hex(mark.crc, 8) + " verified by the device");
 
     if (op.readBack) {
         progress_.message("  reading back");
-        std::vector<Pending> reads;
-        for (std::size_t off = 0; off < data.size(); off += block_) {
-            Pending p;
-            p.command = Command::Read;
-            p.port = op.portSec;
-            p.retries = options_.retries;
-            p.tag = off;
-            const std::size_t n = std::min(block_, data.size() - off);
-            p.payload = PayloadWriter()
-                            .u8(op.bankType)
-                            .u32(op.startAddress)
-                            .u32(static_cast<std::uint32_t>(off))
-                            .u16(static_cast<std::uint32_t>(n))
-                            .take();
-            reads.push_back(std::move(p));
-        }
+        std::vector<DeviceLink::Pending> reads;
+        for (std::size_t off = 0; off < data.size(); off += block)
+            reads.push_back(link_.readRequest(op.bankType, op.startAddress, static_cast<std::uint32_t>(off),
+                                              std::min(block, data.size() - off), op.portSec));
         std::size_t readDone = 0;
-        pipeline(reads, where + ", read-back", [&](Pending& p, const Datagram& d) {
+        link_.pipeline(reads, where + ", read-back", [&](DeviceLink::Pending& p, const Datagram& d) {
             PayloadReader r(d.payload);
             r.u8();
             const auto off = r.u32();
             const auto got = r.rest();
-            const std::size_t n = std::min(block_, data.size() - p.tag);
+            const std::size_t n = std::min(block, data.size() - p.tag);
             if (!r.ok() || *off != p.tag || got.size() != n)
                 throw UpdateFailed(where + ": the device answered the read-back of offset " + std::to_string(p.tag) +
                                    " with the wrong block");
-            for (std::size_t i = 0; i < n; ++i) {
-                if (got[i] != bytes[p.tag + i]) {
+            for (std::size_t k = 0; k < n; ++k) {
+                if (got[k] != bytes[p.tag + k]) {
                     char buf[160];
                     std::snprintf(buf, sizeof buf,
                                   ": read-back mismatch at address 0x%05zX (byte %zu of the file): the device holds "
                                   "0x%02X, the file 0x%02X",
-                                  op.startAddress + p.tag + i, p.tag + i, got[i], bytes[p.tag + i]);
+                                  op.startAddress + p.tag + k, p.tag + k, got[k], bytes[p.tag + k]);
                     throw UpdateFailed(where + buf);
                 }
             }
             readDone += n;
-            stats_.bytesRead += n;
+            link_.stats().bytesRead += n;
             progress_.bytes(readDone, data.size());
         });
         progress_.message("  read back, identical to the file");
     }
+    if (pairPart) {
+        (op.startAddress == kBank1Area.first ? bank1_ : bank2_) = mark;
+        if (bank1_ && bank2_) commitPair(where, op.port);
+    }
     if (op.writeCss) {
         PayloadWriter w;
-        w.u32(op.addressCss).u8(op.commandCss).u8(8).u32(crc).u32(static_cast<std::uint32_t>(data.size()));
-        request(Command::WriteInternal, op.port, w.take(), options_.retries, where + ", check sum");
+        w.u32(op.addressCss).u8(op.commandCss).u8(8).u32(mark.crc).u32(mark.length);
+        link_.request(Command::WriteInternal, op.port, w.take(), where + ", check sum");
         progress_.message("  check sum stored at " + hex(op.addressCss, 5));
     }
     if (op.writeInternalData) {
         PayloadWriter w;
         w.u32(op.widAddress).u8(op.widCommand).u8(static_cast<std::uint32_t>(op.widData.size())).bytes(op.widData);
-        request(Command::WriteInternal, op.port, w.take(), options_.retries, where + ", internal data");
+        link_.request(Command::WriteInternal, op.port, w.take(), where + ", internal data");
         progress_.message("  internal data written at " + hex(op.widAddress, 5));
     }
     if (op.goToAppAfter) {
-        request(Command::GoToApp, op.port, {}, options_.retries, where + ", go to application");
-        sessionOpen_ = false;
+        link_.goToApplication(op.port, where + ", go to application");
         progress_.message("  the device starts its application");
     }
 }
 
+void Updater::commitPair(const std::string& where, std::uint16_t port) {
+    PayloadWriter w;
+    w.u32(bank1_->length).u32(bank1_->crc).u32(bank2_->length).u32(bank2_->crc);
+    link_.request(Command::Commit, port, w.take(), where + ", commit of the configuration pair");
+    pairCommitted_ = true;
+    progress_.message("  configuration pair committed: the converter now uses the new bank1.bin and bank2.bin");
+}
+
 void Updater::run() {
-    checkFiles();
+    if (!filesRead_) checkFiles();
     const auto start = Clock::now();
-    deadline_ = start + options_.timeLimit;
-    socket_.bind({0, 0, 0, 0}, 0);
-    const int count = static_cast<int>(job_.operations.size());
     try {
-        for (int i = 0; i < count; ++i) runOperation(job_.operations[static_cast<std::size_t>(i)], i + 1, count);
-    } catch (const Error& e) {
-        throw UpdateFailed(e.what());
+        link_.start();
+        for (std::size_t i = 0; i < job_.operations.size(); ++i) runOperation(i);
+    } catch (const std::exception& e) {
+        std::string reason = e.what();
+        if (pairStarted_ && !pairCommitted_)
+            reason += "; the converter keeps its previous configuration (the new bank1.bin and bank2.bin were not "
+                      "committed)";
+        throw UpdateFailed(reason);
     }
-    stats_.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    link_.stats().seconds = std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 } // namespace tessivor::update

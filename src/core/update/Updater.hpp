@@ -1,43 +1,16 @@
 #pragma once
 // The updater's side of the protocol: runs the operations of a job against
 // the boot loader at the job's IP_Address_Dev and nowhere else.
+#include "update/DeviceLink.hpp"
+#include "update/DeviceState.hpp"
 #include "update/JobReader.hpp"
-#include "update/Protocol.hpp"
-#include "update/UdpSocket.hpp"
 
 #include <atomic>
-#include <chrono>
-#include <cstdint>
-#include <functional>
-#include <stdexcept>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace tessivor::update {
-
-// A failed update; the message is the one reason shown to the user.
-class UpdateFailed : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-struct UpdaterOptions {
-    std::size_t window = 32;                    // requests in flight (the device may ask for fewer)
-    std::chrono::milliseconds firstTimeout{20}; // before the first round-trip time is measured
-    std::chrono::milliseconds minTimeout{1};
-    std::chrono::milliseconds maxTimeout{1000}; // back-off ceiling
-    int sessionRetries = 7;                     // resends of HELLO and GO_TO_BOOT before giving up
-    int retries = 16;                           // resends of any other request
-    std::chrono::seconds timeLimit{120};        // the whole job
-};
-
-struct UpdateStats {
-    std::size_t bytesWritten = 0;
-    std::size_t bytesRead = 0;
-    std::size_t datagramsSent = 0;
-    std::size_t retransmissions = 0;
-    std::size_t damagedReplies = 0;
-    double seconds = 0;
-};
 
 // What the updater reports while it works.
 struct UpdateProgress {
@@ -55,42 +28,37 @@ class Updater {
 public:
     Updater(Job job, UpdaterOptions options, UpdateProgress& progress);
 
-    // Checks that every file of the job exists and fits, before any datagram
-    // is sent. Throws UpdateFailed.
-    void checkFiles() const;
-    // Runs the whole job; throws UpdateFailed with the reason.
+    // Reads every file of the job before any datagram is sent, so that the
+    // device gets the files as they were at the start even when they are
+    // replaced meanwhile, and checks that the job fits the device: every
+    // range inside the memory map, and the two banks of the configuration
+    // pair written together in one session (a converter takes them only as
+    // a pair). Throws UpdateFailed. run() calls it.
+    void checkFiles();
+    // Runs the whole job; throws UpdateFailed with the reason. A job that
+    // writes the configuration pair commits it once both banks are written
+    // and verified; when the update stops before, the reason says that the
+    // converter keeps its previous pair.
     void run();
-    const UpdateStats& stats() const { return stats_; }
+    const UpdateStats& stats() const { return link_.stats(); }
     // Asks a running update, from any thread, to stop at its next step: run()
     // then throws UpdateFailed("cancelled by the user").
     void cancel() { cancelled_ = true; }
 
 private:
-    struct Pending;
-    void openSession(const JobOperation& op);
-    void runOperation(const JobOperation& op, int index, int count);
-    Datagram request(Command c, std::uint16_t port, std::vector<std::uint8_t> payload, int retries,
-                     const std::string& what);
-    void pipeline(std::vector<Pending>& requests, const std::string& what,
-                  const std::function<void(Pending&, const Datagram&)>& onReply);
-    std::chrono::microseconds timeout() const;
-    void sampleRtt(std::chrono::microseconds rtt);
+    void runOperation(std::size_t index);
+    void commitPair(const std::string& where, std::uint16_t port);
 
     Job job_;
     UpdaterOptions options_;
     UpdateProgress& progress_;
-    UdpSocket socket_;
-    UpdateStats stats_;
-    std::uint16_t session_ = 0;
-    bool sessionOpen_ = false;
-    std::uint32_t nextSeq_ = 1;
-    std::size_t window_ = 1;
-    std::size_t block_ = kMaxBlock;
-    std::chrono::steady_clock::time_point deadline_;
-    // Round-trip estimate (RFC 6298 style), in microseconds; 0: none yet.
-    double srtt_ = 0, rttvar_ = 0;
-    std::uint64_t sendCounter_ = 0;
     std::atomic<bool> cancelled_{false};
+    DeviceLink link_;
+    std::vector<std::string> data_; // each operation's file, read before anything is sent
+    bool filesRead_ = false;
+    // The banks of the configuration pair verified in this session.
+    std::optional<BankMark> bank1_, bank2_;
+    bool pairStarted_ = false, pairCommitted_ = false;
 };
 
 } // namespace tessivor::update

@@ -18,14 +18,20 @@ constexpr const char* kUsage =
     "      Print the string table as a language-file template (UTF-8).\n"
     "      FILE is applied first; --all adds the rows a language file cannot replace.\n"
     "  check PROJECT_DIR\n"
-    "      Check the project's files as the editors' OK buttons would.\n"
+    "      Check the project's files as the editors' OK buttons would, then build the image in\n"
+    "      memory. Prints every problem, one per line: \"FILE: TEXT\" for an error, \"FILE: warning:\n"
+    "      TEXT\" for a warning; then \"FILE: OK\" for a file without errors (\"FILE: missing\" for\n"
+    "      none), and \"image: TEXT\" when the files pass but the image cannot be built.\n"
+    "      Fails (exit 1) on errors only.\n"
     "  resave PROJECT_DIR\n"
-    "      Load, check and save the project's files as the editors' OK buttons would.\n"
+    "      Load, check and save the project's files as the editors' OK buttons would; problems as\n"
+    "      for check, then \"FILE: saved\". A file with errors or warnings is not saved (exit 1).\n"
     "  build PROJECT_DIR\n"
     "      Compile the project into PROJECT_DIR/bin/bank1.bin and bank2.bin. Prints one line\n"
     "      of space-separated fields, decimal, always in this order:\n"
     "      built bank1_bytes=N bank2_bytes=N bacnet_records=N publish_topics=N subscribe_topics=N checksum=N\n"
-    "      A build that stops writes no file.\n"
+    "      and on stderr \"warning: FILE: TEXT\" for every problem check finds. A build that stops\n"
+    "      writes no file.\n"
     "  import-ede PROJECT_DIR EDE_FILE --device ADDRESS\n"
     "      Add a read rule for every object of the EDE file, and a write rule for every\n"
     "      settable one, to BACnet_Master_Access.xml; ADDRESS is the device's IP address\n"
@@ -39,6 +45,16 @@ constexpr const char* kUsage =
     "      Field-by-field differences between two images (project or bank folders):\n"
     "      \"~ NAME: OLD -> NEW\", \"+ NAME: VALUE\", \"- NAME: VALUE\", then \"N differences\"\n"
     "      or \"no differences\". Fails (exit 1) when either image is not well-formed.\n"
+    "  device-diff PROJECT_DIR --device IP [--port P] [--json]\n"
+    "      Read the configuration the device at IP holds (its boot port P, default 2008;\n"
+    "      nothing is written to it) and print how it differs, field by field, from the image\n"
+    "      the project compiles into, as diff does (OLD is the device's value, NEW the\n"
+    "      project's), or \"the device holds this project's image\". The first line tells the\n"
+    "      device's commit state. Fails (exit 1) when the device cannot be read, or holds a pair\n"
+    "      that was never committed or is not well-formed. Sends only to IP.\n"
+    "  pull --device IP DIR [--port P]\n"
+    "      Save the configuration the device at IP holds as DIR/bank1.bin and DIR/bank2.bin,\n"
+    "      with its commit state in DIR/commit.txt (inspect DIR reads it).\n"
     "  mqtt-test PROJECT_DIR [--round-trip TOPIC] [--client-id ID] [--timeout S] [--json]\n"
     "      Try the project's MQTT settings against its broker, stage by stage, and print one\n"
     "      line per stage: files, name, tcp, tls, mqtt, subscribe, round-trip, each \"ok\",\n"
@@ -85,9 +101,17 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     const std::map<std::string, int (*)(const Args&)> commands = {
-        {"strings", cmdStrings}, {"check", cmdCheck},          {"resave", cmdResave},
-        {"build", cmdBuild},     {"import-ede", cmdImportEde}, {"inspect", cmdInspect},
-        {"diff", cmdDiff},       {"mqtt-test", cmdMqttTest},   {"discover", cmdDiscover},
+        {"strings", cmdStrings},
+        {"check", cmdCheck},
+        {"resave", cmdResave},
+        {"build", cmdBuild},
+        {"import-ede", cmdImportEde},
+        {"inspect", cmdInspect},
+        {"diff", cmdDiff},
+        {"mqtt-test", cmdMqttTest},
+        {"discover", cmdDiscover},
+        {"device-diff", cmdDeviceDiff},
+        {"pull", cmdPull},
     };
     const auto it = commands.find(command);
     if (it == commands.end()) return usageError("unknown command \"" + command + "\"");

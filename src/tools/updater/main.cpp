@@ -1,8 +1,10 @@
 // Ethernet_Update: transfers the files named by the update job
 // Ethernet_Update.xml into the converter at the job's IP_Address_Dev.
+#include "app/Settings.hpp"
 #include "common/Error.hpp"
 #include "update/JobReader.hpp"
 #include "update/Updater.hpp"
+#include "update/UpdaterProcess.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,8 +43,13 @@ constexpr const char* kUsage =
     "Transfers the files named by the update job (default: Ethernet_Update.xml in the\n"
     "program's own folder, else in the configurator's data folder\n"
     "~/.local/share/Tessivor/Tessivor) into the converter at the job's IP_Address_Dev over UDP.\n"
-    "Shows a progress window when a display is available; with --console, or without a\n"
-    "display, writes progress lines to standard output.\n"
+    "Shows a progress window when a display is available (and then writes the line\n"
+    "\"progress window shown\" to standard output); with --console, or without a display,\n"
+    "writes progress lines to standard output. Only the files an update dialog names are\n"
+    "sent: bin/bank1.bin and bin/bank2.bin of a project in PROJECTS beside the job, and\n"
+    "MASTER/Sim48260.sim. A new configuration (bank1.bin and bank2.bin) becomes active in\n"
+    "the converter only when both were written and verified; an update that stops earlier\n"
+    "leaves the previous one.\n"
     "\n"
     "Exit codes: 0 success, 1 the update failed (the reason is on standard error),\n"
     "2 wrong usage.\n";
@@ -69,6 +76,17 @@ fs::path defaultJobFile() {
     if (!data.empty() && fs::exists(data / "Tessivor/Tessivor" / kJobFileName, ec))
         return data / "Tessivor/Tessivor" / kJobFileName;
     return beside;
+}
+
+// The MASTER folder installed with the programs (/usr/share/tessivor/MASTER
+// beside /usr/bin), whose firmware image an installed configurator names;
+// empty for a portable build.
+fs::path installedMasterFolder() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    const fs::path shared = tessivor::app::installedSharedDir(exe.parent_path());
+    return shared.empty() ? fs::path() : shared / "MASTER";
 }
 
 std::string percent(std::size_t done, std::size_t total) {
@@ -199,47 +217,48 @@ int runWindow(const Job& job, int argc, char** argv) {
     progress.bytesLabel = bytes;
     progress.bar = bar;
 
-    int result = kExitFailed;
     Updater updater(job, UpdaterOptions{}, progress);
+    // Written by the worker before it posts its end to the window, read
+    // here after it has been joined.
+    std::string failure;
     std::thread worker([&] {
-        std::string failure;
         try {
             updater.run();
         } catch (const UpdateFailed& e) {
             failure = e.what();
         }
+        const std::string shown = failure.empty() ? summary(updater.stats(), job.operations.size()) : failure;
         QMetaObject::invokeMethod(
             &window,
-            [&, failure] {
+            [&, shown, ok = failure.empty()] {
                 close->setEnabled(true);
                 close->setFocus();
-                if (failure.empty()) {
-                    result = kExitOk;
-                    const std::string s = summary(updater.stats(), job.operations.size());
-                    std::cout << s << std::endl;
-                    operation->setText("Update complete");
-                    bytes->setWordWrap(true); // the summary is longer than the window is wide
-                    bytes->setText(QString::fromStdString(s));
-                    window.adjustSize();
+                operation->setText(ok ? "Update complete" : "Update failed");
+                bytes->setWordWrap(true); // the summary is longer than the window is wide
+                bytes->setText(QString::fromStdString(shown));
+                window.adjustSize();
+                if (ok) {
                     bar->setValue(1000);
                     QTimer::singleShot(1500, &window, &QWidget::close);
-                } else {
-                    std::cout << "update failed" << std::endl;
-                    std::cerr << "error: " << failure << std::endl;
-                    operation->setText("Update failed");
-                    bytes->setText(QString::fromStdString(failure));
-                    bytes->setWordWrap(true);
-                    window.adjustSize();
                 }
             },
             Qt::QueuedConnection);
     });
     window.show();
+    // Whoever started the updater and reads its output (the configurator)
+    // learns that the progress is now shown here.
+    std::cout << kUpdaterWindowShownLine << std::endl;
     app.exec();
     // Closing the window during the transfer cancels it.
     updater.cancel();
     worker.join();
-    return result;
+    if (!failure.empty()) {
+        std::cout << "update failed" << std::endl;
+        std::cerr << "error: " << failure << std::endl;
+        return kExitFailed;
+    }
+    std::cout << summary(updater.stats(), job.operations.size()) << std::endl;
+    return kExitOk;
 }
 #endif
 
@@ -267,7 +286,7 @@ int main(int argc, char** argv) {
 
     Job job;
     try {
-        job = readJobFile(jobFile);
+        job = readJobFile(jobFile, installedMasterFolder());
     } catch (const std::exception& e) {
         std::cerr << "error: " << e.what() << std::endl;
         return kExitFailed;

@@ -5,14 +5,12 @@
 #include "common/MessageService.hpp"
 #include "lang/StringTable.hpp"
 
-#include <QCloseEvent>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -20,14 +18,16 @@ namespace tessivor::ui {
 
 namespace {
 
-// The busy indicator: cannot be closed by the user; it closes itself when
-// the program ends (accepted) or the wait is over (rejected).
+using update::texts::Waiting;
+
+// The wait for the updater: closes itself when the updater ends or shows
+// its own window (accepted), or when the wait is over (rejected); Cancel,
+// Escape and the close box stop the wait, never the updater.
 class TFWaitProgram : public QDialog {
 public:
-    TFWaitProgram(QWidget* parent, qint64 pid, std::chrono::milliseconds wait)
-        : QDialog(parent), pid_(pid), wait_(wait) {
+    TFWaitProgram(QWidget* parent, update::UpdaterProcess& process, std::chrono::milliseconds wait)
+        : QDialog(parent), process_(process), wait_(wait) {
         setObjectName(QStringLiteral("TFWaitProgram"));
-        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         setWindowTitle(qs(std::string(SW_Code)));
         setModal(true);
         applyFrameLook(this);
@@ -37,65 +37,60 @@ public:
         auto* bar = new QProgressBar(this);
         bar->setObjectName(QStringLiteral("PB_Wait"));
         bar->setRange(0, 0);
-        bar->setAccessibleName(msg(6281));
+        bar->setAccessibleName(msg(update::texts::WaitName));
+        Btn_Cancel = new QPushButton(msg(1019), this);
+        Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
+        Btn_Cancel->setToolTip(msg(update::texts::WaitCancelHint));
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        buttons->addWidget(Btn_Cancel);
         layout->addWidget(L_Wait);
         layout->addWidget(bar);
+        layout->addLayout(buttons);
+        connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
         setFixedWidth(360);
         clock_.start();
         showElapsed();
         auto* timer = new QTimer(this);
         timer->setInterval(100);
         connect(timer, &QTimer::timeout, this, [this] {
-            if (!processRunning(pid_)) return accept();
-            if (clock_.elapsed() >= static_cast<qint64>(wait_.count())) return QDialog::done(Rejected);
+            if (process_.poll() || process_.windowShown()) return accept();
+            if (clock_.elapsed() >= static_cast<qint64>(wait_.count())) {
+                timedOut = true;
+                return QDialog::done(Rejected);
+            }
             showElapsed();
         });
         timer->start();
     }
-    void reject() override {} // Escape does not end the wait
     QLabel* L_Wait;
-
-protected:
-    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+    QPushButton* Btn_Cancel;
+    bool timedOut = false;
 
 private:
-    void showElapsed() { L_Wait->setText(qs(lang::say(6280, {std::to_string(clock_.elapsed() / 1000)}))); }
-    qint64 pid_;
+    void showElapsed() { L_Wait->setText(qs(lang::say(Waiting, {std::to_string(clock_.elapsed() / 1000)}))); }
+    update::UpdaterProcess& process_;
     std::chrono::milliseconds wait_;
     QElapsedTimer clock_;
 };
 
 } // namespace
 
-bool processRunning(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return false;
-    const QByteArray line = stat.readAll();
-    // "pid (name) S ...": the state follows the last closing parenthesis.
-    const qsizetype close = line.lastIndexOf(')');
-    if (close < 0 || close + 2 >= line.size()) return false;
-    const char state = line.at(close + 2);
-    return state != 'Z' && state != 'X';
-}
-
 StartResult Start_Program(QWidget* parent, const QString& program, const QStringList& arguments,
-                          std::chrono::milliseconds wait) {
-    const QFileInfo info(program);
-    if (!info.exists()) return {update::LaunchOutcome::NotFound, {}};
-    if (!info.isFile() || !info.isExecutable()) return {update::LaunchOutcome::NotStarted, msg(6282)};
-
-    QProcess process;
-    process.setProgram(info.absoluteFilePath());
-    process.setArguments(arguments);
-    process.setWorkingDirectory(info.absolutePath());
-    qint64 pid = 0;
-    if (!process.startDetached(&pid)) {
-        const QString reason = process.errorString();
-        return {update::LaunchOutcome::NotStarted, reason.isEmpty() ? msg(6283) : reason};
-    }
-    TFWaitProgram waitBox(parent, pid, wait);
-    const bool ended = waitBox.exec() == QDialog::Accepted;
-    return {ended ? update::LaunchOutcome::Ended : update::LaunchOutcome::StillRunning, {}};
+                          std::chrono::milliseconds wait, const std::filesystem::path& logFile) {
+    std::vector<std::string> args;
+    for (const QString& a : arguments) args.push_back(utf8(a));
+    update::LaunchFailure failure;
+    std::shared_ptr<update::UpdaterProcess> process =
+        update::UpdaterProcess::start(utf8(program), args, logFile, failure);
+    if (!process)
+        return {failure.notFound ? update::LaunchOutcome::NotFound : update::LaunchOutcome::NotStarted,
+                qs(failure.reason), nullptr, false};
+    TFWaitProgram waitBox(parent, *process, wait);
+    waitBox.exec();
+    StartResult result{update::LaunchOutcome::StillRunning, {}, process, process->windowShown()};
+    if (process->poll()) result.outcome = update::LaunchOutcome::Ended;
+    return result;
 }
 
 } // namespace tessivor::ui

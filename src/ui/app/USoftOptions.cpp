@@ -2,6 +2,7 @@
 
 #include "app/Links.hpp"
 #include "app/VersionCheck.hpp"
+#include "common/AtomicFile.hpp"
 #include "common/MessageService.hpp"
 #include "lang/StringTable.hpp"
 
@@ -30,7 +31,15 @@ W* named(W* widget, const char* name) {
 }
 
 QPixmap flagPixmap(const std::filesystem::path& file) {
-    QPixmap picture(QString::fromStdString(file.string()));
+    // Read like every file from outside: a FIFO or a device is refused, the
+    // size bounded (a flag is a few kilobytes).
+    QPixmap picture;
+    try {
+        const std::string bytes = readRegularFileBytes(file, 4u << 20);
+        picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size()));
+    } catch (const std::exception&) {
+        return picture;
+    }
     if (picture.isNull()) return picture;
     return picture.scaled(kFlagSize, kFlagSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }

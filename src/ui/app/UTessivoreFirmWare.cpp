@@ -19,6 +19,7 @@
 #include "mqtt/UMQTT_Set_Topic.hpp"
 #include "params/UParGen.hpp"
 #include "update/UBoot.hpp"
+#include "update/UpdateCheck.hpp"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -178,6 +179,9 @@ TFTessivoreFirmWare::TFTessivoreFirmWare(const std::filesystem::path& dataDir, c
     ctx_.Read_Back = true;
     const app::SettingsLoad load = app::loadSettings(ctx_.folders.settingsFile());
     ctx_.settings = load.settings;
+    // The dialogs open where the user left them; closing writes the places
+    // back with the other settings.
+    TFFrameDialog::rememberPlacesIn(&ctx_.settings.windowPlaces);
     // 6. The timer rule.
     applyTimerRule();
     // 7. Identity texts.
@@ -315,6 +319,11 @@ void TFTessivoreFirmWare::applyTimerRule() {
         Timer_Update->stop();
 }
 
+TFTessivoreFirmWare::~TFTessivoreFirmWare() {
+    // The places were kept in this window's settings.
+    TFFrameDialog::rememberPlacesIn(nullptr);
+}
+
 void TFTessivoreFirmWare::Save_Setting() { app::saveSettings(ctx_.settings, ctx_.folders.settingsFile()); }
 
 void TFTessivoreFirmWare::Change_Language() { ui::Change_Language(); }
@@ -370,6 +379,14 @@ void TFTessivoreFirmWare::Open_Project() {
 }
 
 void TFTessivoreFirmWare::Update_Device() {
+    // Nothing unconfigured reaches a device: a project that fails the check
+    // of its files, or would give the converter no address, is refused with
+    // the list of its problems before anything is built.
+    if (const std::vector<std::string> problems = update::problemsBeforeUpdate(ctx_.project.Project_Dir);
+        !problems.empty()) {
+        MessageService::error(this, qs(update::updateRefusal(problems)));
+        return;
+    }
     // A build that stops raises an error naming the file and the fault; it
     // reaches the user through the error report and nothing is written.
     image::ImageCompiler compiler(ctx_.project.Project_Dir);

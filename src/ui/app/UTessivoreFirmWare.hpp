@@ -28,6 +28,7 @@ public:
     // Creates the program folders under `dataDir`, reads Tessivor.xml and
     // loads the string table (the creation step of the main window).
     explicit TFTessivoreFirmWare(const std::filesystem::path& dataDir, const std::filesystem::path& sharedDir = {});
+    ~TFTessivoreFirmWare() override;
 
     AppContext& context() { return ctx_; }
     // The other windows, created after this one.

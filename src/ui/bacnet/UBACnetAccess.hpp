@@ -1,10 +1,8 @@
 #pragma once
 #include "app/AppContext.hpp"
 #include "bacnet/AccessEditor.hpp"
-#include "common/Frame.hpp"
 #include "common/LanguageRegistry.hpp"
-#include "grid/GridTableModel.hpp"
-#include "grid/GridTableView.hpp"
+#include "grid/UTableEditor.hpp"
 
 #include <QString>
 #include <filesystem>
@@ -21,29 +19,29 @@ class TFDiscoverBACnet;
 
 // The BACnet access editor: the read and write rules of the active
 // project's BACnet_Master_Access.xml in two pages, Delete Row, Insert Row,
-// Import EDE, OK and Cancel. Every decision is the core AccessEditor's;
-// this window shows its tables through one GridTableModel each and passes
-// the selected row and the table of the page shown.
-//
-// Each showing reads the master type from ParGen.xml and reloads the file
-// (FormShow); OK checks, saves atomically and closes; Cancel and the close
-// box write nothing. Import EDE changes only the tables shown.
-class TFBACnetAccess : public TFFrameDialog {
+// Import EDE, Discover, OK and Cancel. Every decision is the core AccessEditor's;
+// what every table editor does (opening, row buttons, OK, Cancel and
+// close, size) is TFTableEditor's. Of its own, this window reads the
+// master type at each opening (the device column follows it), shows the
+// byte count of a read rule's property and runs Import EDE and Discover,
+// which change only the tables shown.
+class TFBACnetAccess : public TFTableEditor {
     Q_OBJECT
 public:
     TFBACnetAccess(AppContext& ctx, TFImportEDEFile& importWindow, QWidget* parent = nullptr);
 
     void Set_Lang() override;
 
-    // The table of the page shown.
-    bacnet::Table shownTable() const;
-    GridTableView* view(bacnet::Table table) const;
-    GridTableModel* model(bacnet::Table table) const;
-    bacnet::AccessEditor& editor() { return editor_; }
+    bacnet::AccessEditor& editor() override { return editor_; }
+    const bacnet::AccessEditor& editor() const override { return editor_; }
 
-    void Btn_OKClick();
-    void Btn_DelRowClick();
-    void Btn_InsRowClick();
+    // The table of the page shown.
+    bacnet::Table shownTable() const { return bacnet::AccessEditor::accessTable(currentTable()); }
+    using TFTableEditor::model;
+    using TFTableEditor::view;
+    GridTableView* view(bacnet::Table table) const { return view(bacnet::AccessEditor::index(table)); }
+    GridTableModel* model(bacnet::Table table) const { return model(bacnet::AccessEditor::index(table)); }
+
     void Btn_Import_CSVClick();
     // Discover: objects of a device on the network, through the same
     // import window as an EDE file. The discovery window is made on first use.
@@ -61,31 +59,26 @@ public:
     QWidget* TS_Write;
     GridTableView* ACG1;
     GridTableView* ACG2;
-    QPushButton* Btn_OK;
-    QPushButton* Btn_Cancel;
     QPushButton* Btn_DelRow;
     QPushButton* Btn_InsRow;
     QPushButton* Btn_Import_CSV;
     QPushButton* Btn_Discover;
 
-    void setVisible(bool visible) override;
-
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    LoadResult openEditor() override;
+    std::filesystem::path editorFile() const override { return ctx_.project.File_BACnet_Master_Access; }
+    // The device column's header and visibility follow the master type.
+    void editorOpened() override;
 
 private:
-    void FormShow();
-    std::filesystem::path accessFile() const;
-    void setupTable(bacnet::Table table, GridTableView* view, GridTableModel* model);
-    // The device column's header and visibility follow the master type.
-    void showDeviceColumn();
-    void showRefusal(const Refusal& refusal);
+    void setupTable(bacnet::Table table, GridTableView* view);
+    // The import window over the objects of an EDE file or a discovered
+    // device; on its OK the chosen objects become rules of the tables.
+    void importChosenObjects();
 
     AppContext& ctx_;
     TFImportEDEFile& import_;
     bacnet::AccessEditor editor_;
-    GridTableModel* readModel_;
-    GridTableModel* writeModel_;
     // "0" to "1439": one list for every Position cell of both tables.
     QStringListModel* positions_;
     QString edeFolder_;

@@ -80,7 +80,7 @@ TFImportEDEFile::TFImportEDEFile(QWidget* parent) : TFFrameDialog(parent) {
     on(Btn_OK, &TFImportEDEFile::Btn_OKClick);
     on(Btn_Select_All, &TFImportEDEFile::Btn_Select_AllClick);
     on(Btn_Unselect_All, &TFImportEDEFile::Btn_Unselect_AllClick);
-    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Btn_Cancel, &QPushButton::clicked, this, &TFFrameDialog::closeDiscarding);
     // Enter in the address box means OK.
     connect(E_ID_IP, &QLineEdit::returnPressed, this, [this] { guarded(this, [this] { Btn_OKClick(); }); });
 

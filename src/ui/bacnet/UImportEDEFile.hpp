@@ -46,6 +46,8 @@ public:
     void Btn_OKClick();
     void Btn_Select_AllClick();
     void Btn_Unselect_AllClick();
+    // A mark was changed since the file was read.
+    bool isModified() const override { return list_.marksChanged(); }
 
     GridTableView* ACG;
     QLabel* L_ID_IP;

@@ -1,5 +1,6 @@
 #include "common/Frame.hpp"
 
+#include "common/FileEditor.hpp"
 #include "common/Identity.hpp"
 #include "common/MessageService.hpp"
 
@@ -8,6 +9,10 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QStyle>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace tessivor::ui {
 
@@ -65,7 +70,72 @@ TFFrameDialog::TFFrameDialog(QWidget* parent) : QDialog(parent) {
     P_Buttons->setObjectName(QStringLiteral("P_Buttons"));
 }
 
-void TFFrameDialog::setClientSize(int width, int height) { resize(width, height); }
+namespace {
+std::map<std::string, app::WindowPlace>*& placeMemory() {
+    static std::map<std::string, app::WindowPlace>* places = nullptr;
+    return places;
+}
+
+app::WindowPlace toPlace(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+QRect toRect(const app::WindowPlace& p) { return {p.left, p.top, p.width, p.height}; }
+
+// What the window's frame adds around its client area: known once the
+// window has been shown; until then the title bar's height is assumed
+// where the window system draws one.
+app::FrameMargins frameMargins(const QWidget* window) {
+    QMargins m = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+    if (m.isNull() && QGuiApplication::platformName() != QLatin1String("offscreen"))
+        m.setTop(window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
+    return {m.left(), m.top(), m.right(), m.bottom()};
+}
+} // namespace
+
+void TFFrameDialog::rememberPlacesIn(std::map<std::string, app::WindowPlace>* places) { placeMemory() = places; }
+
+void TFFrameDialog::setClientSize(int width, int height) {
+    startSize_ = QSize(width, height);
+    resize(width, height);
+}
+
+void TFFrameDialog::setLeastSize(const QSize& size) {
+    declaredMinimum_ = size;
+    setMinimumSize(size);
+    if (isVisible()) placeOnScreen();
+}
+
+void TFFrameDialog::closeDiscarding() {
+    guarded(this, [this] { discardChanges(); });
+    QDialog::reject();
+}
+
+void TFFrameDialog::reject() {
+    bool ask = false;
+    guarded(this, [&] {
+        commitPendingEdits();
+        ask = asksBeforeClosing(CloseWay::Escape, isModified());
+    });
+    if (ask && !MessageService::confirm(this, msg(kMsgDiscardChanges))) return;
+    closeDiscarding();
+}
+
+void TFFrameDialog::placeOnScreen() {
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const app::WindowPlace available = toPlace(screen->availableGeometry());
+    const app::FrameMargins frame = frameMargins(this);
+    if (declaredMinimum_.width() < 0) declaredMinimum_ = minimumSize();
+    // A minimum larger than the screen would push the buttons off it.
+    setMinimumSize(std::min(declaredMinimum_.width(), app::fittingWidth(available, frame)),
+                   std::min(declaredMinimum_.height(), app::fittingHeight(available, frame)));
+    std::optional<app::WindowPlace> remembered;
+    if (std::map<std::string, app::WindowPlace>* places = placeMemory()) {
+        const auto it = places->find(utf8(objectName()));
+        if (it != places->end()) remembered = it->second;
+    }
+    const QSize start = startSize_.isValid() ? startSize_ : size();
+    setGeometry(toRect(app::placeWindow(remembered, start.width(), start.height(), available, frame)));
+    placed_ = geometry();
+}
 
 QPushButton* TFFrameDialog::addPanelButton(const char* objectName, int left) {
     auto* button = new QPushButton(P_Buttons);
@@ -77,7 +147,15 @@ QPushButton* TFFrameDialog::addPanelButton(const char* objectName, int left) {
 
 void TFFrameDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    centerOnScreen(this);
+    if (!event->spontaneous()) placeOnScreen();
+}
+
+void TFFrameDialog::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    // A place the user chose (moved or resized) is kept for the next time.
+    if (event->spontaneous() || placed_.isNull() || geometry() == placed_) return;
+    if (std::map<std::string, app::WindowPlace>* places = placeMemory())
+        (*places)[utf8(objectName())] = toPlace(geometry());
 }
 
 void TFFrameDialog::resizeEvent(QResizeEvent* event) {

@@ -44,17 +44,24 @@ public:
     static BoxAnswer askYesNoCancel(QWidget* parent, const QString& text);
 };
 
-// The core's questions answered through message boxes.
+// The core's questions answered through message boxes. A window that
+// shows the values a refusal names passes how it brings one into view.
 class UiDialogs : public Dialogs {
 public:
-    explicit UiDialogs(QWidget* parent) : parent_(parent) {}
+    using ShowRefused = std::function<void(const Refusal&)>;
+    explicit UiDialogs(QWidget* parent, ShowRefused showRefused = {})
+        : parent_(parent), showRefused_(std::move(showRefused)) {}
     void error(const std::string& text) override;
     void warning(const std::string& text) override;
     bool askYesNo(const std::string& text) override;
     Answer askYesNoCancel(const std::string& text) override;
+    void bringIntoView(const Refusal& refusal) override {
+        if (showRefused_) showRefused_(refusal);
+    }
 
 private:
     QWidget* parent_;
+    ShowRefused showRefused_;
 };
 
 // Runs an event handler; an exception escaping it is shown in an error box

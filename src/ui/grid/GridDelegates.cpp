@@ -117,6 +117,8 @@ void ListDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
     editor->setProperty(kOriginal, text);
     if (editable_) {
         combo->setEditText(text);
+        // As in a text cell: the first key typed replaces the text.
+        combo->lineEdit()->selectAll();
     } else {
         // A text that is no item shows an empty list and stays in the cell
         // until an item is chosen.

@@ -4,6 +4,7 @@
 #include "grid/GridDelegates.hpp"
 #include "grid/GridOps.hpp"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -31,8 +32,10 @@ int defaultWidth(ColumnKind kind) {
 GridTableView::GridTableView(QWidget* parent) : QTableView(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
-                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    // A click on the selected cell opens its editor through clickEdit_,
+    // not through Qt's SelectedClicked, whose timer swallows keys.
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
     // Tab moves to the next control; arrows (and Enter, when enabled) move
     // between cells.
     setTabKeyNavigation(false);
@@ -128,7 +131,52 @@ void GridTableView::enterKey() {
     if (next.row != row || next.col != col) selectGridCell(next.row, next.col);
 }
 
+void GridTableView::commitOpenEditor() {
+    if (!isEditing()) return;
+    QWidget* editor = indexWidget(currentIndex());
+    if (!editor) return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void GridTableView::mousePressEvent(QMouseEvent* event) {
+    clickEdit_.stop();
+    const QModelIndex index = indexAt(event->position().toPoint());
+    pressedOnSelected_ = index.isValid() && index == currentIndex() && selectionModel() &&
+                         selectionModel()->isSelected(index) && !isEditing();
+    QTableView::mousePressEvent(event);
+}
+
+void GridTableView::mouseReleaseEvent(QMouseEvent* event) {
+    QTableView::mouseReleaseEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (pressedOnSelected_ && event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier &&
+        index == currentIndex() && !isEditing() && (model()->flags(index) & Qt::ItemIsEditable)) {
+        clickEditIndex_ = index;
+        clickEdit_.start(QApplication::doubleClickInterval(), this);
+    }
+    pressedOnSelected_ = false;
+}
+
+void GridTableView::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != clickEdit_.timerId()) {
+        QTableView::timerEvent(event);
+        return;
+    }
+    clickEdit_.stop();
+    if (clickEditIndex_.isValid() && clickEditIndex_ == currentIndex() && !isEditing() && hasFocus())
+        edit(clickEditIndex_);
+}
+
+void GridTableView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    if (current != clickEditIndex_) clickEdit_.stop();
+    QTableView::currentChanged(current, previous);
+}
+
 void GridTableView::keyPressEvent(QKeyEvent* event) {
+    // A key opens the editor itself (and goes into it): no editor may open
+    // later and take the keys that follow.
+    clickEdit_.stop();
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && state() != QAbstractItemView::EditingState) {
         if (event->modifiers() & Qt::ControlModifier) {
@@ -147,6 +195,7 @@ void GridTableView::keyPressEvent(QKeyEvent* event) {
 }
 
 void GridTableView::mouseDoubleClickEvent(QMouseEvent* event) {
+    clickEdit_.stop();
     const QModelIndex index = indexAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && index.isValid() && cellDoubleClicked) {
         if (index != currentIndex()) setCurrentIndex(index);

@@ -1,6 +1,8 @@
 #pragma once
 #include "grid/GridTableModel.hpp"
 
+#include <QBasicTimer>
+#include <QPersistentModelIndex>
 #include <QTableView>
 #include <functional>
 #include <map>
@@ -23,6 +25,13 @@ namespace tessivor::ui {
 // - `cellDoubleClicked`: a double-click on a data cell (or Ctrl+Enter on
 //   the current one) goes to the editor first; when it answers true the
 //   cell does not open its inline editor.
+//
+// Typing never loses a key: a key pressed on a cell opens the cell's editor
+// and is the first thing it receives, whatever happened just before. A
+// click on the cell that is already selected opens its editor too, but
+// only once the time for a double click has passed without a key: a key
+// pressed meanwhile opens the editor at once and goes into it (Qt's own
+// delayed editing would drop such keys until its timer ran out).
 class GridTableView : public QTableView {
     Q_OBJECT
 public:
@@ -51,15 +60,29 @@ public:
     // Header double-click: sizes the column to its widest text, with no
     // extra padding.
     void autoSizeColumn(int col);
+    // Whether a cell's editor is open.
+    bool isEditing() const { return state() == QAbstractItemView::EditingState; }
+    // Writes what the open cell editor holds into the cell and closes it.
+    void commitOpenEditor();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void enterKey();
     void applyColumns();
+
+    // The click on the selected cell that opens its editor when no double
+    // click and no key comes first.
+    QBasicTimer clickEdit_;
+    QPersistentModelIndex clickEditIndex_;
+    bool pressedOnSelected_ = false;
 
     GridTableModel* model_ = nullptr;
     std::map<int, QAbstractItemModel*> sharedItems_;

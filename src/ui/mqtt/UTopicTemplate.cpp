@@ -62,7 +62,7 @@ TFTopicTemplate::TFTopicTemplate(QWidget* parent) : TFFrameDialog(parent) {
     Btn_OK = addPanelButton("Btn_OK", kClientWidth - 236);
     Btn_Cancel = addPanelButton("Btn_Cancel", kClientWidth - 120);
     connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Btn_Cancel, &QPushButton::clicked, this, &TFFrameDialog::closeDiscarding);
 
     // Tab follows the order of creation: text box, keywords, OK, Cancel.
 

@@ -34,6 +34,8 @@ public:
     // The text of the box. Unedited, it is the text given, byte for byte;
     // edited, its line breaks are CR LF.
     std::string templateText() const;
+    // The text differs from the one given.
+    bool isModified() const override { return templateText() != original_; }
 
     QPlainTextEdit* RE_TopicTemplate;
     QLabel* L_Keywords;

@@ -127,7 +127,7 @@ TFParGen::TFParGen(AppContext& ctx, QWidget* parent) : TFFrameDialog(parent), ct
     Btn_Cancel = addPanelButton("Btn_Cancel", kClientWidth - 116);
     Btn_OK->setDefault(false);
     connect(Btn_OK, &QPushButton::clicked, this, [this] { Btn_OKClick(); });
-    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Btn_Cancel, &QPushButton::clicked, this, &TFFrameDialog::closeDiscarding);
 
     // Wheel turns anywhere over the column scroll it; full stops and focus
     // in the octet boxes move along their chains.
@@ -505,14 +505,14 @@ void TFParGen::placeButton(const std::string& name, std::optional<int> shownAt) 
 
 void TFParGen::Btn_OKClick() {
     guarded(this, [this] {
-        UiDialogs dialogs(this);
+        // The refused box is brought into view before its message.
+        UiDialogs dialogs(this, [this](const Refusal& refusal) {
+            if (const auto refused = params::refusedControl(refusal)) reveal(*refused);
+        });
         const OkResult result = editor_.ok(ctx_.project.File_ParGen, dialogs);
-        if (result.saved) {
-            accept();
-            return;
-        }
-        if (result.refusal)
-            if (const auto refused = params::refusedControl(*result.refusal)) reveal(*refused);
+        if (!result.saved) return;
+        if (result.backup) MessageService::information(this, qs(editor_.backupKeptMessage(*result.backup)));
+        accept();
     });
 }
 
@@ -583,12 +583,18 @@ bool TFParGen::eventFilter(QObject* watched, QEvent* event) {
         break;
     case QEvent::FocusIn:
         // Entering an octet box selects its text, so the next digits replace it.
-        // A click places the cursor after the focus arrives: select after it.
+        // A click places the cursor after the focus arrives: select after it,
+        // unless a key was typed meanwhile (selecting then would have the
+        // next key replace what was just typed).
         if (auto* box = qobject_cast<QLineEdit*>(watched); box && box->property(kOctetProperty).toBool()) {
-            if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
-                QTimer::singleShot(0, box, [box] { box->selectAll(); });
-            else
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) {
+                const QString before = box->text();
+                QTimer::singleShot(0, box, [box, before] {
+                    if (box->hasFocus() && box->text() == before) box->selectAll();
+                });
+            } else {
                 box->selectAll();
+            }
         }
         break;
     default: break;

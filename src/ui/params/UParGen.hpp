@@ -71,7 +71,12 @@ public:
     QPushButton* Btn_OK = nullptr;
     QPushButton* Btn_Cancel = nullptr;
 
+    // The values differ from those loaded, or a certificate was copied.
+    bool isModified() const override { return editor_.isModified(); }
+
 protected:
+    // Certificates copied since the opening are taken out again.
+    void discardChanges() override { editor_.discard(); }
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -64,6 +64,31 @@ TEST(SettingsFile, VersionServiceIsKeptOnlyWhenChanged) {
     EXPECT_EQ(loadSettings(dir / "Tessivor.xml").settings.Version_Service, kMakerSite);
 }
 
+TEST(SettingsFile, WindowPlacesAreKeptOnlyWhenThereAreAny) {
+    TempDir dir;
+    Settings s;
+    EXPECT_EQ(settingsXml(s).find("windowplaces"), std::string::npos);
+    s.windowPlaces["TFBACnetAccess"] = {-20, 15, 980, 600};
+    s.windowPlaces["TFParGen"] = {100, 0, 460, 512};
+    saveSettings(s, dir / "Tessivor.xml");
+    EXPECT_NE(readFile(dir / "Tessivor.xml")
+                  .find("<windowplaces><window><name>TFBACnetAccess</name><left>-20</left><top>15</top>"
+                        "<width>980</width><height>600</height></window>"),
+              std::string::npos);
+    EXPECT_EQ(loadSettings(dir / "Tessivor.xml").settings, s);
+    // A place that is not whole is left out; the others stay.
+    writeFile(dir / "Tessivor.xml",
+              "<Conf_Settings><windowplaces>"
+              "<window><name>A</name><left>1</left><top>2</top><width>3</width><height>4</height></window>"
+              "<window><name>B</name><left>1</left><top>2</top><width>3</width></window>"
+              "<window><name>C</name><left>x</left><top>2</top><width>3</width><height>4</height></window>"
+              "<window><name>D</name><left>1</left><top>2</top><width>0</width><height>4</height></window>"
+              "<window><left>1</left><top>2</top><width>3</width><height>4</height></window>"
+              "</windowplaces></Conf_Settings>");
+    const std::map<std::string, WindowPlace> expected{{"A", WindowPlace{1, 2, 3, 4}}};
+    EXPECT_EQ(loadSettings(dir / "Tessivor.xml").settings.windowPlaces, expected);
+}
+
 TEST(SettingsFile, EachValueIsReadOnItsOwn) {
     struct Case {
         const char* name;

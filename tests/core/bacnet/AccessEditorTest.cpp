@@ -1,9 +1,9 @@
 #include "BacnetTestSupport.hpp"
 #include "TempDir.hpp"
 
-#include "app/ProjectFiles.hpp"
 #include "bacnet/AccessEditor.hpp"
 #include "common/Error.hpp"
+#include "common/ProjectFiles.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,11 +36,12 @@ void validRead(AccessTables& t, int row, const std::string& device) {
     g.set(row, readcol::PollTime, "1000");
     g.set(row, readcol::MaxErr, "0");
     g.set(row, readcol::Position, std::to_string(4 * row));
+    g.set(row, readcol::StartBit, "0");
 }
 
 TEST(AccessEditor, ShowReadsTheMasterTypeAndTheFile) {
     TempDir dir;
-    const app::ProjectFiles files(dir.path());
+    const ProjectFiles files(dir.path());
     AccessEditor e;
     RecordingDialogs dialogs;
     EXPECT_EQ(e.show(files.access(), files.parGen(), dialogs).status, LoadStatus::Missing);
@@ -60,17 +61,17 @@ TEST(AccessEditor, ShowReadsTheMasterTypeAndTheFile) {
 
 TEST(AccessEditor, RowButtonsImportAndOk) {
     TempDir dir;
-    const app::ProjectFiles files(dir.path());
+    const ProjectFiles files(dir.path());
     writeFile(files.parGen(), kMsTp);
     AccessEditor e;
     RecordingDialogs dialogs;
     e.show(files.access(), files.parGen(), dialogs);
     validRead(e.tables, 1, "3");
 
-    e.insertRow(Table::Read, 1);
+    EXPECT_TRUE(e.insertRow(Table::Read, 1, dialogs));
     EXPECT_EQ(e.tables.read().at(1, readcol::Enable), "Y");
     EXPECT_EQ(e.tables.read().at(2, readcol::Device), "3");
-    e.insertRow(Table::Read, 0); // nothing selected: nothing happens
+    EXPECT_FALSE(e.insertRow(Table::Read, 0, dialogs)); // nothing selected: nothing happens
     EXPECT_EQ(e.tables.read().at(2, readcol::Device), "3");
     EXPECT_FALSE(e.deleteRow(Table::Read, 0, dialogs));
     EXPECT_TRUE(dialogs.questions.empty());
@@ -100,7 +101,7 @@ TEST(AccessEditor, RowButtonsImportAndOk) {
 
 TEST(AccessEditor, IncompleteLoadKeepsTheOriginalOnce) {
     TempDir dir;
-    const app::ProjectFiles files(dir.path());
+    const ProjectFiles files(dir.path());
     writeFile(files.parGen(), kMsTp);
     const std::string broken = "<BACnet_Master_Access><BACnet_Read><row IP_Address_Slave_ID=\"1\"/></BACnet_Read>"
                                "</BACnet_Master_Access>";
@@ -124,7 +125,7 @@ TEST(AccessEditor, IncompleteLoadKeepsTheOriginalOnce) {
 
 TEST(AccessEditor, OkRefusesTextAFileCannotHoldAndWritesNothing) {
     TempDir dir;
-    const app::ProjectFiles files(dir.path());
+    const ProjectFiles files(dir.path());
     writeFile(files.parGen(), kMsTp);
     AccessEditor e;
     RecordingDialogs dialogs;
@@ -151,9 +152,9 @@ TEST(AccessEditor, UnreadableFileIsReportedAndNeverOverwritten) {
         SCOPED_TRACE(static_cast<int>(kind));
         if (kind == Kind::NoPermission && ::geteuid() == 0) continue; // root reads it anyway
         TempDir dir;
-        const app::ProjectFiles files(dir.path());
+        const ProjectFiles files(dir.path());
         writeFile(files.parGen(), kMsTp);
-        if (kind == Kind::LinkLoop) fs::create_symlink(app::kAccessFileName, files.access());
+        if (kind == Kind::LinkLoop) fs::create_symlink(kAccessFileName, files.access());
         if (kind == Kind::Folder) fs::create_directory(files.access());
         if (kind == Kind::NoPermission) {
             writeFile(files.access(), "<BACnet_Master_Access><BACnet_Read/><BACnet_Write/></BACnet_Master_Access>");
@@ -182,3 +183,66 @@ TEST(AccessEditor, UnreadableFileIsReportedAndNeverOverwritten) {
 }
 
 } // namespace
+
+// A blank read rule at row 2 of three: the save would keep one rule of
+// three. OK refuses naming the row, and Yes closes the gap in the read and
+// write tables before the checks and the save. The key is the device.
+TEST(AccessEditor, ARowThatWouldCutATableIsRefusedAndClosedOnYes) {
+    TempDir dir;
+    const ProjectFiles files(dir.path());
+    writeFile(files.parGen(), kMsTp);
+    AccessEditor e;
+    RecordingDialogs dialogs;
+    e.show(files.access(), files.parGen(), dialogs);
+    validRead(e.tables, 1, "3");
+    validRead(e.tables, 2, "4");
+    validRead(e.tables, 3, "5");
+    ASSERT_TRUE(e.insertRow(Table::Read, 2, dialogs));
+    EXPECT_EQ(e.tables.read().at(2, readcol::Enable), "Y");
+
+    const auto checked = e.check();
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(checked->text, "Error row 2!! [BACnet Read] Slave ID is empty in this row. A table ends at its first row "
+                             "without Slave ID, so saving now would lose the filled rows below it: 2.");
+    EXPECT_EQ(checked->table, "BACnet_Read");
+    EXPECT_EQ(checked->field, "IP_Address_Slave_ID");
+
+    RecordingDialogs no(false);
+    const auto refused = e.ok(files.access(), no);
+    EXPECT_FALSE(refused.saved);
+    ASSERT_EQ(no.questions.size(), 1u);
+    EXPECT_EQ(no.questions[0].substr(0, checked->text.size()), checked->text);
+    EXPECT_FALSE(fs::exists(files.access()));
+
+    RecordingDialogs yes(true);
+    const auto saved = e.ok(files.access(), yes);
+    EXPECT_TRUE(saved.saved);
+    EXPECT_EQ(e.tables.tableLength(Table::Read), 3);
+    EXPECT_EQ(e.tables.read().at(2, readcol::Device), "4");
+    EXPECT_EQ(e.tables.read().at(4, readcol::Enable), "Y"); // freed rows are new rows
+    EXPECT_EQ(readFile(files.access()), accessFileXml(e.tables));
+}
+
+// An EDE import never overwrites a rule: rows in use below a free row are
+// stepped over.
+TEST(AccessEditor, ImportStepsOverRowsInUse) {
+    TempDir dir;
+    const ProjectFiles files(dir.path());
+    writeFile(files.parGen(), kMsTp);
+    AccessEditor e;
+    RecordingDialogs dialogs;
+    e.show(files.access(), files.parGen(), dialogs);
+    validRead(e.tables, 1, "3");
+    validRead(e.tables, 3, "5");
+    TBACnet_Var v;
+    v.objectName = "T";
+    v.objectType = 0;
+    v.objectInstance = 1;
+    std::vector<TBACnet_Var> two{v, v};
+    const auto imported = e.importEde(two, "9", dialogs);
+    EXPECT_EQ(imported.added.readAdded, 2);
+    EXPECT_EQ(e.tables.read().at(2, readcol::Device), "9");
+    EXPECT_EQ(e.tables.read().at(3, readcol::Device), "5");
+    EXPECT_EQ(e.tables.read().at(4, readcol::Device), "9");
+    EXPECT_EQ(e.tables.tableLength(Table::Read), 4);
+}

@@ -1,4 +1,5 @@
 #include "bacnet/BACnetAccess.hpp"
+#include "bacnet/AccessEditor.hpp"
 
 #include "BacnetTestSupport.hpp"
 #include "TempDir.hpp"
@@ -96,27 +97,36 @@ TEST(AccessTables, DeviceColumnAndRowInUseFollowTheMasterType) {
 }
 
 TEST(AccessTables, InsertAndDeleteRows) {
-    AccessTables t(kMasterIp);
+    AccessEditor e;
+    AccessTables& t = e.tables;
     for (int r = 1; r <= 3; ++r) t.read().set(r, readcol::Device, "10.0.0." + std::to_string(r));
-    t.read().set(512, readcol::Device, "10.0.0.99");
     t.read().set(2, 15, "carried");
 
-    insertAccessRow(t.read(), 2);
+    RecordingDialogs dialogs;
+    EXPECT_TRUE(e.insertRow(Table::Read, 2, dialogs));
     EXPECT_EQ(t.read().at(2, readcol::Enable), "Y");
     EXPECT_EQ(t.read().at(2, readcol::Device), "");
     EXPECT_EQ(t.read().at(3, readcol::Device), "10.0.0.2");
     EXPECT_EQ(t.read().at(3, 15), "carried");
-    EXPECT_EQ(t.read().at(512, readcol::Device), ""); // the last row's rule is gone
+    EXPECT_TRUE(dialogs.errors.empty());
+
+    // A full table: the last row's rule would be pushed out, so nothing moves.
+    t.read().set(512, readcol::Device, "10.0.0.99");
+    const std::vector<std::string> full = t.read().cells();
+    EXPECT_FALSE(e.insertRow(Table::Read, 2, dialogs));
+    EXPECT_EQ(dialogs.errors, std::vector<std::string>{"The table is full: its last row is in use, and Insert Row "
+                                                       "would push it out. Delete a row first."});
+    EXPECT_EQ(t.read().cells(), full);
 
     RecordingDialogs no(false);
-    EXPECT_FALSE(deleteAccessRow(t.read(), 2, no));
+    EXPECT_FALSE(e.deleteRow(Table::Read, 2, no));
     ASSERT_EQ(no.questions, std::vector<std::string>{"Are you sure to delete the Row number 2"});
     EXPECT_EQ(t.read().at(3, readcol::Device), "10.0.0.2");
 
     RecordingDialogs yes(true);
     t.read().set(512, readcol::Enable, "N");
     t.read().set(512, readcol::Device, "10.0.0.42");
-    EXPECT_TRUE(deleteAccessRow(t.read(), 1, yes));
+    EXPECT_TRUE(e.deleteRow(Table::Read, 1, yes));
     EXPECT_EQ(t.read().at(1, readcol::Device), "");
     EXPECT_EQ(t.read().at(2, readcol::Device), "10.0.0.2");
     EXPECT_EQ(t.read().at(511, readcol::Device), "10.0.0.42");
@@ -332,7 +342,7 @@ TEST(AccessFile, IncompleteLoadsAndTheBackupBeforeTheNextSave) {
         EXPECT_EQ(*backup, dir / "BACnet_Master_Access.xml.bak");
         EXPECT_EQ(readFile(dir / "BACnet_Master_Access.xml.bak"), c.content) << c.name;
         EXPECT_NE(readFile(file).find("192.168.0.1"), std::string::npos);
-        EXPECT_NE(backupKeptMessage(backup).find("BACnet_Master_Access.xml.bak"), std::string::npos);
+        EXPECT_NE(AccessEditor().backupKeptMessage(*backup).find("BACnet_Master_Access.xml.bak"), std::string::npos);
         // ... once: a later save of the same tables (which the editor makes
         // without keeping the original) leaves the copy alone.
         EXPECT_FALSE(saveAccessFile(file, t, false));
@@ -348,7 +358,6 @@ TEST(AccessFile, CompleteLoadMakesNoBackup) {
     const LoadResult load = loadAccessFile(file, t);
     EXPECT_FALSE(saveAccessFile(file, t, load.status == LoadStatus::Incomplete));
     EXPECT_FALSE(fs::exists(dir / "BACnet_Master_Access.xml.bak"));
-    EXPECT_EQ(backupKeptMessage(std::nullopt), "");
 }
 
 } // namespace

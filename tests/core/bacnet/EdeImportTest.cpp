@@ -105,11 +105,15 @@ TEST(EdeImportWindow, ListKeepsMarksAndBoxesInStep) {
     EXPECT_FALSE(list.click(90, edecol::Import, true, dialogs));
     EXPECT_EQ(dialogs.errors.size(), 1u);
 
+    EXPECT_TRUE(list.marksChanged());
     list.setAllImport(false);
     for (int r = 1; r <= 89; ++r) EXPECT_EQ(list.grid().at(r, edecol::Import), "N");
     for (const TBACnet_Var& v : list.entries()) EXPECT_FALSE(v.importMark);
     list.setAllImport(true);
     EXPECT_EQ(list.grid().at(89, edecol::Import), "Y");
+    // Back to the file's marks: nothing changed.
+    list.click(readOnly, edecol::Read, true, dialogs);
+    EXPECT_FALSE(list.marksChanged());
 
     // A file that cannot be read empties the list shown before.
     const EdeLoad failed = list.load(file.parent_path() / "no-such-file.csv");
@@ -230,8 +234,8 @@ TEST(EdeImport, AppendsAfterTheRowsInUse) {
     for (int c = 0; c < writecol::Count; ++c) EXPECT_EQ(t.write().at(1, c), write1[static_cast<std::size_t>(c)]) << c;
     EXPECT_EQ(t.tableLength(Table::Read), 5);
     // The imported rules pass the editor's checks.
-    for (int row : {4, 5}) EXPECT_FALSE(checkAccessRow(t, Table::Read, row)) << row;
-    EXPECT_FALSE(checkAccessRow(t, Table::Write, 1));
+    for (int row : {4, 5}) EXPECT_TRUE(accessRowProblems(t, Table::Read, row).empty()) << row;
+    EXPECT_TRUE(accessRowProblems(t, Table::Write, 1).empty());
 }
 
 TEST(EdeImport, MarksDecideTheRules) {
@@ -301,7 +305,7 @@ TEST(EdeImport, WhatDoesNotFitIsLeftOutAndCounted) {
     EXPECT_EQ(r.readLeftOut, 2);
     EXPECT_EQ(area.read().at(2, readcol::Position), "1436");
     EXPECT_EQ(area.read().at(3, readcol::Device), "");
-    EXPECT_FALSE(checkAccessRow(area, Table::Read, 2)); // ends exactly at the end of the area
+    EXPECT_TRUE(accessRowProblems(area, Table::Read, 2).empty()); // ends exactly at the end of the area
 
     // A table already past the end takes nothing.
     AccessTables past(kMasterIp);

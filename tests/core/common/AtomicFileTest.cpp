@@ -386,4 +386,17 @@ TEST(RegularFiles, FifoAndDeviceAreRefusedAtOnce) {
     EXPECT_EQ(readRegularFileBytes(dir / "real.lng"), "STR1 = x\n");
 }
 
+TEST(RegularFiles, SizeIsBounded) {
+    TempDir dir;
+    writeFile(dir / "bank1.bin", std::string(2049, 'x'));
+    EXPECT_EQ(readRegularFileBytes(dir / "bank1.bin", 2049).size(), 2049u);
+    const std::string large = errorOf([&] { readRegularFileBytes(dir / "bank1.bin", 2048); });
+    EXPECT_NE(large.find("it is 2049 bytes, more than the 2048 bytes such a file may have"), std::string::npos)
+        << large;
+    // A file whose size the system does not tell (it reads as empty in
+    // stat) still stops at the bound.
+    const std::string proc = errorOf([] { readRegularFileBytes("/proc/self/maps", 16); });
+    EXPECT_NE(proc.find("more than the 16 bytes"), std::string::npos) << proc;
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,16 +86,34 @@ TEST(GridDeleteRow, LastRowIsOnlyEmptied) {
     EXPECT_EQ(rowCells(g, 5), emptyRow(5));
 }
 
-TEST(GridInsertRow, ShiftsRowsDownLosingTheLastRow) {
+TEST(GridInsertRow, ShiftsRowsDownIntoAnEmptyLastRow) {
     TextGrid g = smallGrid();
     fillRow(g, 2, "2");
     fillRow(g, 4, "4");
-    fillRow(g, 5, "5");
-    Grid_Insert_Row(g, 2, false);
+    EXPECT_TRUE(Grid_Insert_Row(g, 2, false));
     EXPECT_EQ(rowCells(g, 2), emptyRow(2));
     EXPECT_EQ(rowCells(g, 3), expectedRow(3, "2"));
     EXPECT_EQ(rowCells(g, 4), emptyRow(4));
-    EXPECT_EQ(rowCells(g, 5), expectedRow(5, "4")); // former row 5 is gone
+    EXPECT_EQ(rowCells(g, 5), expectedRow(5, "4"));
+}
+
+// A full table: the last row would be pushed out, so nothing moves. Ticks
+// alone hold no value and do not fill a row.
+TEST(GridInsertRow, RefusedWhileTheLastRowHoldsText) {
+    for (int col : {1, 3, 4}) {
+        SCOPED_TRACE(col);
+        TextGrid g = smallGrid();
+        fillRow(g, 2, "2");
+        g.set(5, col, "x");
+        const auto before = snapshot(g);
+        EXPECT_FALSE(Grid_Insert_Row(g, 2, true));
+        EXPECT_EQ(snapshot(g), before);
+    }
+    TextGrid g = smallGrid();
+    g.set(5, 2, "Y");
+    g.set(5, 5, "Y");
+    g.set(5, 1, "  ");
+    EXPECT_TRUE(Grid_Insert_Row(g, 1, false));
 }
 
 TEST(GridInsertRow, TickFirstPutsYInColumnOneOnly) {
@@ -296,4 +315,89 @@ TEST(GridEnterKey, StepsOverHiddenColumnsAmongShownOnes) {
         EXPECT_EQ(r.col, c.expected.col);
         EXPECT_TRUE(r.swallowed);
     }
+}
+
+// The one reading of a check-box cell, for windows, checks and compiler.
+TEST(CheckBoxCell, TickedOnlyForY) {
+    for (const char* ticked : {"Y", "y", " Y", "y ", "\tY\r\n"})
+        EXPECT_TRUE(tessivor::grid::isTicked(ticked)) << ticked;
+    for (const char* unticked : {"", "N", "n", " ", "YES", "1", "x", "Y Y"})
+        EXPECT_FALSE(tessivor::grid::isTicked(unticked)) << unticked;
+}
+
+namespace {
+// A table of 5 rows described by one letter per row: 'K' a row in use (its
+// key Name filled), 'b' a blank row, 't' a row of ticks only (blank too),
+// 'v' a row without key that holds a value.
+TextGrid tableOf(const std::string& rows) {
+    TextGrid g = smallGrid();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int r = static_cast<int>(i) + 1;
+        switch (rows[i]) {
+        case 'K': fillRow(g, r, std::to_string(r)); break;
+        case 't': g.set(r, 2, "Y"); break;
+        case 'v': g.set(r, 4, "carried" + std::to_string(r)); break;
+        default: break;
+        }
+    }
+    return g;
+}
+bool keyed(const TextGrid& g, int row) { return !g.at(row, 1).empty(); }
+} // namespace
+
+TEST(GridRowGap, FirstRowNotInUseWithRowsInUseBelow) {
+    struct Case {
+        const char* rows;
+        std::optional<RowGap> gap;
+    };
+    const Case cases[] = {
+        {"KKK", std::nullopt},      // a leading run, nothing below
+        {"", std::nullopt},         // an empty table
+        {"KKbvb", std::nullopt},    // nothing in use below the run
+        {"KbKKK", RowGap{2, 3, 1}}, // an inserted row
+        {"bKbtK", RowGap{1, 2, 3}}, // rows of ticks count as blank
+        {"KvKbK", RowGap{2, 2, 1}}, // a cleared key: not blank
+        {"KvbbK", RowGap{2, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        const TextGrid g = tableOf(c.rows);
+        EXPECT_EQ(findRowGap(g, [&](int r) { return keyed(g, r); }), c.gap);
+    }
+}
+
+TEST(GridRowGap, RemovingBlankRowsMovesTheRestUpAndKeepsValues) {
+    struct Case {
+        const char* rows;
+        int removed;
+        const char* after; // the rows afterwards, in the same letters ('b' for any blank row)
+    };
+    const Case cases[] = {
+        {"KbKKK", 1, "KKKKb"},
+        {"bKbtK", 3, "KKbbb"},
+        {"KvbbK", 2, "KvKbb"}, // the row holding a value stays
+        {"KKbvb", 0, "KKbvb"}, // nothing in use below: nothing moves
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        TextGrid g = tableOf(c.rows);
+        const auto before = snapshot(g);
+        EXPECT_EQ(removeBlankRows(
+                      g, [&](int r) { return keyed(g, r); }, false),
+                  c.removed);
+        std::string after;
+        for (int r = 1; r <= 5; ++r) after += keyed(g, r) ? 'K' : (rowIsBlank(g, r) ? 'b' : 'v');
+        EXPECT_EQ(after, c.after);
+        // The freed rows at the end are new, empty rows.
+        for (int r = 6 - c.removed; r <= 5; ++r) EXPECT_EQ(rowCells(g, r), emptyRow(r));
+        if (c.removed == 0) {
+            EXPECT_EQ(snapshot(g), before);
+        }
+    }
+    // Every cell moves with its row, carried ones included.
+    TextGrid g = tableOf("KbKKK");
+    removeBlankRows(
+        g, [&](int r) { return keyed(g, r); }, false);
+    EXPECT_EQ(rowCells(g, 2), expectedRow(2, "3"));
+    EXPECT_EQ(rowCells(g, 4), expectedRow(4, "5"));
 }

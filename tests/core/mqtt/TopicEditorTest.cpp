@@ -1,8 +1,8 @@
 #include "ScriptedDialogs.hpp"
 #include "TempDir.hpp"
 
-#include "app/ProjectFiles.hpp"
 #include "common/FileGuard.hpp"
+#include "common/ProjectFiles.hpp"
 
 #include "common/Error.hpp"
 #include "lang/StringTable.hpp"
@@ -29,8 +29,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// True when every data cell of the row is empty.
+bool rowIsEmpty(const tessivor::grid::TextGrid& g, int row) {
+    for (int c = 1; c < g.columnCount(); ++c)
+        if (!g.at(row, c).empty()) return false;
+    return true;
+}
+
+// A row that passes every check (the compiler needs a QoS).
 void validRow(grid::TextGrid& g, int row, const std::string& topic) {
     g.set(row, attr::Topic, topic);
+    g.set(row, attr::QoS, "0");
     g.set(row, attr::DataType, "Int");
     g.set(row, attr::Dimension, "2");
     g.set(row, attr::Position, std::to_string(row));
@@ -46,55 +55,55 @@ std::vector<std::string> rowCells(const grid::TextGrid& g, int row) {
 
 TEST(TopicEditor, PasteOnlyIntoTheTableTheRowWasCopiedFrom) {
     TopicEditor e;
-    validRow(e.tables.ACG_Pub, 1, "pub");
-    validRow(e.tables.ACG_Sub, 1, "sub");
+    validRow(e.tables.publish, 1, "pub");
+    validRow(e.tables.subscribe, 1, "sub");
     ScriptedDialogs dialogs;
 
     e.copyRow(TopicTable::Publish, 1);
-    EXPECT_TRUE(e.Do_Copy_Pub);
-    EXPECT_FALSE(e.Do_Copy_Sub);
-    const auto subBefore = rowCells(e.tables.ACG_Sub, 3);
+    EXPECT_TRUE(e.copiedFrom(TopicEditor::index(TopicTable::Publish)));
+    EXPECT_FALSE(e.copiedFrom(TopicEditor::index(TopicTable::Subscribe)));
+    const auto subBefore = rowCells(e.tables.subscribe, 3);
     EXPECT_EQ(e.pasteRow(TopicTable::Subscribe, 3, dialogs), PasteResult::NothingCopied);
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Error!!! Copy a valid row before Paste it"});
-    EXPECT_EQ(rowCells(e.tables.ACG_Sub, 3), subBefore);
+    EXPECT_EQ(rowCells(e.tables.subscribe, 3), subBefore);
 
     EXPECT_EQ(e.pasteRow(TopicTable::Publish, 3, dialogs), PasteResult::Pasted);
-    EXPECT_EQ(rowCells(e.tables.ACG_Pub, 3), rowCells(e.tables.ACG_Pub, 1));
+    EXPECT_EQ(rowCells(e.tables.publish, 3), rowCells(e.tables.publish, 1));
 
     // Copying in the other table turns the flags round.
     e.copyRow(TopicTable::Subscribe, 1);
-    EXPECT_FALSE(e.Do_Copy_Pub);
-    EXPECT_TRUE(e.Do_Copy_Sub);
+    EXPECT_FALSE(e.copiedFrom(TopicEditor::index(TopicTable::Publish)));
+    EXPECT_TRUE(e.copiedFrom(TopicEditor::index(TopicTable::Subscribe)));
     EXPECT_EQ(e.pasteRow(TopicTable::Publish, 4, dialogs), PasteResult::NothingCopied);
     EXPECT_EQ(e.pasteRow(TopicTable::Subscribe, 4, dialogs), PasteResult::Pasted);
 
     // Copying the header row (nothing selected) changes neither flag nor clipboard.
     const auto clip = grid::Row_Clipboard();
     e.copyRow(TopicTable::Publish, 0);
-    EXPECT_TRUE(e.Do_Copy_Sub);
+    EXPECT_TRUE(e.copiedFrom(TopicEditor::index(TopicTable::Subscribe)));
     EXPECT_EQ(grid::Row_Clipboard(), clip);
 }
 
 TEST(TopicEditor, InsertAndDeleteWorkOnTheirOwnTableOnly) {
     TopicEditor e;
-    for (int r = 1; r <= 6; ++r) validRow(e.tables.ACG_Sub, r, "sub" + std::to_string(r));
-    e.tables.ACG_Sub.set(5, attr::Port, "1883");
-    validRow(e.tables.ACG_Pub, 5, "pub5");
-    const auto pubBefore = rowCells(e.tables.ACG_Pub, 5);
-
-    e.insertRow(TopicTable::Subscribe, 5);
-    EXPECT_TRUE(e.tables.ACG_Sub.rowIsEmpty(5));
-    EXPECT_EQ(e.tables.ACG_Sub.at(6, attr::Topic), "sub5");
-    EXPECT_EQ(e.tables.ACG_Sub.at(6, attr::Port), "1883");
-    EXPECT_EQ(e.tables.ACG_Sub.at(7, attr::Topic), "sub6");
-    EXPECT_EQ(rowCells(e.tables.ACG_Pub, 5), pubBefore);
+    for (int r = 1; r <= 6; ++r) validRow(e.tables.subscribe, r, "sub" + std::to_string(r));
+    e.tables.subscribe.set(5, attr::Port, "1883");
+    validRow(e.tables.publish, 5, "pub5");
+    const auto pubBefore = rowCells(e.tables.publish, 5);
 
     ScriptedDialogs dialogs;
+    EXPECT_TRUE(e.insertRow(TopicTable::Subscribe, 5, dialogs));
+    EXPECT_TRUE(rowIsEmpty(e.tables.subscribe, 5));
+    EXPECT_EQ(e.tables.subscribe.at(6, attr::Topic), "sub5");
+    EXPECT_EQ(e.tables.subscribe.at(6, attr::Port), "1883");
+    EXPECT_EQ(e.tables.subscribe.at(7, attr::Topic), "sub6");
+    EXPECT_EQ(rowCells(e.tables.publish, 5), pubBefore);
+
     dialogs.answers = {false, true};
     EXPECT_FALSE(e.deleteRow(TopicTable::Subscribe, 5, dialogs));
-    EXPECT_TRUE(e.tables.ACG_Sub.rowIsEmpty(5));
+    EXPECT_TRUE(rowIsEmpty(e.tables.subscribe, 5));
     EXPECT_TRUE(e.deleteRow(TopicTable::Subscribe, 5, dialogs));
-    EXPECT_EQ(e.tables.ACG_Sub.at(5, attr::Port), "1883");
+    EXPECT_EQ(e.tables.subscribe.at(5, attr::Port), "1883");
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Are you sure to delete the Row number 5",
                                                          "Are you sure to delete the Row number 5"}));
     EXPECT_FALSE(e.deleteRow(TopicTable::Subscribe, 0, dialogs)) << "no question without a data row";
@@ -103,12 +112,12 @@ TEST(TopicEditor, InsertAndDeleteWorkOnTheirOwnTableOnly) {
 
 TEST(TopicEditor, OkRefusesWithTheMessageAndWritesNothing) {
     TempDir dir;
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     writeFile(file, "<MQTT_Set_Topic><MQTT_Publish/><MQTT_Subscribe/></MQTT_Set_Topic>");
     TopicEditor e;
     ASSERT_EQ(e.show(file).status, LoadStatus::Loaded);
-    validRow(e.tables.ACG_Pub, 1, "a");
-    e.tables.ACG_Pub.set(1, attr::DataType, "Float");
+    validRow(e.tables.publish, 1, "a");
+    e.tables.publish.set(1, attr::DataType, "Float");
     ScriptedDialogs dialogs;
 
     const auto refused = e.ok(file, dialogs);
@@ -119,7 +128,7 @@ TEST(TopicEditor, OkRefusesWithTheMessageAndWritesNothing) {
     EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Kind::Error);
     EXPECT_EQ(readFile(file), "<MQTT_Set_Topic><MQTT_Publish/><MQTT_Subscribe/></MQTT_Set_Topic>");
 
-    e.tables.ACG_Pub.set(1, attr::Dimension, "4");
+    e.tables.publish.set(1, attr::Dimension, "4");
     const auto saved = e.ok(file, dialogs);
     EXPECT_TRUE(saved.saved);
     EXPECT_FALSE(saved.backup);
@@ -128,19 +137,19 @@ TEST(TopicEditor, OkRefusesWithTheMessageAndWritesNothing) {
 
 TEST(TopicEditor, IncompleteLoadKeepsTheOriginalOnceAndShowClearsCopyFlags) {
     TempDir dir;
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     const std::string broken = "<MQTT_Set_Topic><MQTT_Publish><row Topic=\"a\" Retained=\"\" QoS=\"0\" "
                                "Mnemonic=\"\"/></MQTT_Publish></MQTT_Set_Topic>";
     writeFile(file, broken);
     TopicEditor e;
-    e.Do_Copy_Pub = true;
-    e.Do_Copy_Sub = true;
+    validRow(e.tables.publish, 1, "copied");
+    e.copyRow(TopicTable::Publish, 1);
     const LoadResult load = e.show(file);
     EXPECT_EQ(load.status, LoadStatus::Incomplete);
-    EXPECT_FALSE(e.Do_Copy_Pub);
-    EXPECT_FALSE(e.Do_Copy_Sub);
+    EXPECT_FALSE(e.copiedFrom(TopicEditor::index(TopicTable::Publish)));
+    EXPECT_FALSE(e.copiedFrom(TopicEditor::index(TopicTable::Subscribe)));
     EXPECT_TRUE(e.loadIncomplete());
-    validRow(e.tables.ACG_Pub, 1, "a");
+    validRow(e.tables.publish, 1, "a");
 
     ScriptedDialogs dialogs;
     const auto first = e.ok(file, dialogs);
@@ -209,8 +218,6 @@ TEST(TopicTables, ColumnsHeadersHintsAndKinds) {
         const grid::TextGrid g = newTopicGrid(table);
         ASSERT_EQ(g.columnCount(), static_cast<int>(expected.size()));
         EXPECT_EQ(g.rowCount(), 1025);
-        const auto hints = table == TopicTable::Publish ? Hint_MQTT_Set_Topic_Pub() : Hint_MQTT_Set_Topic_Sub();
-        ASSERT_EQ(hints.size(), expected.size() - 1);
         for (int c = 0; c < g.columnCount(); ++c) {
             const Expect& x = expected[static_cast<std::size_t>(c)];
             SCOPED_TRACE(x.key);
@@ -218,10 +225,8 @@ TEST(TopicTables, ColumnsHeadersHintsAndKinds) {
             EXPECT_EQ(lang::Msg(g.column(c).headerRow), x.header);
             EXPECT_EQ(g.column(c).kind, x.kind);
             EXPECT_EQ(g.column(c).visible, x.shown);
-            EXPECT_EQ(cellHint(table, g, 0, c), x.hint);
-            if (c > 0) {
-                EXPECT_EQ(hints[static_cast<std::size_t>(c - 1)], x.hint);
-            }
+            const int hint = headerHintRow(table, c);
+            EXPECT_EQ(hint < 0 ? std::string() : lang::Msg(hint), x.hint);
             EXPECT_EQ(isTemplateColumn(table, c), std::string(x.key) == "Template");
         }
     }
@@ -232,13 +237,6 @@ TEST(TopicTables, ColumnsHeadersHintsAndKinds) {
     EXPECT_EQ(g.column(g.columnOf("Template")).items, std::vector<std::string>{"$VALUE$"});
     const grid::TextGrid s = newTopicGrid(TopicTable::Subscribe);
     EXPECT_EQ(s.column(s.columnOf("EthType")).items, (std::vector<std::string>{"TCP", "UDP"}));
-}
-
-TEST(TopicTables, DataCellHintIsTheCellText) {
-    grid::TextGrid g = newTopicGrid(TopicTable::Publish);
-    g.set(3, attr::Template, "{\"v\":$VALUE$}");
-    EXPECT_EQ(cellHint(TopicTable::Publish, g, 3, g.columnOf(attr::Template)), "{\"v\":$VALUE$}");
-    EXPECT_EQ(cellHint(TopicTable::Publish, g, 0, 0), "");
 }
 
 TEST(TopicTemplate, KeywordRows) {
@@ -278,12 +276,12 @@ TEST(TopicEditor, OkRefusesTextAFileCannotHoldAndWritesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const fs::path file = dir / app::kTopicFileName;
+        const fs::path file = dir / kTopicFileName;
         TopicEditor e;
         e.show(file);
         for (int r = 1; r <= 2; ++r) {
-            validRow(e.tables.ACG_Pub, r, "p" + std::to_string(r));
-            validRow(e.tables.ACG_Sub, r, "s" + std::to_string(r));
+            validRow(e.tables.publish, r, "p" + std::to_string(r));
+            validRow(e.tables.subscribe, r, "s" + std::to_string(r));
         }
         e.tables.table(c.table).set(2, c.column, c.text);
         ScriptedDialogs dialogs;
@@ -307,19 +305,19 @@ TEST(TopicEditor, UnreadableFileIsReportedAndNeverOverwritten) {
     for (bool permission : {false, true}) {
         if (permission && ::geteuid() == 0) continue; // root reads it anyway
         TempDir dir;
-        const fs::path file = dir / app::kTopicFileName;
+        const fs::path file = dir / kTopicFileName;
         const std::string original = "<MQTT_Set_Topic><MQTT_Publish/><MQTT_Subscribe/></MQTT_Set_Topic>";
         if (permission) {
             writeFile(file, original);
             fs::permissions(file, fs::perms::none);
         } else {
-            fs::create_symlink(app::kTopicFileName, file);
+            fs::create_symlink(kTopicFileName, file);
         }
         TopicEditor e;
         const LoadResult load = e.show(file);
         EXPECT_EQ(load.status, LoadStatus::Incomplete);
         EXPECT_NE(load.message.find(file.string()), std::string::npos) << load.message;
-        validRow(e.tables.ACG_Pub, 1, "a");
+        validRow(e.tables.publish, 1, "a");
         ScriptedDialogs dialogs;
         EXPECT_THROW(e.ok(file, dialogs), Error);
         EXPECT_FALSE(fs::exists(fs::symlink_status(backupPath(file))));
@@ -330,4 +328,145 @@ TEST(TopicEditor, UnreadableFileIsReportedAndNeverOverwritten) {
             EXPECT_TRUE(fs::is_symlink(file));
         }
     }
+}
+
+namespace {
+// A topic file of `rows` valid publish topics and one subscribe topic,
+// opened in an editor.
+struct FullTopics {
+    TempDir dir;
+    fs::path file = dir / kTopicFileName;
+    TopicEditor e;
+    std::string bytes;
+
+    explicit FullTopics(int rows) {
+        TopicTables t;
+        for (int r = 1; r <= rows; ++r) validRow(t.publish, r, "plant/" + std::to_string(r));
+        validRow(t.subscribe, 1, "cmd/1");
+        bytes = topicFileXml(t);
+        writeFile(file, bytes);
+        EXPECT_EQ(e.show(file).status, LoadStatus::Loaded);
+    }
+};
+
+const std::string kGapAtFive = "Error row 5!! [MQTT Publish] Topic is empty in this row. A table ends at its first "
+                               "row without Topic, so saving now would lose the filled rows below it: 1015.";
+const std::string kRemoveRows = "Remove the empty rows? The rows below them move up; nothing else changes.";
+} // namespace
+
+// Insert Row at row 5 of a table of 1019 topics, then OK: the save would
+// keep 4 topics and drop the rest. OK refuses and offers to remove the
+// empty row; No changes nothing, Yes saves every topic.
+TEST(TopicEditorGap, OkRefusesARowThatWouldCutTheTableAndOffersToCloseIt) {
+    FullTopics f(1019);
+    ScriptedDialogs dialogs;
+    ASSERT_TRUE(f.e.insertRow(TopicTable::Publish, 5, dialogs));
+    EXPECT_TRUE(dialogs.shown.empty());
+    const std::vector<std::string> inserted = f.e.tables.publish.cells();
+
+    // The command line's check reports the same refusal.
+    const auto checked = f.e.check();
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(checked->text, kGapAtFive);
+    EXPECT_EQ(checked->table, "MQTT_Publish");
+    EXPECT_EQ(checked->row, 5);
+    EXPECT_EQ(checked->field, "Topic");
+
+    dialogs.answers = {false};
+    const OkResult no = f.e.ok(f.file, dialogs);
+    EXPECT_FALSE(no.saved);
+    ASSERT_TRUE(no.refusal);
+    EXPECT_EQ(no.refusal->row, 5);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Kind::Question);
+    EXPECT_EQ(dialogs.shown[0].text, kGapAtFive + "\n\n" + kRemoveRows);
+    EXPECT_EQ(readFile(f.file), f.bytes);
+    EXPECT_EQ(f.e.tables.publish.cells(), inserted);
+
+    dialogs.answers = {true};
+    const OkResult yes = f.e.ok(f.file, dialogs);
+    EXPECT_TRUE(yes.saved);
+    EXPECT_EQ(readFile(f.file), f.bytes); // every topic, in its order
+    EXPECT_FALSE(f.e.isModified());
+}
+
+// A row whose Topic was cleared keeps its other values: there is no empty
+// row to remove, so OK refuses with the plain error and saves nothing.
+TEST(TopicEditorGap, AClearedTopicIsRefusedWithoutAQuestion) {
+    FullTopics f(8);
+    f.e.tables.publish.set(3, attr::Topic, " ");
+    ScriptedDialogs dialogs;
+    const OkResult ok = f.e.ok(f.file, dialogs);
+    EXPECT_FALSE(ok.saved);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Kind::Error);
+    EXPECT_EQ(dialogs.shown[0].text, "Error row 3!! [MQTT Publish] Topic is empty in this row. A table ends at its "
+                                     "first row without Topic, so saving now would lose the filled rows below it: 5.");
+    EXPECT_EQ(readFile(f.file), f.bytes);
+
+    // Both kinds at once: Yes removes the empty rows, and the cleared Topic
+    // is then refused as above.
+    ASSERT_TRUE(f.e.insertRow(TopicTable::Publish, 2, dialogs));
+    dialogs.shown.clear();
+    const OkResult again = f.e.ok(f.file, dialogs);
+    EXPECT_FALSE(again.saved);
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Kind::Question);
+    EXPECT_EQ(dialogs.shown[1].kind, ScriptedDialogs::Kind::Error);
+    EXPECT_EQ(f.e.tables.publish.at(2, attr::Topic), "plant/2");
+    EXPECT_EQ(readFile(f.file), f.bytes);
+}
+
+TEST(TopicEditorGap, TheSubscribeTableIsAskedAboutToo) {
+    FullTopics f(3);
+    validRow(f.e.tables.subscribe, 4, "cmd/4");
+    ScriptedDialogs dialogs;
+    dialogs.answers = {true};
+    const OkResult ok = f.e.ok(f.file, dialogs);
+    EXPECT_TRUE(ok.saved);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text.substr(0, 36), "Error row 2!! [MQTT Subscribe] Topic");
+    EXPECT_EQ(f.e.tables.subscribe.at(2, attr::Topic), "cmd/4");
+    EXPECT_EQ(topicCount(f.e.tables.subscribe), 2);
+}
+
+TEST(TopicEditorFull, InsertRowOnAFullTableIsRefusedAndNothingMoves) {
+    FullTopics f(1024);
+    const std::vector<std::string> full = f.e.tables.publish.cells();
+    ScriptedDialogs dialogs;
+    EXPECT_FALSE(f.e.insertRow(TopicTable::Publish, 5, dialogs));
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"The table is full: its last row is in use, and Insert Row "
+                                                        "would push it out. Delete a row first."});
+    EXPECT_EQ(f.e.tables.publish.cells(), full);
+    EXPECT_FALSE(f.e.isModified());
+    // The subscribe table has room.
+    EXPECT_TRUE(f.e.insertRow(TopicTable::Subscribe, 1, dialogs));
+}
+
+TEST(TopicEditorChanges, KnowsWhetherAnythingDiffersFromTheFile) {
+    FullTopics f(3);
+    EXPECT_FALSE(f.e.isModified());
+    f.e.tables.publish.set(2, attr::Mnemonic, "pump");
+    EXPECT_TRUE(f.e.isModified());
+    f.e.tables.publish.set(2, attr::Mnemonic, "");
+    EXPECT_FALSE(f.e.isModified()); // back as loaded
+    f.e.tables.allowCrLf = !f.e.tables.allowCrLf;
+    EXPECT_TRUE(f.e.isModified());
+    f.e.tables.allowCrLf = !f.e.tables.allowCrLf;
+    ScriptedDialogs dialogs;
+    dialogs.answers = {true};
+    EXPECT_TRUE(f.e.deleteRow(TopicTable::Subscribe, 1, dialogs));
+    EXPECT_TRUE(f.e.isModified());
+    ASSERT_TRUE(f.e.ok(f.file, dialogs).saved);
+    EXPECT_FALSE(f.e.isModified()); // what was saved is the new state
+    f.e.show(f.file);
+    EXPECT_FALSE(f.e.isModified());
+}
+
+TEST(EditorClosing, OnlyEscapeAndTheCloseBoxAskAndOnlyAfterAChange) {
+    EXPECT_FALSE(asksBeforeClosing(CloseWay::CancelButton, true));
+    EXPECT_FALSE(asksBeforeClosing(CloseWay::CancelButton, false));
+    EXPECT_TRUE(asksBeforeClosing(CloseWay::Escape, true));
+    EXPECT_FALSE(asksBeforeClosing(CloseWay::Escape, false));
+    EXPECT_EQ(lang::Msg(kMsgDiscardChanges), "Discard your changes?");
 }

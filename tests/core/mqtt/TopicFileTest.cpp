@@ -1,7 +1,7 @@
 #include "TempDir.hpp"
 
-#include "app/ProjectFiles.hpp"
 #include "common/FileGuard.hpp"
+#include "common/ProjectFiles.hpp"
 
 #include "common/Error.hpp"
 #include "grid/GridOps.hpp"
@@ -22,6 +22,13 @@ using tessivor::test::writeFile;
 namespace fs = std::filesystem;
 
 namespace {
+
+// True when every data cell of the row is empty.
+bool rowIsEmpty(const tessivor::grid::TextGrid& g, int row) {
+    for (int c = 1; c < g.columnCount(); ++c)
+        if (!g.at(row, c).empty()) return false;
+    return true;
+}
 
 const std::string kDataDir = std::string(TESSIVOR_TEST_DATA) + "/mqtt";
 
@@ -68,7 +75,7 @@ struct Loaded {
 };
 
 Loaded loadText(const TempDir& dir, const std::string& text) {
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     writeFile(file, text);
     Loaded l;
     l.load = loadTopicFile(file, l.tables);
@@ -87,13 +94,13 @@ TEST(TopicFileRoundTrip, FullPublishTableIsRewrittenByteForByte) {
     ASSERT_EQ(l.load.status, LoadStatus::Loaded) << l.load.message;
     EXPECT_EQ(l.load.rowsLoaded[0], 1024);
     EXPECT_EQ(l.load.rowsLoaded[1], 2);
-    EXPECT_EQ(topicCount(l.tables.ACG_Pub), 1024);
-    EXPECT_EQ(l.tables.ACG_Pub.at(1024, attr::Topic), "plant/line1024/value");
-    EXPECT_EQ(l.tables.ACG_Pub.at(7, attr::Mnemonic), "Sensor <7> & more");
-    EXPECT_EQ(l.tables.ACG_Sub.at(2, attr::Port), "502");
-    EXPECT_TRUE(l.tables.CB_Allow_CR_LF);
+    EXPECT_EQ(topicCount(l.tables.publish), 1024);
+    EXPECT_EQ(l.tables.publish.at(1024, attr::Topic), "plant/line1024/value");
+    EXPECT_EQ(l.tables.publish.at(7, attr::Mnemonic), "Sensor <7> & more");
+    EXPECT_EQ(l.tables.subscribe.at(2, attr::Port), "502");
+    EXPECT_TRUE(l.tables.allowCrLf);
 
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     saveTopicFile(file, l.tables, false);
     EXPECT_EQ(firstDifference(readFile(file), original), "identical");
 
@@ -106,10 +113,10 @@ TEST(TopicFileRoundTrip, FullPublishTableIsRewrittenByteForByte) {
 
 TEST(TopicFileSave, LayoutAttributeOrderAndVerbatimValues) {
     TopicTables t;
-    t.ACG_Pub.set(1, attr::Topic, " a ");
-    t.ACG_Pub.set(1, attr::Mnemonic, " kept as typed ");
-    t.ACG_Sub.set(1, attr::Topic, "s");
-    t.ACG_Sub.set(1, attr::EthType, "TCP");
+    t.publish.set(1, attr::Topic, " a ");
+    t.publish.set(1, attr::Mnemonic, " kept as typed ");
+    t.subscribe.set(1, attr::Topic, "s");
+    t.subscribe.set(1, attr::EthType, "TCP");
     EXPECT_EQ(topicFileXml(t),
               "<MQTT_Set_Topic><MQTT_Publish><row Topic=\" a \" Retained=\"\" QoS=\"\" DataType=\"\" Dimension=\"\" "
               "Position=\"\" IPAddress=\"\" FormatHex=\"\" InputTemplate=\"\" Template=\"\" OnChange=\"\" OnCMD=\"\" "
@@ -122,25 +129,25 @@ TEST(TopicFileSave, LayoutAttributeOrderAndVerbatimValues) {
 
 TEST(TopicFileSave, OnlyTheLeadingRunOfRowsWithATopicIsWritten) {
     TopicTables t;
-    t.ACG_Pub.set(1, attr::Topic, "one");
-    t.ACG_Pub.set(2, attr::Topic, "two");
-    t.ACG_Pub.set(3, attr::Mnemonic, "no topic here");
-    t.ACG_Pub.set(4, attr::Topic, "four");
-    t.ACG_Sub.set(1, attr::Topic, " \t ");
-    t.ACG_Sub.set(2, attr::Topic, "after blanks");
+    t.publish.set(1, attr::Topic, "one");
+    t.publish.set(2, attr::Topic, "two");
+    t.publish.set(3, attr::Mnemonic, "no topic here");
+    t.publish.set(4, attr::Topic, "four");
+    t.subscribe.set(1, attr::Topic, " \t ");
+    t.subscribe.set(2, attr::Topic, "after blanks");
 
     TempDir dir;
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     saveTopicFile(file, t, false);
     TopicTables back;
-    back.ACG_Pub.set(4, attr::Topic, "stale");
+    back.publish.set(4, attr::Topic, "stale");
     ASSERT_EQ(loadTopicFile(file, back).status, LoadStatus::Loaded);
-    EXPECT_EQ(topicCount(back.ACG_Pub), 2);
-    EXPECT_EQ(back.ACG_Pub.at(2, attr::Topic), "two");
-    EXPECT_TRUE(back.ACG_Pub.rowIsEmpty(3));
-    EXPECT_TRUE(back.ACG_Pub.rowIsEmpty(4)) << "loading empties rows the file does not fill";
-    EXPECT_TRUE(back.ACG_Sub.rowIsEmpty(1));
-    EXPECT_TRUE(back.ACG_Sub.rowIsEmpty(2));
+    EXPECT_EQ(topicCount(back.publish), 2);
+    EXPECT_EQ(back.publish.at(2, attr::Topic), "two");
+    EXPECT_TRUE(rowIsEmpty(back.publish, 3));
+    EXPECT_TRUE(rowIsEmpty(back.publish, 4)) << "loading empties rows the file does not fill";
+    EXPECT_TRUE(rowIsEmpty(back.subscribe, 1));
+    EXPECT_TRUE(rowIsEmpty(back.subscribe, 2));
 }
 
 TEST(TopicFileLoad, RowsAfterAnEmptyTopicLoadButAreNotSavedAgain) {
@@ -151,8 +158,8 @@ TEST(TopicFileLoad, RowsAfterAnEmptyTopicLoadButAreNotSavedAgain) {
                                        ""));
     ASSERT_EQ(l.load.status, LoadStatus::Loaded);
     EXPECT_EQ(l.load.rowsLoaded[0], 3);
-    EXPECT_EQ(l.tables.ACG_Pub.at(3, attr::Topic), "c");
-    EXPECT_EQ(topicCount(l.tables.ACG_Pub), 1);
+    EXPECT_EQ(l.tables.publish.at(3, attr::Topic), "c");
+    EXPECT_EQ(topicCount(l.tables.publish), 1);
     const std::string saved = topicFileXml(l.tables);
     EXPECT_NE(saved.find("Topic=\"a\""), std::string::npos);
     EXPECT_EQ(saved.find("second"), std::string::npos);
@@ -168,7 +175,7 @@ TEST(TopicFileLoad, FallbacksForMissingAttributes) {
     ASSERT_EQ(load.rowsLoaded[0], 2);
     ASSERT_EQ(load.rowsLoaded[1], 1);
 
-    const grid::TextGrid& pub = t.ACG_Pub;
+    const grid::TextGrid& pub = t.publish;
     // Row 1 carries only the strict attributes.
     EXPECT_EQ(pub.at(1, attr::Topic), "bare");
     EXPECT_EQ(pub.at(1, attr::Retained), "");
@@ -184,12 +191,12 @@ TEST(TopicFileLoad, FallbacksForMissingAttributes) {
     EXPECT_EQ(pub.at(2, attr::OnTimer), "Y");
     EXPECT_EQ(pub.at(2, attr::Template), "$VALUE$");
 
-    const grid::TextGrid& sub = t.ACG_Sub;
+    const grid::TextGrid& sub = t.subscribe;
     EXPECT_EQ(sub.at(1, attr::FormatHex), "N");
     for (const char* a : {attr::DataType, attr::Dimension, attr::Position, attr::IPAddress, attr::Port, attr::EthType,
                           attr::InputTemplate, attr::Template})
         EXPECT_EQ(sub.at(1, a), "") << a;
-    EXPECT_FALSE(t.CB_Allow_CR_LF) << "no MQTT_Options: unchecked";
+    EXPECT_FALSE(t.allowCrLf) << "no MQTT_Options: unchecked";
 
     // Saved back, the fallbacks are written out.
     const std::string saved = topicFileXml(t);
@@ -220,28 +227,28 @@ TEST(TopicFileLoad, AllowCrLfOption) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        writeFile(dir / app::kTopicFileName,
+        writeFile(dir / kTopicFileName,
                   "<MQTT_Set_Topic><MQTT_Publish/><MQTT_Subscribe/>" + c.options + "</MQTT_Set_Topic>");
         TopicTables t;
-        t.CB_Allow_CR_LF = c.before;
-        EXPECT_EQ(loadTopicFile(dir / app::kTopicFileName, t).status, LoadStatus::Loaded);
-        EXPECT_EQ(t.CB_Allow_CR_LF, c.expected);
+        t.allowCrLf = c.before;
+        EXPECT_EQ(loadTopicFile(dir / kTopicFileName, t).status, LoadStatus::Loaded);
+        EXPECT_EQ(t.allowCrLf, c.expected);
     }
 }
 
 TEST(TopicFileLoad, MissingFileEmptiesTablesAndKeepsTheCheckBox) {
     TempDir dir;
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     for (bool box : {false, true}) {
         TopicTables t;
-        t.ACG_Pub.set(5, attr::Topic, "left over");
-        t.ACG_Sub.set(1, attr::Port, "1883");
-        t.CB_Allow_CR_LF = box;
+        t.publish.set(5, attr::Topic, "left over");
+        t.subscribe.set(1, attr::Port, "1883");
+        t.allowCrLf = box;
         EXPECT_EQ(loadTopicFile(file, t).status, LoadStatus::Missing);
-        EXPECT_TRUE(t.ACG_Pub.rowIsEmpty(5));
-        EXPECT_TRUE(t.ACG_Sub.rowIsEmpty(1));
-        EXPECT_EQ(t.CB_Allow_CR_LF, box);
-        EXPECT_EQ(t.ACG_Pub.at(5, 0), "5");
+        EXPECT_TRUE(rowIsEmpty(t.publish, 5));
+        EXPECT_TRUE(rowIsEmpty(t.subscribe, 1));
+        EXPECT_EQ(t.allowCrLf, box);
+        EXPECT_EQ(t.publish.at(5, 0), "5");
 
         saveTopicFile(file, t, false);
         EXPECT_EQ(readFile(file), topicFile("", "", box ? "Y" : "N"));
@@ -251,13 +258,13 @@ TEST(TopicFileLoad, MissingFileEmptiesTablesAndKeepsTheCheckBox) {
 
 TEST(TopicFileLoad, MultiLineTemplatesSurviveSaveAndLoad) {
     TopicTables t;
-    t.ACG_Pub.set(1, attr::Topic, "multi");
-    t.ACG_Pub.set(1, attr::Template, "{\r\n  \"value\": $VALUE$,\r\n\t\"time\": \"$TIME$\"\r\n}");
-    t.ACG_Sub.set(1, attr::Topic, "in");
-    t.ACG_Sub.set(1, attr::Template, "line one\nline two\rend");
+    t.publish.set(1, attr::Topic, "multi");
+    t.publish.set(1, attr::Template, "{\r\n  \"value\": $VALUE$,\r\n\t\"time\": \"$TIME$\"\r\n}");
+    t.subscribe.set(1, attr::Topic, "in");
+    t.subscribe.set(1, attr::Template, "line one\nline two\rend");
 
     TempDir dir;
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     saveTopicFile(file, t, false);
     const std::string bytes = readFile(file);
     EXPECT_NE(bytes.find("{&#13;&#10;  &quot;value&quot;: $VALUE$,&#13;&#10;"), std::string::npos) << bytes;
@@ -265,24 +272,24 @@ TEST(TopicFileLoad, MultiLineTemplatesSurviveSaveAndLoad) {
 
     TopicTables back;
     ASSERT_EQ(loadTopicFile(file, back).status, LoadStatus::Loaded);
-    EXPECT_EQ(back.ACG_Pub.at(1, attr::Template), t.ACG_Pub.at(1, attr::Template));
-    EXPECT_EQ(back.ACG_Sub.at(1, attr::Template), t.ACG_Sub.at(1, attr::Template));
+    EXPECT_EQ(back.publish.at(1, attr::Template), t.publish.at(1, attr::Template));
+    EXPECT_EQ(back.subscribe.at(1, attr::Template), t.subscribe.at(1, attr::Template));
 }
 
 TEST(TopicFileLoad, CarriedFieldsSurviveAndMoveWithTheirRow) {
     TempDir dir;
     Loaded l = loadText(dir, topicFile(fullPubRow(1), fullSubRow(1) + fullSubRow(2)));
     ASSERT_EQ(l.load.status, LoadStatus::Loaded);
-    grid::Grid_Insert_Row(l.tables.ACG_Sub, 1, false);
-    grid::Grid_Insert_Row(l.tables.ACG_Sub, 1, false);
-    grid::Grid_Delete_Row(l.tables.ACG_Sub, 1);
-    l.tables.ACG_Sub.set(1, attr::Topic, "new");
-    l.tables.ACG_Sub.set(1, attr::FormatHex, "Y");
-    grid::Grid_Delete_Row(l.tables.ACG_Pub, 1);
-    grid::Grid_Insert_Row(l.tables.ACG_Pub, 1, false);
-    l.tables.ACG_Pub.set(1, attr::Topic, "fresh");
+    grid::Grid_Insert_Row(l.tables.subscribe, 1, false);
+    grid::Grid_Insert_Row(l.tables.subscribe, 1, false);
+    grid::Grid_Delete_Row(l.tables.subscribe, 1);
+    l.tables.subscribe.set(1, attr::Topic, "new");
+    l.tables.subscribe.set(1, attr::FormatHex, "Y");
+    grid::Grid_Delete_Row(l.tables.publish, 1);
+    grid::Grid_Insert_Row(l.tables.publish, 1, false);
+    l.tables.publish.set(1, attr::Topic, "fresh");
 
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     saveTopicFile(file, l.tables, false);
     EXPECT_EQ(readFile(file),
               topicFile("<row Topic=\"fresh\" Retained=\"\" QoS=\"\" DataType=\"\" Dimension=\"\" Position=\"\" "
@@ -343,13 +350,13 @@ TEST(TopicFileLoad, ErrorsNameTheFileTheRowAndWhatIsMissing) {
         TempDir dir;
         Loaded l = loadText(dir, c.text);
         EXPECT_EQ(l.load.status, LoadStatus::Incomplete);
-        EXPECT_NE(l.load.message.find((dir / app::kTopicFileName).string()), std::string::npos) << l.load.message;
+        EXPECT_NE(l.load.message.find((dir / kTopicFileName).string()), std::string::npos) << l.load.message;
         for (const std::string& part : c.errorParts)
             EXPECT_NE(l.load.message.find(part), std::string::npos) << l.load.message;
         EXPECT_EQ(l.load.rowsLoaded[0], c.pubRows);
         EXPECT_EQ(l.load.rowsLoaded[1], c.subRows);
-        EXPECT_EQ(topicCount(l.tables.ACG_Pub), c.pubRows) << "the rows before the error stay";
-        EXPECT_EQ(topicCount(l.tables.ACG_Sub), c.subRows);
+        EXPECT_EQ(topicCount(l.tables.publish), c.pubRows) << "the rows before the error stay";
+        EXPECT_EQ(topicCount(l.tables.subscribe), c.subRows);
     }
 }
 
@@ -357,12 +364,12 @@ TEST(TopicFileLoad, RowErrorStillTakesTheFilesOption) {
     TempDir dir;
     Loaded l = loadText(dir, topicFile("<row Topic=\"t\"/>", "", "Y"));
     EXPECT_EQ(l.load.status, LoadStatus::Incomplete);
-    EXPECT_TRUE(l.tables.CB_Allow_CR_LF);
+    EXPECT_TRUE(l.tables.allowCrLf);
 }
 
 TEST(TopicFileSave, KeepsTheOriginalAsBakOnlyWhenAskedAndOnlyWhenItExists) {
     TempDir dir;
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     const std::string original = topicFile("<row Topic=\"a\" Retained=\"\" QoS=\"0\" Mnemonic=\"\"/><row Topic=\"b\"/>"
                                            "<row Topic=\"lost?\" Retained=\"\" QoS=\"0\" Mnemonic=\"\"/>",
                                            "");
@@ -386,11 +393,11 @@ TEST(TopicFileSave, KeepsTheOriginalAsBakOnlyWhenAskedAndOnlyWhenItExists) {
 
 TEST(TopicFileSave, FailedBackupWritesNothing) {
     TempDir dir;
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     writeFile(file, "<broken");
     fs::create_directory(backupPath(file)); // a folder where the backup should go
     TopicTables t;
-    t.ACG_Pub.set(1, attr::Topic, "new");
+    t.publish.set(1, attr::Topic, "new");
     EXPECT_THROW(saveTopicFile(file, t, true), Error);
     EXPECT_EQ(readFile(file), "<broken");
 }
@@ -400,7 +407,7 @@ TEST(TopicFileLoad, ResultCarriesThePositionOfTheError) {
     TempDir dir;
     Loaded broken = loadText(dir, "<MQTT_Set_Topic>\n<MQTT_Publish>\n</MQTT_Set_Topic>");
     EXPECT_EQ(broken.load.status, LoadStatus::Incomplete);
-    EXPECT_EQ(broken.load.file, dir / app::kTopicFileName);
+    EXPECT_EQ(broken.load.file, dir / kTopicFileName);
     EXPECT_EQ(broken.load.line, 3);
     EXPECT_GT(broken.load.column, 0);
     EXPECT_NE(broken.load.message.find("line 3"), std::string::npos) << broken.load.message;

@@ -91,14 +91,45 @@ TEST(UpdaterLaunch, BesideTheConfiguratorElseOnThePath) {
 TEST(LaunchReport, FailuresAreNeverSilent) {
     const UpdaterLaunch launch{"/opt/t/Ethernet_Update", {}};
     EXPECT_EQ(launchReport(LaunchOutcome::Ended, launch), std::nullopt);
-    for (LaunchOutcome o : {LaunchOutcome::NotFound, LaunchOutcome::NotStarted, LaunchOutcome::StillRunning}) {
+    for (LaunchOutcome o : {LaunchOutcome::NotFound, LaunchOutcome::NotStarted}) {
         const std::optional<std::string> text = launchReport(o, launch, "Permission denied");
         ASSERT_TRUE(text);
-        EXPECT_NE(text->find("/opt/t/Ethernet_Update"), std::string::npos) << *text;
+        EXPECT_NE(text->find("\"/opt/t/Ethernet_Update\""), std::string::npos) << *text;
+        EXPECT_NE(text->find("he device has not been updated."), std::string::npos) << *text;
     }
     EXPECT_NE(launchReport(LaunchOutcome::NotStarted, launch, "Permission denied")->find("Permission denied"),
               std::string::npos);
-    EXPECT_NE(launchReport(LaunchOutcome::StillRunning, launch)->find("background"), std::string::npos);
+    EXPECT_EQ(*launchReport(LaunchOutcome::StillRunning, launch),
+              "The updater \"/opt/t/Ethernet_Update\" is still running after 150 s; this dialog shows its result when it "
+              "ends.");
+}
+
+TEST(UpdaterResultText, SaysWhatTheUpdaterSaid) {
+    const auto result = [](bool success, int exitCode, int signal, const char* message) {
+        UpdaterResult r;
+        r.success = success;
+        r.exitCode = exitCode;
+        r.signal = signal;
+        r.message = message;
+        return updaterResultText(r);
+    };
+    EXPECT_EQ(result(true, 0, 0, "update complete: 2 operations"), "Update done: update complete: 2 operations");
+    EXPECT_EQ(result(false, 1, 0, "the device at 127.0.0.1 does not answer"),
+              "Update failed: the device at 127.0.0.1 does not answer");
+    EXPECT_EQ(result(false, 3, 0, ""), "Update failed: the updater ended with exit code 3 and no message");
+    EXPECT_EQ(result(false, -1, 9, ""), "Update failed: the updater was ended by signal 9");
+    // The last message of a log: the last error line when it failed.
+    EXPECT_EQ(updaterResult(1 << 8, "operation 1\nupdate failed\nerror: no answer\n").message, "no answer");
+    EXPECT_EQ(updaterResult(0, "a\nupdate complete: 1 operation\nprogress window shown\n").message,
+              "update complete: 1 operation");
+    EXPECT_FALSE(updaterResult(1 << 8, "").success);
+    EXPECT_EQ(updaterResult(9, "x").signal, 9);
+}
+
+TEST(NormalisedAddress, LeadingZerosAreDropped) {
+    EXPECT_EQ(normalisedAddress({"192", "168", "002", "205"}), (AddressParts{"192", "168", "2", "205"}));
+    EXPECT_EQ(normalisedAddress({"000", "00", "0", "010"}), (AddressParts{"0", "0", "0", "10"}));
+    EXPECT_EQ(normalisedAddress({"", "1a", " 7", "9"}), (AddressParts{"", "1a", " 7", "9"}));
 }
 
 namespace {
@@ -158,6 +189,51 @@ TEST_F(BootDialogFlow, ShowTakesTheRememberedAddressWhenItSplits) {
         boot.show(state);
         EXPECT_EQ(boot.ip, (AddressParts{"10", "1", "1", "9"})) << text;
     }
+    // Leading zeros of a remembered address are dropped, not refused later.
+    lastIp = "192.168.002.205";
+    boot.show(state);
+    EXPECT_EQ(boot.ip, (AddressParts{"192", "168", "2", "205"}));
+}
+
+TEST_F(BootDialogFlow, MissingFirmwareImageIsSaidAndConfigurationChosen) {
+    boot.show(state); // the remembered option: firmware and configuration
+    boot.noteFirmware(paths.masterDir);
+    EXPECT_EQ(boot.option, kConfigurationOnly);
+    ASSERT_TRUE(boot.firmwareNote());
+    EXPECT_EQ(*boot.firmwareNote(), "No firmware image: Sim48260.sim is missing");
+    boot.ip = {"127", "0", "0", "1"};
+    EXPECT_EQ(boot.refusalBeforeTest(paths), std::nullopt);
+    boot.option = kFirmwareOnly; // chosen anyway
+    EXPECT_EQ(boot.refusalBeforeTest(paths),
+              "The firmware image \"" + (paths.masterDir / "Sim48260.sim").string() +
+                  "\" is missing: choose Configuration, or put the firmware image there");
+
+    tessivor::test::writeFile(paths.masterDir / "Sim48260.sim", "firmware");
+    boot.show(state);
+    boot.noteFirmware(paths.masterDir);
+    EXPECT_EQ(boot.option, kFirmwareAndConfiguration);
+    EXPECT_FALSE(boot.firmwareNote());
+    EXPECT_EQ(boot.refusalBeforeTest(paths), std::nullopt);
+}
+
+TEST_F(BootDialogFlow, AddressOfNoSingleDeviceIsRefusedBeforeAnythingIsSent) {
+    boot.option = kConfigurationOnly;
+    const struct {
+        AddressParts ip;
+        const char* text;
+    } cases[] = {
+        {{"0", "0", "0", "0"},
+         "0.0.0.0 is not the address of one device (this network): enter the converter's own address"},
+        {{"255", "255", "255", "255"}, "255.255.255.255 is not the address of one device (broadcast)"},
+        {{"224", "0", "0", "001"}, "224.0.0.1 is not the address of one device (multicast)"},
+        {{"250", "1", "1", "1"}, "250.1.1.1 is not the address of one device (reserved)"},
+    };
+    for (const auto& c : cases) {
+        boot.ip = c.ip;
+        const auto refusal = boot.refusalBeforeTest(paths);
+        ASSERT_TRUE(refusal);
+        EXPECT_EQ(refusal->find(c.text), 0u) << *refusal;
+    }
 }
 
 TEST_F(BootDialogFlow, SuccessStoresTheChoicesWritesTheJobAndNamesTheUpdater) {
@@ -187,7 +263,10 @@ TEST_F(BootDialogFlow, FailedTestChangesNothingAndSaysWhy) {
     };
     const Case cases[] = {
         {InstantProbe::Silent, {"127", "0", "0", "1"}, ScriptedDialogs::Kind::Warning, "Device Not Found!"},
-        {InstantProbe::Refuses, {"127", "0", "0", "1"}, ScriptedDialogs::Kind::Error, "Error!!! Check the Ip Address"},
+        {InstantProbe::Refuses,
+         {"127", "0", "0", "1"},
+         ScriptedDialogs::Kind::Error,
+         "No answer from 127.0.0.1 (No route)"},
         {InstantProbe::Answers,
          {"127", "0", "0", "256"},
          ScriptedDialogs::Kind::Error,

@@ -46,6 +46,7 @@ enum : int {
     kNotFound = 1,
     kBadAddress = 2,
     kCannotProbe = 3,
+    kNoRoute = 4,
     kTooSlow = 10,
     kWrongMethod = 11,
     kUnclearMessage = 12,
@@ -59,6 +60,7 @@ int codeOf(const Outcome& o) {
     case R::Reachable: return kReachable;
     case R::NotFound: return kNotFound;
     case R::BadAddress: return kBadAddress;
+    case R::NoRoute: return kNoRoute;
     default: return kCannotProbe;
     }
 }
@@ -142,7 +144,7 @@ TEST(EchoProbe, NoRouteIsAnErrorNotAHang) {
         }
     });
     SKIP_WITHOUT_NAMESPACE(code);
-    EXPECT_TRUE(code == kBadAddress || code == kCannotProbe) << code;
+    EXPECT_TRUE(code == kNoRoute || code == kCannotProbe) << code;
 }
 
 TEST(EchoProbe, SilentHostIsNotFoundAfterAboutFiveSeconds) {

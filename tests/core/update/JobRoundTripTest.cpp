@@ -54,7 +54,8 @@ TEST_P(JobRoundTrip, TheUpdaterReadsWhatTheDialogWrites) {
     written.bacnetType = c.bacnetType;
     written.masterDir = masterDir;
     written.projectDir = projectDir;
-    const fs::path jobFile = dir / "data" / kJobFileName;
+    // The job lies in the data folder, beside MASTER and PROJECTS.
+    const fs::path jobFile = dir / "Tessivor & Co" / kJobFileName;
     fs::create_directories(jobFile.parent_path());
     writeUpdateJob(written, jobFile);
 

@@ -118,14 +118,14 @@ TEST(ProbeTiming, AddressThatCannotBeUsedEndsAtOnce) {
 }
 
 TEST(ProbeTiming, FailedRequestStopsTheTest) {
-    // A request that cannot be sent: message 1037, unless the latest
-    // attempt had already gone unanswered (then 1036).
+    // A request that cannot be sent: "no answer from ADDRESS (why)", unless
+    // the latest attempt had already gone unanswered (then 1036).
     struct Case {
         int failAt;
         std::vector<std::optional<std::chrono::milliseconds>> delays;
         R result;
     };
-    const Case cases[] = {{0, {5ms}, R::BadAddress}, {1, {kNever}, R::NotFound}, {1, {5ms, kNever}, R::BadAddress}};
+    const Case cases[] = {{0, {5ms}, R::NoRoute}, {1, {kNever}, R::NotFound}, {1, {5ms, kNever}, R::NoRoute}};
     for (const Case& c : cases) {
         Clock::time_point now{};
         ScriptedProbe probe(now, c.delays);

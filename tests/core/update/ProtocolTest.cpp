@@ -20,7 +20,7 @@ TEST(UpdateProtocol, DatagramRoundTripAndLayout) {
     Datagram d{static_cast<std::uint8_t>(Command::Write), 0xBEEF, 0x01020304, bytes("abc")};
     const auto wire = encode(d);
     ASSERT_EQ(wire.size(), kHeaderSize + 3 + kCrcSize);
-    const std::vector<std::uint8_t> header = {'T', 'U', 1, 0x03, 0xEF, 0xBE, 0x04, 0x03, 0x02, 0x01, 3, 0};
+    const std::vector<std::uint8_t> header = {'T', 'U', 2, 0x03, 0xEF, 0xBE, 0x04, 0x03, 0x02, 0x01, 3, 0};
     EXPECT_EQ(std::vector<std::uint8_t>(wire.begin(), wire.begin() + 12), header);
     const auto back = decode(wire);
     ASSERT_TRUE(back);
@@ -35,9 +35,9 @@ TEST(UpdateProtocol, TheSessionStartOfTheProtocolDescription) {
     PayloadWriter hello;
     for (std::uint16_t c : kProtectionCodesIp) hello.u16(c);
     hello.u32(0x07800).u8(0);
-    const std::vector<std::uint8_t> expected = {0x54, 0x55, 0x01, 0x01, 0x34, 0x12, 0x01, 0x00, 0x00,
+    const std::vector<std::uint8_t> expected = {0x54, 0x55, 0x02, 0x01, 0x34, 0x12, 0x01, 0x00, 0x00,
                                                 0x00, 0x0B, 0x00, 0xA1, 0x04, 0xA2, 0x04, 0xA3, 0x04,
-                                                0x00, 0x78, 0x00, 0x00, 0x00, 0x46, 0x5D, 0x26, 0x07};
+                                                0x00, 0x78, 0x00, 0x00, 0x00, 0xA5, 0xDF, 0x38, 0x7C};
     EXPECT_EQ(encode({0x01, 0x1234, 1, hello.take()}), expected);
 }
 
@@ -55,10 +55,20 @@ TEST(UpdateProtocol, EveryDamagedDatagramIsRejected) {
     longer.push_back(0);
     EXPECT_FALSE(decode(longer));
     EXPECT_FALSE(decode({}));
-    // Another protocol version is not read.
+    // Another protocol version is not read, and the reader says which it was.
     auto other = wire;
-    other[2] = 2;
-    EXPECT_FALSE(decode(other));
+    other[2] = 1;
+    DatagramFault fault{};
+    std::uint8_t version = 0;
+    EXPECT_FALSE(decode(other, &fault, &version));
+    EXPECT_EQ(fault, DatagramFault::OtherVersion);
+    EXPECT_EQ(version, 1);
+    auto damaged = wire;
+    damaged[20] ^= 1;
+    EXPECT_FALSE(decode(damaged, &fault));
+    EXPECT_EQ(fault, DatagramFault::BadCrc);
+    EXPECT_FALSE(decode(std::span(wire).first(5), &fault));
+    EXPECT_EQ(fault, DatagramFault::TooShort);
 }
 
 TEST(UpdateProtocol, PayloadReaderStopsAtTheEnd) {

@@ -330,8 +330,14 @@ private slots:
         s.Project_Name = "Plant";
         app::saveSettings(s, dir / "Tessivor.xml");
         const fs::path bin = dir / "PROJECTS" / "Plant" / "bin";
-        test::writeFile(dir / "PROJECTS" / "Plant" / "ParGen.xml",
-                        "<Par_Gen><BACnet_Master_Type>1</BACnet_Master_Type></Par_Gen>");
+        // The demo project as a BACnet MS/TP one (its access rules name
+        // BACnet/IP devices: left out).
+        fs::copy(fs::path(TESSIVOR_EXAMPLES) / "demo", dir / "PROJECTS" / "Plant", fs::copy_options::recursive);
+        fs::remove(dir / "PROJECTS" / "Plant" / "BACnet_Master_Access.xml");
+        std::string parGen = test::readFile(dir / "PROJECTS" / "Plant" / "ParGen.xml");
+        const std::string type = "<BACnet_Master_Type>0<";
+        parGen.replace(parGen.find(type), type.size(), "<BACnet_Master_Type>1<");
+        test::writeFile(dir / "PROJECTS" / "Plant" / "ParGen.xml", parGen);
         MessageRecorder boxes;
         auto w = createWindows(dir.path());
         {
@@ -346,7 +352,8 @@ private slots:
         QCOMPARE(w->boot->Form_Type, 1);
 
         // A project file that is not well-formed stops the update with an
-        // error box: no bank file is touched and the update dialog stays shut.
+        // error box (its check fails before anything is built): no bank file
+        // is touched and the update dialog stays shut.
         fs::remove_all(bin);
         test::writeFile(dir / "PROJECTS" / "Plant" / "MQTT_Set_Topic.xml", "<MQTT_Set_Topic><MQTT_Publish>");
         test::OnModal anyWindow([](QWidget* m) { static_cast<QDialog*>(m)->reject(); });

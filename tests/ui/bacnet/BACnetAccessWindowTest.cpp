@@ -197,7 +197,9 @@ private slots:
                         "Property=\"Present Value (85)\" NumByte=\"4\" Enable_Destination=\"N\" PollTime=\"1000\" "
                         "MaxError=\"0\" Position=\"0\" StartBit=\"0\" Mnemonic=\"a\"/>"
                         "<row Enable=\"Y\" IP_Address_Slave_ID=\"10.0.0.1\" Object_Type=\"\" Mnemonic=\"no type\"/>"
-                        "<row Enable=\"Y\" IP_Address_Slave_ID=\"\" Object_Type=\"Analog Input\" Mnemonic=\"after\"/>"
+                        "<row Enable=\"Y\" IP_Address_Slave_ID=\"\" Object_Type=\"Analog Input\" Instance=\"2\" "
+                        "Property=\"Present Value (85)\" NumByte=\"4\" Enable_Destination=\"N\" PollTime=\"1000\" "
+                        "MaxError=\"0\" Position=\"4\" StartBit=\"0\" Mnemonic=\"after\"/>"
                         "</BACnet_Read><BACnet_Write/></BACnet_Master_Access>");
         MessageRecorder boxes;
         e.open();
@@ -205,13 +207,28 @@ private slots:
         QVERIFY(e.window.ACG1->isColumnHidden(2));
         QVERIFY(e.window.ACG2->isColumnHidden(2));
         QCOMPARE(e.read().at(3, rc::Mnemonic), std::string("after"));
+        // The row without Object Type would end the table and lose the
+        // rule after it: OK refuses and selects it.
+        const std::string before = test::readFile(e.file());
         e.window.Btn_OK->click();
-        QVERIFY(boxes.boxes.empty());
+        QCOMPARE(int(boxes.boxes.size()), 1);
+        QCOMPARE(boxes.boxes[0].text, QString("Error row 2!! [BACnet Read] Object Type is empty in this row. A table "
+                                              "ends at its first row without Object Type, so saving now would lose "
+                                              "the filled rows below it: 1."));
+        QVERIFY(e.window.isVisible());
+        QCOMPARE(e.window.ACG1->currentGridRow(), 2);
+        QCOMPARE(e.window.ACG1->currentColumn(), int(rc::ObjectType));
+        QCOMPARE(test::readFile(e.file()), before);
+        // Deleted, the row no longer cuts the table.
+        boxes.answerWith(BoxAnswer::Yes);
+        e.window.Btn_DelRow->click();
+        e.window.Btn_OK->click();
+        QCOMPARE(int(boxes.boxes.size()), 2);
         QCOMPARE(e.window.result(), int(QDialog::Accepted));
         const std::string saved = test::readFile(e.file());
         QVERIFY(saved.find("Mnemonic=\"a\"") != std::string::npos);
         QVERIFY(saved.find("no type") == std::string::npos);
-        QVERIFY(saved.find("after") == std::string::npos);
+        QVERIFY(saved.find("after") != std::string::npos);
 
         // The next opening follows a type changed meanwhile.
         e.setMasterType("0");
@@ -447,7 +464,22 @@ private slots:
         QTest::keyClick(w.ACG->viewport(), Qt::Key_Space);
         QVERIFY(w.list().entries()[1].readMark);
         QVERIFY(boxes.boxes.empty());
-        w.reject();
+        // Marks as the file gave them: Escape closes without a question.
+        QTest::keyClick(w.E_ID_IP, Qt::Key_Escape);
+        QVERIFY(!w.isVisible());
+        QVERIFY(boxes.boxes.empty());
+        // A mark changed: Escape asks; No keeps the window and the mark.
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.Btn_Unselect_All->click();
+        boxes.answerWith(BoxAnswer::No);
+        QTest::keyClick(w.E_ID_IP, Qt::Key_Escape);
+        QCOMPARE(int(boxes.boxes.size()), 1);
+        QCOMPARE(boxes.boxes[0].text, QString("Discard your changes?"));
+        QVERIFY(w.isVisible());
+        QVERIFY(!w.list().entries()[0].importMark);
+        w.closeDiscarding(); // Cancel asks nothing
+        QCOMPARE(int(boxes.boxes.size()), 1);
     }
 
     void importWindowCasesThroughTheWidgets() {

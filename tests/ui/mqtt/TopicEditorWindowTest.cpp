@@ -31,7 +31,7 @@ namespace a = mqtt::attr;
 namespace {
 
 void fillPublish(mqtt::TopicTables& t, int row, const std::string& topic) {
-    grid::TextGrid& g = t.ACG_Pub;
+    grid::TextGrid& g = t.publish;
     g.set(row, a::Topic, topic);
     g.set(row, a::Retained, "N");
     g.set(row, a::QoS, "1");
@@ -50,7 +50,7 @@ void fillPublish(mqtt::TopicTables& t, int row, const std::string& topic) {
 }
 
 void fillSubscribe(mqtt::TopicTables& t, int row, const std::string& topic) {
-    grid::TextGrid& g = t.ACG_Sub;
+    grid::TextGrid& g = t.subscribe;
     g.set(row, a::Topic, topic);
     g.set(row, a::Retained, "");
     g.set(row, a::QoS, "0");
@@ -79,8 +79,8 @@ struct Editor {
     }
     fs::path file() const { return ctx.project.File_MQTT_Set_Topic; }
     void write(const mqtt::TopicTables& t) { test::writeFile(file(), mqtt::topicFileXml(t)); }
-    const grid::TextGrid& pub() { return window.editor().tables.ACG_Pub; }
-    const grid::TextGrid& sub() { return window.editor().tables.ACG_Sub; }
+    const grid::TextGrid& pub() { return window.editor().tables.publish; }
+    const grid::TextGrid& sub() { return window.editor().tables.subscribe; }
     void open() {
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -91,13 +91,19 @@ struct Editor {
     }
 };
 
+// Types `text` as the keyboard would: each key to the widget that has the
+// focus at that moment.
+void typeIntoFocus(const std::string& text) {
+    for (char c : text) QTest::keyClick(static_cast<QWidget*>(nullptr), c);
+}
+
 mqtt::TopicTables threeTopics() {
     mqtt::TopicTables t;
     fillPublish(t, 1, "plant/a");
     fillPublish(t, 2, "plant/b");
     fillPublish(t, 3, "plant/c");
     fillSubscribe(t, 1, "cmd/a");
-    t.CB_Allow_CR_LF = true;
+    t.allowCrLf = true;
     return t;
 }
 
@@ -231,7 +237,7 @@ private slots:
     void templateDoubleClickRoundTripWithTwoLines() {
         Editor e;
         mqtt::TopicTables t = threeTopics();
-        t.ACG_Pub.set(2, a::Template, "$VALUE$");
+        t.publish.set(2, a::Template, "$VALUE$");
         e.write(t);
         e.open();
         GridTableView* pub = e.window.ACG_Pub;
@@ -264,7 +270,7 @@ private slots:
     void templateCancelLeavesTheCell() {
         Editor e;
         mqtt::TopicTables t = threeTopics();
-        t.ACG_Sub.set(1, a::Template, "line 1\nline 2");
+        t.subscribe.set(1, a::Template, "line 1\nline 2");
         e.write(t);
         e.open();
         OnModal cancel([](QWidget* modal) {
@@ -353,7 +359,8 @@ private slots:
             fillPublish(t, r, "plant/pub/" + std::to_string(r));
             fillSubscribe(t, r, "plant/sub/" + std::to_string(r));
         }
-        t.ACG_Pub.set(7, a::Template, "{\r\n  \"v\": $VALUE$\r\n}");
+        t.publish.set(7, a::Template, "{\r\n  \"v\": $VALUE$\r\n}");
+        t.allowCrLf = true; // the image keeps the template's line breaks
         e.write(t);
         const std::string before = test::readFile(e.file());
         e.open();
@@ -409,6 +416,140 @@ private slots:
         QVERIFY(e.window.isVisible());
         QVERIFY(fs::is_directory(e.file()));
         QCOMPARE(e.pub().at(1, a::Topic), std::string("t")); // the edits are still there
+    }
+
+    // Insert Row at row 5 of a table of 1023 topics, then OK: the save
+    // would keep 4 of them. OK refuses with the row selected and the file
+    // untouched; Yes removes the empty row and saves every topic.
+    void aRowThatWouldCutTheTableIsRefusedAndClosedOnYes() {
+        Editor e;
+        mqtt::TopicTables t;
+        for (int r = 1; r <= 1023; ++r) fillPublish(t, r, "plant/pub/" + std::to_string(r));
+        fillSubscribe(t, 1, "cmd/a");
+        e.write(t);
+        const std::string before = test::readFile(e.file());
+        e.open();
+        e.window.ACG_Pub->selectGridCell(5, e.col(TopicTable::Publish, a::Mnemonic));
+        e.window.Btn_Insert_Row->click();
+        QCOMPARE(e.pub().at(6, a::Topic), std::string("plant/pub/5"));
+        e.window.ACG_Pub->selectGridCell(1, 1);
+
+        MessageRecorder boxes(BoxAnswer::No);
+        int selectedWhenAsked = 0;
+        MessageService::setHandler([&](const BoxRequest& r) {
+            boxes.boxes.push_back(r);
+            selectedWhenAsked = e.window.ACG_Pub->currentGridRow();
+            return BoxAnswer::No;
+        });
+        e.window.Btn_OK->click();
+        QVERIFY(e.window.isVisible());
+        QCOMPARE(int(boxes.boxes.size()), 1);
+        QCOMPARE(boxes.boxes[0].buttons, BoxButtons::YesNo);
+        QCOMPARE(boxes.boxes[0].text,
+                 QString("Error row 5!! [MQTT Publish] Topic is empty in this row. A table ends at its first row "
+                         "without Topic, so saving now would lose the filled rows below it: 1019.\n\nRemove the "
+                         "empty rows? The rows below them move up; nothing else changes."));
+        QCOMPARE(selectedWhenAsked, 5); // the row is shown before the question
+        QCOMPARE(e.window.ACG_Pub->currentColumn(), e.col(TopicTable::Publish, a::Topic));
+        QCOMPARE(test::readFile(e.file()), before);
+        QCOMPARE(e.pub().at(6, a::Topic), std::string("plant/pub/5"));
+
+        MessageService::clearHandler();
+        MessageRecorder yes(BoxAnswer::Yes);
+        e.window.Btn_OK->click();
+        QCOMPARE(int(yes.boxes.size()), 1);
+        QVERIFY(!e.window.isVisible());
+        QCOMPARE(e.window.result(), int(QDialog::Accepted));
+        QCOMPARE(test::readFile(e.file()), before); // every topic, in its order
+    }
+
+    void insertRowOnAFullTableIsRefusedAndNothingMoves() {
+        Editor e;
+        mqtt::TopicTables t;
+        for (int r = 1; r <= 1024; ++r) fillPublish(t, r, "plant/pub/" + std::to_string(r));
+        e.write(t);
+        e.open();
+        const std::vector<std::string> full = e.pub().cells();
+        MessageRecorder boxes;
+        e.window.ACG_Pub->selectGridCell(3, 1);
+        e.window.Btn_Insert_Row->click();
+        QCOMPARE(int(boxes.boxes.size()), 1);
+        QCOMPARE(boxes.boxes[0].kind, BoxKind::Error);
+        QCOMPARE(boxes.boxes[0].text, QString("The table is full: its last row is in use, and Insert Row would push "
+                                              "it out. Delete a row first."));
+        QVERIFY(e.pub().cells() == full);
+        QCOMPARE(e.cell(TopicTable::Publish, 1024, a::Topic).data().toString(), QString("plant/pub/1024"));
+    }
+
+    // Escape leaves the cell's editor, then asks before the window goes; a
+    // window without changes closes without a question.
+    void escapeTwiceOnChangedTablesAsksAndNoKeepsTheEdits() {
+        Editor e;
+        e.write(threeTopics());
+        const std::string before = test::readFile(e.file());
+        MessageRecorder boxes(BoxAnswer::No);
+        e.open();
+        QApplication::setActiveWindow(&e.window);
+        QVERIFY(QTest::qWaitForWindowActive(&e.window));
+        GridTableView* pub = e.window.ACG_Pub;
+        pub->selectGridCell(1, e.col(TopicTable::Publish, a::Mnemonic));
+        typeIntoFocus("boiler");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // the cell takes it a moment later
+        QTRY_COMPARE(QString::fromStdString(e.pub().at(1, a::Mnemonic)), QString("boiler"));
+        pub->selectGridCell(2, e.col(TopicTable::Publish, a::Mnemonic));
+        typeIntoFocus("half typed");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // leaves the cell
+        QVERIFY(boxes.boxes.empty());
+        QVERIFY(e.window.isVisible());
+        QCOMPARE(e.pub().at(2, a::Mnemonic), std::string("value 2"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // the window
+        QCOMPARE(int(boxes.boxes.size()), 1);
+        QCOMPARE(boxes.boxes[0].kind, BoxKind::Confirmation);
+        QCOMPARE(boxes.boxes[0].text, QString("Discard your changes?"));
+        QVERIFY(e.window.isVisible());
+        QCOMPARE(e.pub().at(1, a::Mnemonic), std::string("boiler"));
+
+        // The close box asks the same; Yes discards.
+        boxes.answerWith(BoxAnswer::Yes);
+        e.window.close();
+        QCOMPARE(int(boxes.boxes.size()), 2);
+        QVERIFY(!e.window.isVisible());
+        QCOMPARE(e.window.result(), int(QDialog::Rejected));
+        QCOMPARE(test::readFile(e.file()), before);
+
+        // Unchanged (an edit undone counts as none): no question.
+        boxes.boxes.clear();
+        e.open();
+        QApplication::setActiveWindow(&e.window);
+        QVERIFY(QTest::qWaitForWindowActive(&e.window));
+        e.window.model(TopicTable::Publish)->setData(e.cell(TopicTable::Publish, 2, a::Mnemonic), QString("x"));
+        e.window.model(TopicTable::Publish)->setData(e.cell(TopicTable::Publish, 2, a::Mnemonic), QString("value 2"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(boxes.boxes.empty());
+        QVERIFY(!e.window.isVisible());
+    }
+
+    // Typing right after a click, in the real window.
+    void keysTypedAfterAClickReachTheCell_data() {
+        QTest::addColumn<int>("delay");
+        for (int ms : {0, 10, 50, 150, 300}) QTest::newRow(qPrintable(QString("%1 ms").arg(ms))) << ms;
+    }
+    void keysTypedAfterAClickReachTheCell() {
+        QFETCH(int, delay);
+        Editor e;
+        e.write(threeTopics());
+        e.open();
+        QApplication::setActiveWindow(&e.window);
+        QVERIFY(QTest::qWaitForWindowActive(&e.window));
+        GridTableView* pub = e.window.ACG_Pub;
+        const QModelIndex topic = e.cell(TopicTable::Publish, 2, a::Topic);
+        pub->selectGridCell(2, topic.column()); // already selected: the click selects it again
+        QTest::mouseClick(pub->viewport(), Qt::LeftButton, {}, pub->visualRect(topic).center());
+        if (delay > 0) QTest::qWait(delay);
+        typeIntoFocus("site/ahu3/setpoint");
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+        QTRY_COMPARE(QString::fromStdString(e.pub().at(2, a::Topic)), QString("site/ahu3/setpoint"));
+        e.window.closeDiscarding();
     }
 
     void setLangRefreshesEveryText() {
@@ -513,7 +654,15 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Btn_OK));
         QTest::keyClick(w.Btn_OK, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Btn_Cancel));
-        w.reject();
+        // The text was changed: Escape asks before it is thrown away.
+        MessageRecorder boxes(BoxAnswer::No);
+        QTest::keyClick(w.Btn_Cancel, Qt::Key_Escape);
+        QCOMPARE(int(boxes.boxes.size()), 1);
+        QCOMPARE(boxes.boxes[0].text, QString("Discard your changes?"));
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.templateText(), std::string("$VALUE$$DESC$"));
+        w.closeDiscarding();
+        QCOMPARE(int(boxes.boxes.size()), 1);
     }
 
     void mainWindowOpensTheEditorOnFirstUseAndKeepsIt() {

@@ -426,6 +426,54 @@ private slots:
         QCOMPARE(f.edit("E_TLS_CA_Cert")->text(), QString());
     }
 
+    // A certificate chosen with "..." and then Cancel: the copy is taken
+    // out of the project again; a file that was there before keeps its
+    // former content.
+    void cancelTakesTheCopiedCertificateOutAgain() {
+        Fixture f;
+        f.writeValues([](params::ParGenValues& v) {
+            v.setChecked("CB_TLS_Enable", true);
+            v.setChecked("CB_TLS_En_Server_Auth", true);
+            v.setChecked("CB_TLS_En_Client_Auth", true);
+        });
+        const fs::path certificates = f.ctx.project.Project_Dir / "Certificates";
+        writeFile(f.dir / "Downloads" / "client.key", "NEW KEY");
+        writeFile(f.dir / "Downloads" / "ca.pem", "CA");
+        writeFile(certificates / "client.key", "OLD KEY");
+        MessageRecorder boxes(BoxAnswer::Yes); // overwrite
+        TFParGen& w = f.open();
+        for (const auto& [button, file] :
+             {std::pair{"Btn_TLS_Client_Cert_Key", "client.key"}, std::pair{"Btn_TLS_CA_Cert", "ca.pem"}}) {
+            test::OnModal pick([&, file = file](QWidget* m) { pickFile(m, f.dir / "Downloads" / file); });
+            QTest::mouseClick(qobject_cast<QPushButton*>(w.control(button)), Qt::LeftButton);
+            QCOMPARE(pick.count, 1);
+        }
+        QCOMPARE(readFile(certificates / "client.key"), std::string("NEW KEY"));
+        QVERIFY(fs::exists(certificates / "ca.pem"));
+        QTest::mouseClick(w.Btn_Cancel, Qt::LeftButton);
+        QVERIFY(!w.isVisible());
+        QVERIFY(!fs::exists(certificates / "ca.pem"));
+        QCOMPARE(readFile(certificates / "client.key"), std::string("OLD KEY"));
+
+        // Escape asks first; No keeps the copy, Yes takes it out.
+        f.open();
+        {
+            test::OnModal pick([&](QWidget* m) { pickFile(m, f.dir / "Downloads" / "ca.pem"); });
+            QTest::mouseClick(qobject_cast<QPushButton*>(w.control("Btn_TLS_CA_Cert")), Qt::LeftButton);
+        }
+        boxes.boxes.clear();
+        boxes.answerWith(BoxAnswer::No);
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QCOMPARE(int(boxes.boxes.size()), 1);
+        QCOMPARE(boxes.boxes[0].text, QString("Discard your changes?"));
+        QVERIFY(w.isVisible());
+        QVERIFY(fs::exists(certificates / "ca.pem"));
+        boxes.answerWith(BoxAnswer::Yes);
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QVERIFY(!w.isVisible());
+        QVERIFY(!fs::exists(certificates / "ca.pem"));
+    }
+
     void cancelAndCloseBoxWriteNothing() {
         Fixture f;
         f.writeValues([](params::ParGenValues&) {});
@@ -443,8 +491,25 @@ private slots:
         f.open();
         QCOMPARE(f.edit("E_MQTT_Server")->text(), QString());
         QVERIFY(!f.check("CB_TLS_Enable")->isChecked());
+        // The close box asks first: No keeps the window and the edit, Yes
+        // discards it.
         f.edit("E_MQTT_Server")->setText("x");
+        boxes.answerWith(BoxAnswer::No);
         w.close();
+        QVERIFY(w.isVisible());
+        QCOMPARE(int(boxes.boxes.size()), 1);
+        QCOMPARE(boxes.boxes[0].text, QString("Discard your changes?"));
+        QCOMPARE(f.edit("E_MQTT_Server")->text(), QString("x"));
+        boxes.answerWith(BoxAnswer::Yes);
+        w.close();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(int(boxes.boxes.size()), 2);
+        boxes.boxes.clear();
+        // Unchanged, it closes without a question.
+        f.open();
+        w.close();
+        QVERIFY(!w.isVisible());
+        QVERIFY(boxes.boxes.empty());
         QCOMPARE(readFile(f.file()), before);
         QCOMPARE(fs::last_write_time(f.file()), stamp);
         // A new project stays without ParGen.xml.
@@ -460,7 +525,7 @@ private slots:
         f.writeValues([](params::ParGenValues& v) { v.setText("E_Ethernet_IP4", "77"); });
         TFParGen& w = f.open(); // the project shown before
         QCOMPARE(f.edit("E_Ethernet_IP4")->text(), QString("77"));
-        w.reject();
+        w.closeDiscarding();
         const std::string broken = "<Par_Gen>\n<Ethernet_IP4>5</Ethernet_IP4>\n<NTP_Poll_Time>1</Poll>";
         writeFile(f.file(), broken);
         MessageRecorder boxes;
@@ -472,7 +537,7 @@ private slots:
         QVERIFY2(boxes.boxes[0].text.contains("line 3"), qPrintable(boxes.boxes[0].text));
         QVERIFY2(boxes.boxes[0].text.contains("column"), qPrintable(boxes.boxes[0].text));
         QCOMPARE(f.edit("E_Ethernet_IP4")->text(), QString("10"));
-        QCOMPARE(f.edit("E_NTP_Poll_Time")->text(), QString());
+        QCOMPARE(f.edit("E_NTP_Poll_Time")->text(), QString("1000"));
         QCOMPARE(readFile(f.file()), broken);
         QTest::mouseClick(w.Btn_Cancel, Qt::LeftButton);
         QCOMPARE(readFile(f.file()), broken);

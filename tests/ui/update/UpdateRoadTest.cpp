@@ -150,6 +150,9 @@ private slots:
             QVERIFY(at != std::string::npos);
             parGen.replace(at, from.size(), "<BACnet_Master_Type>1</BACnet_Master_Type>");
             test::writeFile(project / "ParGen.xml", parGen);
+            // The demo's access rules name BACnet/IP devices, which an MS/TP
+            // project's check refuses: this one has none.
+            fs::remove(project / "BACnet_Master_Access.xml");
         }
         const fs::path firmware = dir / "MASTER/Sim48260.sim";
         test::writeFile(firmware, randomBytes(64 * 1024, 48260));

@@ -1,0 +1,109 @@
+#pragma once
+#include "common/Frame.hpp"
+#include "common/Result.hpp"
+#include "grid/GridTableModel.hpp"
+#include "grid/GridTableView.hpp"
+#include "grid/TableEditor.hpp"
+
+#include <filesystem>
+#include <vector>
+
+class QPushButton;
+class QTabWidget;
+
+namespace tessivor::ui {
+
+// The shape every table editor shares (the topic editor, the BACnet access
+// editor): one page per table of the core editor (grid::TableEditor), each
+// a GridTableView over a GridTableModel; a button band with the editor's
+// own controls at the left and OK and Cancel at the right. The decisions
+// are the core editor's; this base binds them once for every table editor:
+//
+//   opening       FormShow at every showing: openEditor() (the window's
+//                 load), the tables shown afresh, the first page and cell,
+//                 a load error in a box;
+//   row buttons   Delete, Insert, Copy and Paste Row on the table shown, at
+//                 its selected row;
+//   OK            Btn_OKClick: the editor's OK flow (empty rows, checks,
+//                 save); a refused value is brought into view (its page,
+//                 row and cell) before its box; a kept original is told;
+//   Cancel, close Cancel discards at once; Escape and the close box ask
+//                 "Discard your changes?" when the editor was changed
+//                 (TFFrameDialog);
+//   size          the frame's place memory; the band's buttons shrink to
+//                 their texts when the window is narrow, and the window is
+//                 never narrower than the band.
+class TFTableEditor : public TFFrameDialog {
+    Q_OBJECT
+public:
+    enum class RowAction { Delete, Insert, Copy, Paste };
+
+    virtual grid::TableEditor& editor() = 0;
+    virtual const grid::TableEditor& editor() const = 0;
+
+    // The table of the page shown.
+    int currentTable() const;
+    void showTable(int t);
+    GridTableView* view(int t) const { return views_.at(static_cast<std::size_t>(t)); }
+    GridTableModel* model(int t) const { return models_.at(static_cast<std::size_t>(t)); }
+    QTabWidget* pages() const { return pages_; }
+
+    // OK: the editor's OK flow; a saved file closes the window.
+    void Btn_OKClick();
+    void rowAction(RowAction action);
+    // Brings a refused value into view: its page, and its cell selected.
+    void showRefused(const Refusal& refusal);
+
+    bool isModified() const override { return editor().isModified(); }
+    void setVisible(bool visible) override;
+
+    QPushButton* Btn_OK = nullptr;
+    QPushButton* Btn_Cancel = nullptr;
+
+protected:
+    explicit TFTableEditor(QWidget* parent = nullptr);
+
+    // The window's load at every opening (the editor's show()).
+    virtual LoadResult openEditor() = 0;
+    // The file OK writes.
+    virtual std::filesystem::path editorFile() const = 0;
+    // After the tables were shown afresh at an opening.
+    virtual void editorOpened() {}
+
+    // Building the window, in tab order: the pages, then the band's
+    // controls from the left, then OK and Cancel (made by the base).
+    QTabWidget* makePages(const char* objectName);
+    // A page for table `t` (tables are added in their order) with its grid.
+    GridTableView* addTable(const char* pageName, const char* gridName);
+    QPushButton* addRowButton(RowAction action, const char* objectName);
+    // A control of the band's left group; `preferredWidth` is its width
+    // when the window is wide enough (110 for a button).
+    QPushButton* addBandButton(const char* objectName);
+    void addBandControl(QWidget* control, int preferredWidth);
+    // Makes OK and Cancel, the last controls of the band.
+    void finishBand();
+    // Call after the band's texts changed: the band is laid out again and
+    // the window's least width follows it.
+    void bandTextsChanged();
+
+    // Every table shown afresh after the editor changed rows.
+    void refreshTables();
+    void commitPendingEdits() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FormShow();
+    void layoutBand();
+    int bandWidth(bool preferred) const;
+
+    struct BandControl {
+        QWidget* widget;
+        int preferredWidth;
+    };
+    QTabWidget* pages_ = nullptr;
+    std::vector<GridTableView*> views_;
+    std::vector<GridTableModel*> models_;
+    std::vector<BandControl> band_;
+};
+
+} // namespace tessivor::ui
