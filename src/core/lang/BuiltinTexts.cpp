@@ -1181,6 +1181,19 @@ static constexpr BuiltinRow kRows[] = {
     {6543, "Discard your changes?"},
     {6544, "The parameter file could not be read in full. Before it was replaced, the original was kept as "},
     {6545, "Cannot remove %1: %2"},
+
+    // editors: the list of every problem of the check
+    {7600, "Show all problems"},
+    {7601, "List every problem the check finds, errors and warnings; a line of the list selects its value"},
+    {7602, "All problems"},
+    {7603, "error: %1"},
+    {7604, "warning: %1"},
+    {7605, "The check finds no problems."},
+    {7606, "Errors: %1, warnings: %2"},
+    {7607, "Problems of the check"},
+    {7608, "Enter or a double-click on a line selects its value in the editor"},
+    {7609, "Close"},
+    {7610, "Close the list"},
 };
 
 std::span<const BuiltinRow> builtinRows() { return kRows; }
