@@ -20,7 +20,7 @@
 namespace tessivor::ui {
 
 namespace {
-constexpr int kListWidth = 560;
+constexpr int kListWidth = 640;
 constexpr int kListHeight = 240;
 constexpr int kGap = 8;
 } // namespace
@@ -78,6 +78,7 @@ TFProblemList::TFProblemList(QWidget* editor, Source source, ShowRefused showRef
     LB_Problems->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LB_Problems->setSelectionMode(QAbstractItemView::SingleSelection);
     LB_Problems->setUniformItemSizes(true);
+    LB_Problems->setIconSize(QSize(16, 16));
     LB_Problems->setWordWrap(false);
     LB_Problems->setTextElideMode(Qt::ElideNone);
     LB_Problems->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
