@@ -42,7 +42,7 @@ public:
         case Qt::ToolTipRole: return qs(line.text);
         case Qt::DecorationRole:
             return QApplication::style()->standardIcon(line.severity == Severity::Error ? QStyle::SP_MessageBoxCritical
-                                                                                       : QStyle::SP_MessageBoxWarning);
+                                                                                        : QStyle::SP_MessageBoxWarning);
         default: return {};
         }
     }
@@ -191,8 +191,8 @@ bool TFProblemList::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-TProblemsButton::TProblemsButton(QWidget* editor, TFProblemList::Source source,
-                                 TFProblemList::ShowRefused showRefused, QWidget* parent)
+TProblemsButton::TProblemsButton(QWidget* editor, TFProblemList::Source source, TFProblemList::ShowRefused showRefused,
+                                 QWidget* parent)
     : QPushButton(parent), editor_(editor), source_(std::move(source)), showRefused_(std::move(showRefused)) {
     setObjectName(QStringLiteral("Btn_Show_Problems"));
     setAutoDefault(false);

@@ -295,7 +295,8 @@ void TFParGen::Set_Lang() {
     Btn_Cancel->setText(msg(403));
     Btn_Cancel->setToolTip(msg(405));
     Btn_Show_Problems->Set_Lang();
-    Btn_Show_Problems->setGeometry(6, 6, std::max(110, Btn_Show_Problems->sizeHint().width()), 28);
+    // As wide as its text needs, never into OK.
+    Btn_Show_Problems->setGeometry(6, 6, std::clamp(Btn_Show_Problems->sizeHint().width(), 110, Btn_OK->x() - 12), 28);
     for (const params::PanelInfo& info : params::panelInfos())
         panel(info.panel)->setTitle(qs(params::panelTitle(info.panel)));
     if (certificateDialog_) certificateDialog_->setNameFilter(msg(6205));

@@ -361,9 +361,9 @@ private slots:
         Editor e;
         mqtt::TopicTables t = threeTopics();
         t.allowCrLf = false;
-        t.publish.set(1, a::QoS, "");                 // error, row 1
+        t.publish.set(1, a::QoS, "");                   // error, row 1
         t.publish.set(1, a::Template, "{\r\n$VALUE$}"); // warning, row 1 (found after the QoS)
-        t.publish.set(2, a::Position, "5000");        // error, row 2
+        t.publish.set(2, a::Position, "5000");          // error, row 2
         e.write(t);
         const std::string before = test::readFile(e.file());
         e.open();
@@ -709,10 +709,10 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             seen.push_back(QApplication::focusWidget());
         }
-        for (QWidget* w : std::initializer_list<QWidget*>{
-                 e.window.CB_Allow_CR_LF, e.window.Btn_Delete_Row, e.window.Btn_Insert_Row, e.window.Btn_Copy_Row,
-                 e.window.Btn_Paste_Row, e.window.Btn_Show_Problems, e.window.Btn_OK, e.window.Btn_Cancel,
-                 e.window.ACG_Pub})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{e.window.CB_Allow_CR_LF, e.window.Btn_Delete_Row, e.window.Btn_Insert_Row,
+                                             e.window.Btn_Copy_Row, e.window.Btn_Paste_Row, e.window.Btn_Show_Problems,
+                                             e.window.Btn_OK, e.window.Btn_Cancel, e.window.ACG_Pub})
             QVERIFY2(std::find(seen.begin(), seen.end(), w) != seen.end(), qPrintable(w->objectName()));
 
         // The grid's cells answer a screen reader with their text.

@@ -352,9 +352,9 @@ private slots:
     void showAllProblemsListsEveryValueAndFocusesItsBox() {
         Fixture f;
         f.writeValues([](params::ParGenValues& v) {
-            v.setText("E_Ethernet_IP2", "300"); // error
+            v.setText("E_Ethernet_IP2", "300");   // error
             v.setText("E_MQTT_Server_Port", "0"); // warning
-            v.setText("E_NTP_Poll_Time", "");    // error
+            v.setText("E_NTP_Poll_Time", "");     // error
         });
         const std::string before = readFile(f.file());
         MessageRecorder boxes;
