@@ -1228,6 +1228,19 @@ static constexpr BuiltinRow kRows[] = {
     {7540, "Byte %1: %2"},
     {7541, "input"},
     {7542, "output"},
+
+    // editors: the list of every problem of the check
+    {7600, "Show all problems"},
+    {7601, "List every problem the check finds, errors and warnings; a line of the list selects its value"},
+    {7602, "All problems"},
+    {7603, "error: %1"},
+    {7604, "warning: %1"},
+    {7605, "The check finds no problems."},
+    {7606, "Errors: %1, warnings: %2"},
+    {7607, "Problems of the check"},
+    {7608, "Enter or a double-click on a line selects its value in the editor"},
+    {7609, "Close"},
+    {7610, "Close the list"},
 };
 
 std::span<const BuiltinRow> builtinRows() { return kRows; }

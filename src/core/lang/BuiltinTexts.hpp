@@ -24,20 +24,10 @@ constexpr int Max_Lang_Index = 5100;
 //   6200 - 6599  texts the original table does not hold (dialog buttons,
 //                the About box, list items, file and build errors, ...)
 //   7500 - 7599  the data-area map (its window and findings)
+//   7600 - 7649  the editors' list of every problem of the check
 constexpr int kExtraRowsFirst = 6000;
 constexpr int kFixedTwinFirst = 6000;
-constexpr int kRowCount = 7600;
-// The ranges of rows above the original table that hold texts, each from
-// `first` up to, not including, `end`; the rows between them are spare.
-struct RowRange {
-    int first, end;
-};
-inline constexpr RowRange kExtraRowRanges[] = {{6000, 6600}, {7500, 7600}};
-constexpr bool isExtraRow(int row) {
-    for (const RowRange& r : kExtraRowRanges)
-        if (row >= r.first && row < r.end) return true;
-    return false;
-}
+constexpr int kRowCount = 7650;
 
 // Whether `row` is one of the fixed rows (5100 to 5299).
 constexpr bool isFixedRow(int row) { return row >= Max_Lang_Index && row < kSpecifiedRowCount; }
@@ -46,7 +36,7 @@ constexpr bool isFixedRow(int row) { return row >= Max_Lang_Index && row < kSpec
 constexpr int fixedRowTwin(int row) { return kFixedTwinFirst + (row - Max_Lang_Index); }
 // Whether a language file may replace `row`.
 constexpr bool isReplaceableRow(int row) {
-    return (row >= 0 && row < Max_Lang_Index) || isExtraRow(row);
+    return (row >= 0 && row < Max_Lang_Index) || (row >= kExtraRowsFirst && row < kRowCount);
 }
 
 // Rows a window uses whose built-in text is a single blank: unlike the spare

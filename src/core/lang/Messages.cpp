@@ -21,4 +21,32 @@ std::optional<Refusal> refuseOrConfirm(const Problems& problems, Dialogs& dialog
     return static_cast<const Refusal&>(warnings.front());
 }
 
+namespace {
+// A problem's text on one line: a value quoted in it may hold line breaks
+// or tabs.
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return text;
+}
+} // namespace
+
+std::vector<ProblemLine> problemLines(const Problems& problems) {
+    std::vector<ProblemLine> lines;
+    lines.reserve(problems.size());
+    for (const Severity severity : {Severity::Error, Severity::Warning})
+        for (const Problem& p : problems) {
+            if (p.severity != severity) continue;
+            const int row = p.isError() ? kMsgProblemLineError : kMsgProblemLineWarning;
+            lines.push_back({severity, oneLine(say(row, {p.text})), static_cast<const Refusal&>(p)});
+        }
+    return lines;
+}
+
+std::string problemSummary(const Problems& problems) {
+    if (problems.empty()) return Msg(kMsgNoProblems);
+    const std::size_t warnings = warningsOf(problems).size();
+    return say(kMsgProblemCount, {std::to_string(problems.size() - warnings), std::to_string(warnings)});
+}
+
 } // namespace tessivor::lang

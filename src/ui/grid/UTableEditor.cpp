@@ -3,6 +3,7 @@
 #include "image/DataAreaMap.hpp"
 
 #include "common/MessageService.hpp"
+#include "common/ProblemList.hpp"
 
 #include <QPushButton>
 #include <QResizeEvent>
@@ -76,6 +77,14 @@ QPushButton* TFTableEditor::addRowButton(RowAction action, const char* objectNam
 }
 
 void TFTableEditor::finishBand() {
+    Btn_Show_Problems = new TProblemsButton(
+        this,
+        [this] {
+            commitPendingEdits();
+            return editor().problems();
+        },
+        [this](const Refusal& refusal) { showRefused(refusal); }, buttonPanel());
+    addBandControl(Btn_Show_Problems, kButtonWidth);
     Btn_OK = addPanelButton("Btn_OK", 0);
     Btn_Cancel = addPanelButton("Btn_Cancel", 0);
     connect(Btn_OK, &QPushButton::clicked, this, [this] { guarded(this, [this] { Btn_OKClick(); }); });
@@ -93,6 +102,7 @@ int TFTableEditor::bandWidth(bool preferred) const {
 }
 
 void TFTableEditor::bandTextsChanged() {
+    if (Btn_Show_Problems) Btn_Show_Problems->Set_Lang();
     setLeastSize(QSize(bandWidth(false), kTitleHeight + kButtonPanelHeight + 120));
     layoutBand();
 }

@@ -13,6 +13,8 @@ class QTabWidget;
 
 namespace tessivor::ui {
 
+class TProblemsButton;
+
 // The shape every table editor shares (the topic editor, the BACnet access
 // editor): one page per table of the core editor (grid::TableEditor), each
 // a GridTableView over a GridTableModel; a button band with the editor's
@@ -27,6 +29,8 @@ namespace tessivor::ui {
 //   OK            Btn_OKClick: the editor's OK flow (empty rows, checks,
 //                 save); a refused value is brought into view (its page,
 //                 row and cell) before its box; a kept original is told;
+//   problems      "Show all problems" lists every problem of the check;
+//                 a line brings its value into view as OK does;
 //   Cancel, close Cancel discards at once; Escape and the close box ask
 //                 "Discard your changes?" when the editor was changed
 //                 (TFFrameDialog);
@@ -59,6 +63,7 @@ public:
 
     QPushButton* Btn_OK = nullptr;
     QPushButton* Btn_Cancel = nullptr;
+    TProblemsButton* Btn_Show_Problems = nullptr;
     // Data Areas: the map of both data areas, following this editor's rows.
     QPushButton* Btn_Data_Map = nullptr;
 
@@ -91,10 +96,12 @@ protected:
     // when the window is wide enough (110 for a button).
     QPushButton* addBandButton(const char* objectName);
     void addBandControl(QWidget* control, int preferredWidth);
-    // Makes OK and Cancel, the last controls of the band.
+    // Makes Show all problems, the last control of the band's left group,
+    // then OK and Cancel, the last controls of the band.
     void finishBand();
-    // Call after the band's texts changed: the band is laid out again and
-    // the window's least width follows it.
+    // Call after the band's texts changed: the base's own texts (Show all
+    // problems) are applied, the band is laid out again and the window's
+    // least width follows it.
     void bandTextsChanged();
 
     // Every table shown afresh after the editor changed rows.

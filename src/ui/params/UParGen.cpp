@@ -2,6 +2,7 @@
 
 #include "common/CollapsiblePanel.hpp"
 #include "common/MessageService.hpp"
+#include "common/ProblemList.hpp"
 #include "lang/StringTable.hpp"
 #include "mqtt/BrokerCheck.hpp"
 #include "mqtt/UBrokerCheck.hpp"
@@ -123,6 +124,10 @@ TFParGen::TFParGen(AppContext& ctx, QWidget* parent) : TFFrameDialog(parent), ct
     columnLayout_->addStretch(1);
     CPG->setWidget(column_);
 
+    // Show all problems at the left of the band, before OK in tab order.
+    Btn_Show_Problems = new TProblemsButton(
+        this, [this] { return editor_.problems(); }, [this](const Refusal& refusal) { showRefused(refusal); },
+        buttonPanel());
     Btn_OK = addPanelButton("Btn_OK", kClientWidth - 2 * 116);
     Btn_Cancel = addPanelButton("Btn_Cancel", kClientWidth - 116);
     Btn_OK->setDefault(false);
@@ -289,6 +294,9 @@ void TFParGen::Set_Lang() {
     Btn_OK->setToolTip(msg(404));
     Btn_Cancel->setText(msg(403));
     Btn_Cancel->setToolTip(msg(405));
+    Btn_Show_Problems->Set_Lang();
+    // As wide as its text needs, never into OK.
+    Btn_Show_Problems->setGeometry(6, 6, std::clamp(Btn_Show_Problems->sizeHint().width(), 110, Btn_OK->x() - 12), 28);
     for (const params::PanelInfo& info : params::panelInfos())
         panel(info.panel)->setTitle(qs(params::panelTitle(info.panel)));
     if (certificateDialog_) certificateDialog_->setNameFilter(msg(6205));
@@ -506,14 +514,16 @@ void TFParGen::placeButton(const std::string& name, std::optional<int> shownAt) 
 void TFParGen::Btn_OKClick() {
     guarded(this, [this] {
         // The refused box is brought into view before its message.
-        UiDialogs dialogs(this, [this](const Refusal& refusal) {
-            if (const auto refused = params::refusedControl(refusal)) reveal(*refused);
-        });
+        UiDialogs dialogs(this, [this](const Refusal& refusal) { showRefused(refusal); });
         const OkResult result = editor_.ok(ctx_.project.File_ParGen, dialogs);
         if (!result.saved) return;
         if (result.backup) MessageService::information(this, qs(editor_.backupKeptMessage(*result.backup)));
         accept();
     });
+}
+
+void TFParGen::showRefused(const Refusal& refusal) {
+    if (const auto refused = params::refusedControl(refusal)) reveal(*refused);
 }
 
 void TFParGen::reveal(const std::string& name) {

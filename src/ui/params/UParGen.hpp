@@ -21,6 +21,7 @@ namespace tessivor::ui {
 
 class TCollapsiblePanel;
 class TFBrokerCheck;
+class TProblemsButton;
 
 // "Set Communication": the communication parameters of the active project
 // in nine collapsible panels. The controls are generated from the parameter
@@ -50,6 +51,10 @@ public:
     // OK: checks, then saves and closes; a refusal shows its message and
     // brings the refused box into view.
     void Btn_OKClick();
+    // Brings the box of a refused value into view: its panel opened, the
+    // column scrolled to it, the box focused (OK's refusal, a line of the
+    // list of every problem).
+    void showRefused(const Refusal& refusal);
     // A "..." button of the TLS panel: picks a file and imports it into
     // the project's Certificates folder for the box `box`.
     void Btn_OnCertificate(const std::string& box);
@@ -70,6 +75,7 @@ public:
     QScrollArea* CPG = nullptr;
     QPushButton* Btn_OK = nullptr;
     QPushButton* Btn_Cancel = nullptr;
+    TProblemsButton* Btn_Show_Problems = nullptr;
 
     // The values differ from those loaded, or a certificate was copied.
     bool isModified() const override { return editor_.isModified(); }

@@ -138,7 +138,8 @@ private slots:
         TempDir dir;
         writeProject(dir.path());
         MessageRecorder boxes;
-        const QRect chosen(30, 40, 640, 420);
+        // Smaller than the starting size, wide enough for the button band.
+        const QRect chosen(30, 40, 800, 420);
         {
             auto w = createWindows(dir.path());
             TFBACnetAccess& access = w->bacnetEditor();
@@ -155,7 +156,7 @@ private slots:
         }
         const app::Settings saved = app::loadSettings(dir / "Tessivor.xml").settings;
         QCOMPARE(saved.windowPlaces.size(), std::size_t(1));
-        QCOMPARE(saved.windowPlaces.at("TFBACnetAccess"), (app::WindowPlace{30, 40, 640, 420}));
+        QCOMPARE(saved.windowPlaces.at("TFBACnetAccess"), (app::WindowPlace{30, 40, 800, 420}));
 
         {
             auto w = createWindows(dir.path());

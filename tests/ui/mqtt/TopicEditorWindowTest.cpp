@@ -1,6 +1,7 @@
 #include "app/UTessivoreFirmWare.hpp"
 #include "app/UWindows.hpp"
 #include "common/FileGuard.hpp"
+#include "common/ProblemList.hpp"
 #include "lang/StringTable.hpp"
 #include "mqtt/TopicFile.hpp"
 #include "mqtt/UMQTT_Set_Topic.hpp"
@@ -13,6 +14,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -352,6 +354,113 @@ private slots:
         QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
     }
 
+    // Show all problems: two errors and a warning give three lines, the
+    // errors first; a line selects its cell as OK's refusal does; the list
+    // follows the edits at its next opening and says when nothing is left.
+    void showAllProblemsListsEveryProblemAndSelectsItsCell() {
+        Editor e;
+        mqtt::TopicTables t = threeTopics();
+        t.allowCrLf = false;
+        t.publish.set(1, a::QoS, "");                   // error, row 1
+        t.publish.set(1, a::Template, "{\r\n$VALUE$}"); // warning, row 1 (found after the QoS)
+        t.publish.set(2, a::Position, "5000");          // error, row 2
+        e.write(t);
+        const std::string before = test::readFile(e.file());
+        e.open();
+        e.window.showTable(1);
+        MessageRecorder boxes;
+        QVERIFY(!e.window.Btn_Show_Problems->list()); // made on first use
+        QTest::mouseClick(e.window.Btn_Show_Problems, Qt::LeftButton);
+        TFProblemList* list = e.window.Btn_Show_Problems->list();
+        QVERIFY(list);
+        QVERIFY(list->isVisible());
+        QVERIFY(!list->isModal());
+        QCOMPARE(list->L_Summary->text(), QString("Errors: 2, warnings: 1"));
+        QAbstractItemModel* lines = list->LB_Problems->model();
+        QCOMPARE(lines->rowCount(), 3);
+        QCOMPARE(lines->index(0, 0).data().toString(),
+                 QString("error: Error row 1!! [MQTT Publish] QoS must be 0, 1 or 2"));
+        QVERIFY(lines->index(1, 0).data().toString().startsWith("error: Error row 2!! [MQTT Publish] Position"));
+        QVERIFY(lines->index(2, 0).data().toString().startsWith("warning: Warning row 1!! [MQTT Publish]"));
+        QVERIFY(boxes.boxes.empty());
+        QCOMPARE(test::readFile(e.file()), before); // listing saves nothing
+
+        // Enter on the second line: the publish page, row 2, Position.
+        list->LB_Problems->setCurrentIndex(lines->index(1, 0));
+        QTest::keyClick(list->LB_Problems, Qt::Key_Return);
+        QCOMPARE(int(e.window.shownTable()), 0);
+        QCOMPARE(e.window.ACG_Pub->currentGridRow(), 2);
+        QCOMPARE(e.window.ACG_Pub->currentColumn(), e.col(TopicTable::Publish, a::Position));
+        QCOMPARE(e.window.focusWidget(), static_cast<QWidget*>(e.window.ACG_Pub));
+        QVERIFY(list->isVisible()); // the list stays beside the editor
+        // A double-click on the third: row 1, Template.
+        const QRect third = list->LB_Problems->visualRect(lines->index(2, 0));
+        // As the window system delivers it: press, release, double-click, release.
+        QTest::mouseClick(list->LB_Problems->viewport(), Qt::LeftButton, {}, third.center());
+        QTest::mouseDClick(list->LB_Problems->viewport(), Qt::LeftButton, {}, third.center());
+        QTest::mouseRelease(list->LB_Problems->viewport(), Qt::LeftButton, {}, third.center());
+        QCOMPARE(e.window.ACG_Pub->currentGridRow(), 1);
+        QCOMPARE(e.window.ACG_Pub->currentColumn(), e.col(TopicTable::Publish, a::Template));
+
+        // Mended in the editor: the next opening lists what is left.
+        GridTableModel* m = e.window.model(TopicTable::Publish);
+        m->setData(e.cell(TopicTable::Publish, 1, a::QoS), QString("1"), Qt::EditRole);
+        m->setData(e.cell(TopicTable::Publish, 2, a::Position), QString("2"), Qt::EditRole);
+        e.window.Btn_Show_Problems->click();
+        QCOMPARE(e.window.Btn_Show_Problems->list(), list); // the same window
+        QCOMPARE(lines->rowCount(), 1);
+        QCOMPARE(list->L_Summary->text(), QString("Errors: 0, warnings: 1"));
+        // Escape closes the list, not the editor.
+        QTest::keyClick(list->LB_Problems, Qt::Key_Escape);
+        QVERIFY(!list->isVisible());
+        QVERIFY(e.window.isVisible());
+        QVERIFY(boxes.boxes.empty());
+
+        e.window.CB_Allow_CR_LF->click();
+        e.window.Btn_Show_Problems->click();
+        QCOMPARE(lines->rowCount(), 0);
+        QCOMPARE(list->L_Summary->text(), QString("The check finds no problems."));
+        // The list goes with its editor.
+        e.window.Btn_Cancel->click();
+        QVERIFY(!list->isVisible());
+        QCOMPARE(test::readFile(e.file()), before);
+    }
+
+    // The list's controls: named for a screen reader, reached by Tab, and
+    // Enter on a line never presses Close.
+    void problemListNamesAndKeyboardPath() {
+        Editor e;
+        mqtt::TopicTables t = threeTopics();
+        t.publish.set(3, a::QoS, "7");
+        e.write(t);
+        e.open();
+        e.window.Btn_Show_Problems->click();
+        TFProblemList* list = e.window.Btn_Show_Problems->list();
+        // The offscreen platform leaves the activation to the test.
+        QApplication::setActiveWindow(list);
+        QVERIFY(QTest::qWaitForWindowActive(list));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->LB_Problems));
+        QCOMPARE(QAccessible::queryAccessibleInterface(list->LB_Problems)->text(QAccessible::Name),
+                 QString("Problems of the check"));
+        QVERIFY(!list->LB_Problems->toolTip().isEmpty());
+        QCOMPARE(list->windowTitle(), QString("All problems"));
+        QTest::keyClick(list->LB_Problems, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->Btn_Close));
+        QTest::keyClick(list->Btn_Close, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->LB_Problems));
+        QTest::keyClick(list->LB_Problems, Qt::Key_Enter);
+        QVERIFY(list->isVisible());
+        QCOMPARE(e.window.ACG_Pub->currentGridRow(), 3);
+        QCOMPARE(e.window.ACG_Pub->currentColumn(), e.col(TopicTable::Publish, a::QoS));
+        // Close by its button, in the list's language.
+        lang::Strings().applyLanguageText("STR7600 = Tutti i problemi\nSTR7609 = Chiudi\n");
+        e.window.Set_Lang();
+        QCOMPARE(e.window.Btn_Show_Problems->text(), QString("Tutti i problemi"));
+        QCOMPARE(list->Btn_Close->text(), QString("Chiudi"));
+        list->Btn_Close->click();
+        QVERIFY(!list->isVisible());
+    }
+
     void fullFileLoadsAndSavesByteIdentically() {
         Editor e;
         mqtt::TopicTables t;
@@ -578,6 +687,8 @@ private slots:
             {e.window.Btn_Insert_Row, "Insert a Row in the Table"},
             {e.window.Btn_Copy_Row, "Copy all Fields of the Selected Row"},
             {e.window.Btn_Paste_Row, "Paste the Copied Fields in the Selected Row"},
+            {e.window.Btn_Show_Problems,
+             "List every problem the check finds, errors and warnings; a line of the list selects its value"},
         };
         for (const auto& [button, hint] : buttons) {
             QAccessibleInterface* acc = QAccessible::queryAccessibleInterface(button);
@@ -598,9 +709,10 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             seen.push_back(QApplication::focusWidget());
         }
-        for (QWidget* w : std::initializer_list<QWidget*>{
-                 e.window.CB_Allow_CR_LF, e.window.Btn_Delete_Row, e.window.Btn_Insert_Row, e.window.Btn_Copy_Row,
-                 e.window.Btn_Paste_Row, e.window.Btn_OK, e.window.Btn_Cancel, e.window.ACG_Pub})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{e.window.CB_Allow_CR_LF, e.window.Btn_Delete_Row, e.window.Btn_Insert_Row,
+                                             e.window.Btn_Copy_Row, e.window.Btn_Paste_Row, e.window.Btn_Show_Problems,
+                                             e.window.Btn_OK, e.window.Btn_Cancel, e.window.ACG_Pub})
             QVERIFY2(std::find(seen.begin(), seen.end(), w) != seen.end(), qPrintable(w->objectName()));
 
         // The grid's cells answer a screen reader with their text.

@@ -2,6 +2,7 @@
 #include "app/UTessivoreFirmWare.hpp"
 #include "app/UWindows.hpp"
 #include "common/CollapsiblePanel.hpp"
+#include "common/ProblemList.hpp"
 #include "lang/StringTable.hpp"
 #include "params/ParGen.hpp"
 #include "params/UParGen.hpp"
@@ -16,6 +17,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -342,6 +344,50 @@ private slots:
         QWidget* box = w.control("E_Ethernet_IP2");
         const QPoint inViewport = box->mapTo(w.CPG->viewport(), QPoint(0, 0));
         QVERIFY(w.CPG->viewport()->rect().contains(inViewport));
+    }
+
+    // Show all problems: every refused and doubtful value at once, the
+    // errors first; a line opens the box's panel and focuses the box, as
+    // OK's refusal does. Nothing is saved or asked.
+    void showAllProblemsListsEveryValueAndFocusesItsBox() {
+        Fixture f;
+        f.writeValues([](params::ParGenValues& v) {
+            v.setText("E_Ethernet_IP2", "300");   // error
+            v.setText("E_MQTT_Server_Port", "0"); // warning
+            v.setText("E_NTP_Poll_Time", "");     // error
+        });
+        const std::string before = readFile(f.file());
+        MessageRecorder boxes;
+        TFParGen& w = f.open();
+        TCollapsiblePanel* ntp = w.panel(Panel::NTP);
+        QTest::mouseClick(ntp->chevron(), Qt::LeftButton);
+        QVERIFY(!ntp->isExpanded());
+        QVERIFY(!w.Btn_Show_Problems->toolTip().isEmpty());
+        QTest::mouseClick(w.Btn_Show_Problems, Qt::LeftButton);
+        TFProblemList* list = w.Btn_Show_Problems->list();
+        QVERIFY(list && list->isVisible());
+        QAbstractItemModel* lines = list->LB_Problems->model();
+        QCOMPARE(lines->rowCount(), 3);
+        QCOMPARE(lines->index(0, 0).data().toString(),
+                 QString("error: Error Ethernet!! IP Address 2 must be between 0 and 255"));
+        QVERIFY(lines->index(1, 0).data().toString().startsWith("error: "));
+        QVERIFY(lines->index(2, 0).data().toString().startsWith("warning: "));
+        QVERIFY(lines->index(2, 0).data().toString().contains("MQTT_Server_Port"));
+        QCOMPARE(list->L_Summary->text(), QString("Errors: 2, warnings: 1"));
+
+        list->LB_Problems->setCurrentIndex(lines->index(1, 0));
+        QTest::keyClick(list->LB_Problems, Qt::Key_Return);
+        QVERIFY(ntp->isExpanded());
+        QCOMPARE(w.focusWidget(), w.control("E_NTP_Poll_Time"));
+        QVERIFY(boxes.boxes.empty());
+        QCOMPARE(readFile(f.file()), before);
+
+        // Typed into the box, the list follows at its next opening.
+        f.edit("E_NTP_Poll_Time")->setFocus();
+        typeIntoFocus("60");
+        w.Btn_Show_Problems->click();
+        QCOMPARE(lines->rowCount(), 2);
+        QCOMPARE(list->L_Summary->text(), QString("Errors: 1, warnings: 1"));
     }
 
     // OK on an unchanged project writes what the command line's resave
