@@ -8,6 +8,7 @@
 #include "lang/StringTable.hpp"
 #include "params/Certificates.hpp"
 #include "params/ParGenChecks.hpp"
+#include "params/ParGenWindow.hpp"
 
 #include <algorithm>
 
@@ -86,8 +87,12 @@ std::optional<std::string> ParGenEditor::importCertificate(const fs::path& proje
 }
 
 std::optional<Refusal> ParGenEditor::check() const {
-    if (auto refusal = checkStorable(values)) return refusal;
-    return Controllo_Dati(values);
+    std::optional<Refusal> refusal = checkStorable(values);
+    if (!refusal) refusal = Controllo_Dati(values);
+    if (refusal && namesDisablingSetting)
+        if (const auto control = refusedControl(*refusal))
+            if (const std::string why = disabledReason(values, *control); !why.empty()) refusal->text += "\n" + why;
+    return refusal;
 }
 
 bool ParGenEditor::isModified() const { return values != unchanged_ || !former_.empty(); }

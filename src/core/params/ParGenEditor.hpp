@@ -24,6 +24,10 @@ namespace tessivor::params {
 class ParGenEditor : public FileEditor {
 public:
     ParGenValues values;
+    // The window's OK: a refused value in a disabled box also names the
+    // setting that disables it (disabledReason). The command line keeps
+    // its refusal lines as they are.
+    bool namesDisablingSetting = false;
 
     // Loads `file` into `values` (see loadParGenFile; without a file the
     // New values, keeping the reprogramming values shown before). A Failed
@@ -45,7 +49,7 @@ public:
                                                  const std::filesystem::path& chosen, Dialogs& dialogs);
 
     // What OK checks: the first text a project file cannot hold, then
-    // Controllo_Dati.
+    // Controllo_Dati; see namesDisablingSetting.
     std::optional<Refusal> check() const override;
     // The values differ from those loaded or saved, or a certificate was
     // copied into the project since.
