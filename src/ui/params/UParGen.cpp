@@ -12,13 +12,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -33,7 +31,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <memory>
 
 namespace tessivor::ui {
 
@@ -51,9 +48,9 @@ constexpr char kOctetProperty[] = "octetBox";
 
 // The typing limits of a box (see params::editBoxText), applied to what the
 // user types; texts the window puts in itself pass unchanged.
-// An octet box passes an edit that brings in a full stop (a text dropped
-// or pasted by a way the window does not see as a paste) to `address`
-// instead: the full stop is never typed, so the text is an address.
+// An octet box passes an edit that brings in a full stop to `address`
+// instead: the full stop is never typed, so the text was pasted or dropped
+// (the context menu's Paste, a middle click, a drag) and is an address.
 class BoxValidator : public QValidator {
 public:
     using AddressEdit = std::function<void(const QString&)>;
@@ -61,11 +58,12 @@ public:
         : QValidator(box), control_(std::move(control)), filling_(filling), address_(std::move(address)) {
         before_ = box->text();
         connect(box, &QLineEdit::textChanged, this, [this](const QString& text) { before_ = text; });
+        connect(box, &QLineEdit::selectionChanged, this, [this, box] { selected_ = box->selectedText().size(); });
     }
     State validate(QString& input, int& pos) const override {
         if (filling_ || input == before_) return Acceptable;
         if (address_ && input.count(QLatin1Char('.')) > before_.count(QLatin1Char('.'))) {
-            address_(inserted(input));
+            address_(inserted(input, pos));
             return Invalid;
         }
         const std::optional<std::string> taken = params::editBoxText(control_, utf8(before_), utf8(input));
@@ -79,8 +77,11 @@ public:
     }
 
 private:
-    // What the edit put in: the text between the common beginning and end.
-    QString inserted(const QString& after) const {
+    // What the edit put in: it replaced the selection and ends at the
+    // cursor; failing that, the text between the common beginning and end.
+    QString inserted(const QString& after, int cursor) const {
+        const qsizetype length = after.size() - before_.size() + selected_;
+        if (length > 0 && length <= cursor && cursor <= after.size()) return after.mid(cursor - length, length);
         qsizetype prefix = 0;
         const qsizetype shorter = std::min(before_.size(), after.size());
         while (prefix < shorter && before_[prefix] == after[prefix]) ++prefix;
@@ -94,6 +95,7 @@ private:
     const bool& filling_;
     AddressEdit address_;
     QString before_;
+    qsizetype selected_ = 0; // length of the box's selection
 };
 
 bool isOctetBox(const std::string& name) {
@@ -630,10 +632,6 @@ bool TFParGen::eventFilter(QObject* watched, QEvent* event) {
                 return pasteAddress(static_cast<QLineEdit*>(watched), QGuiApplication::clipboard()->text());
         }
         break;
-    case QEvent::ContextMenu:
-        if (watched->property(kOctetProperty).toBool())
-            return octetContextMenu(static_cast<QLineEdit*>(watched), static_cast<QContextMenuEvent*>(event));
-        break;
     case QEvent::FocusIn:
         // Entering an octet box selects its text, so the next digits replace it.
         // A click places the cursor after the focus arrives: select after it,
@@ -675,21 +673,6 @@ bool TFParGen::pasteAddress(QLineEdit* box, const QString& text) {
     last->setFocus(Qt::OtherFocusReason);
     last->deselect();
     last->end(false);
-    return true;
-}
-
-bool TFParGen::octetContextMenu(QLineEdit* box, QContextMenuEvent* event) {
-    // The box's own menu, whose Paste spreads an address over the row.
-    std::unique_ptr<QMenu> menu(box->createStandardContextMenu());
-    for (QAction* action : menu->actions())
-        if (action->objectName() == QStringLiteral("edit-paste")) {
-            disconnect(action, &QAction::triggered, box, nullptr);
-            connect(action, &QAction::triggered, box, [this, box] {
-                const QString text = QGuiApplication::clipboard()->text();
-                if (!pasteAddress(box, text)) box->insert(text);
-            });
-        }
-    menu->exec(event->globalPos());
     return true;
 }
 

@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-class QContextMenuEvent;
 class QFileDialog;
 class QLineEdit;
 class QPushButton;
@@ -96,7 +95,6 @@ private:
     // boxes of its row, a text with a full stop that is not one is refused
     // in a message; false for any other text (the box takes it as usual).
     bool pasteAddress(QLineEdit* box, const QString& text);
-    bool octetContextMenu(QLineEdit* box, QContextMenuEvent* event);
     void reveal(const std::string& control);
     void setPasswordShown(const std::string& box, bool shown);
 
