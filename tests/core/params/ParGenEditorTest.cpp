@@ -70,7 +70,7 @@ TEST(ParGenEditor, OkRefusesTextAFileCannotHold) {
 // command line's check (the same editor) keeps its refusal as it was.
 TEST(ParGenEditor, WindowNamesWhatDisablesARefusedBox) {
     TempDir dir;
-    const app::ProjectFiles files(dir.path());
+    const ProjectFiles files(dir.path());
     ParGenEditor e;
     e.show(files.parGen());
     e.values.setText("E_NTP_Poll_Time", "60");
