@@ -48,9 +48,11 @@ constexpr char kOctetProperty[] = "octetBox";
 
 // The typing limits of a box (see params::editBoxText), applied to what the
 // user types; texts the window puts in itself pass unchanged.
-// An octet box passes an edit that brings in a full stop to `address`
+//
+// An octet box hands an edit that brings in a full stop to `address`
 // instead: the full stop is never typed, so the text was pasted or dropped
-// (the context menu's Paste, a middle click, a drag) and is an address.
+// (the context menu's Paste, a middle click, a drag) and is taken as an
+// address.
 class BoxValidator : public QValidator {
 public:
     using AddressEdit = std::function<void(const QString&)>;
@@ -247,9 +249,7 @@ QWidget* TFParGen::makeControl(const std::string& name, const std::string& rowId
         if (isOctetBox(name))
             address = [this, box](const QString& text) {
                 // After the edit has been refused, outside the validator.
-                QTimer::singleShot(0, box, [this, box, text] {
-                    if (!pasteAddress(box, text)) box->insert(text);
-                });
+                QTimer::singleShot(0, box, [this, box, text] { pasteAddress(box, text); });
             };
         box->setValidator(new BoxValidator(name, box, filling_, std::move(address)));
         connect(box, &QLineEdit::textChanged, this, [this, name](const QString& text) {
