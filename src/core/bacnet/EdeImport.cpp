@@ -214,4 +214,15 @@ std::string leftOutMessage(const EdeImportResult& result) {
            std::to_string(result.writeLeftOut);
 }
 
+ImportReport importReport(const EdeImportResult& result) {
+    ImportReport report;
+    report.text =
+        lang::say(kMsgRulesAdded, {std::to_string(result.readAdded), std::to_string(result.writeAdded)});
+    if (const std::string leftOut = leftOutMessage(result); !leftOut.empty()) {
+        report.text += "\n" + leftOut;
+        report.warning = true;
+    }
+    return report;
+}
+
 } // namespace tessivor::bacnet

@@ -127,4 +127,15 @@ EdeImportResult importEdeEntries(AccessTables& tables, const std::vector<TBACnet
 // The text telling the user how many rules were left out; empty when none.
 std::string leftOutMessage(const EdeImportResult& result);
 
+inline constexpr int kMsgRulesAdded = 7440;
+
+// What the access editor tells the user after an import's OK: how many read
+// and write rules were added (message 7440), then, on a line of its own,
+// leftOutMessage when some were left out, which makes it a warning.
+struct ImportReport {
+    std::string text;
+    bool warning = false;
+};
+ImportReport importReport(const EdeImportResult& result);
+
 } // namespace tessivor::bacnet

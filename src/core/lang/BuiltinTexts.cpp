@@ -1182,6 +1182,28 @@ static constexpr BuiltinRow kRows[] = {
     {6544, "The parameter file could not be read in full. Before it was replaced, the original was kept as "},
     {6545, "Cannot remove %1: %2"},
 
+    // communication parameters window: which interface the address blocks
+    // set, which CA verifies what
+    {7400, "Sets the Ethernet cable interface's address for BACnet/IP"},
+    {7401, "BACnet MS/TP: the Ethernet cable interface's address is set in %1"},
+    {7402, "Sets the Ethernet cable interface's address for MQTT"},
+    {7403, "Sets the Ethernet cable interface's only address (BACnet MS/TP)"},
+    {7404, "The certificate of the CA that signed the broker's certificate: the converter accepts the broker only "
+           "when this CA verifies it"},
+    {7405, "The certificate of the CA that issued the client certificate: it is sent with the client certificate "
+           "so that the broker can verify it"},
+
+    // communication parameters window: a refused value in a disabled box,
+    // an address pasted into an octet box
+    {7420, "This box is disabled while \"%1\" is ticked (%2): untick it to correct the value."},
+    {7421, "This box is disabled while \"%1\" is \"%2\" (%3): choose \"%4\" to correct the value."},
+    {7422, "\"%1\" is not an IPv4 address: paste four numbers from 0 to 255 joined by full stops, such as "
+           "192.168.0.10"},
+    {7423, "This box is disabled while \"%1\" is not ticked (%2): tick it to correct the value."},
+
+    // BACnet access: what an EDE import added
+    {7440, "Read rules added: %1, write rules added: %2"},
+
     // the data-area map: who writes and who reads each byte
     {7500, "%1, bytes %2: more than one row writes them (%3)"},
     {7501, "%1, bytes %2: the value runs past the last byte, 1439 (%3)"},

@@ -23,6 +23,10 @@ constexpr int Max_Lang_Index = 5100;
 //   6000 - 6199  the translatable twin of each fixed row (6000 + row - 5100)
 //   6200 - 6599  texts the original table does not hold (dialog buttons,
 //                the About box, list items, file and build errors, ...)
+//   7400 - 7499  the communication parameters window's notes and hints
+//                (which interface an address sets, which CA verifies
+//                what, why a box is disabled, a pasted address) and the
+//                EDE import's summary
 //   7500 - 7599  the data-area map (its window and findings)
 //   7600 - 7649  the editors' list of every problem of the check
 constexpr int kExtraRowsFirst = 6000;

@@ -9,6 +9,7 @@
 #include "lang/StringTable.hpp"
 #include "params/Certificates.hpp"
 #include "params/ParGenChecks.hpp"
+#include "params/ParGenWindow.hpp"
 
 #include <algorithm>
 
@@ -136,6 +137,10 @@ std::optional<std::string> ParGenEditor::importCertificate(const fs::path& proje
 Problems ParGenEditor::problems() const {
     Problems all = storableProblems(values);
     for (Problem& p : parGenProblems(values)) all.push_back(std::move(p));
+    if (namesDisablingSetting)
+        for (Problem& p : all)
+            if (const auto control = refusedControl(p))
+                if (const std::string why = disabledReason(values, *control); !why.empty()) p.text += "\n" + why;
     return all;
 }
 

@@ -24,6 +24,10 @@ namespace tessivor::params {
 class ParGenEditor : public FileEditor {
 public:
     ParGenValues values;
+    // The window's OK: a refused value in a disabled box also names the
+    // setting that disables it (disabledReason). The command line keeps
+    // its refusal lines as they are.
+    bool namesDisablingSetting = false;
 
     // Loads `file` into `values` (see loadParGenFile; without a file the
     // New values, keeping the reprogramming values shown before). A Failed
@@ -46,7 +50,8 @@ public:
 
     // Everything OK checks, in order: the texts a project file cannot
     // hold, then parGenProblems (the rules, what the image would carry
-    // otherwise than the window shows, the warnings).
+    // otherwise than the window shows, the warnings); see
+    // namesDisablingSetting.
     Problems problems() const override;
     // The values differ from those loaded or saved, or a certificate was
     // copied into the project since.

@@ -3,6 +3,7 @@
 #include "lang/StringTable.hpp"
 
 #include <stdexcept>
+#include <utility>
 
 namespace tessivor::params {
 
@@ -65,6 +66,8 @@ const RowTable& rowTable() {
         };
         t[static_cast<std::size_t>(Panel::BACnetMaster)] = {
             line("L_BACnet_Master_Type", {"CB_BACnet_Master_Type"}),
+            // Which interface the addresses below set (a note, no input).
+            line("L_BACnet_Master_Note"),
             octetRow("L_BACnet_IP_Master_IP", "E_BACnet_IP_Master_IP"),
             octetRow("L_BACnet_IP_Master_SM", "E_BACnet_IP_Master_SM"),
             octetRow("CB_BACnet_IP_Master_GAT", "E_BACnet_IP_Master_GAT"),
@@ -106,6 +109,7 @@ const RowTable& rowTable() {
             line("E_MQTT_Reproram_Value"),
         };
         t[static_cast<std::size_t>(Panel::Ethernet)] = {
+            line("L_Ethernet_Note"),
             octetRow("L_Ethernet_IP", "E_Ethernet_IP"),
             octetRow("L_Ethernet_SM", "E_Ethernet_SM"),
             octetRow("CB_Ethernet_En_GAT", "E_Ethernet_GAT"),
@@ -197,11 +201,26 @@ public:
         if (!condition) return;
         for (const char* id : ids) show(id);
     }
-    void enable(const std::string& control, bool enabled) { layout_.controls.at(control).enabled = enabled; }
+    // Disables `control` when `condition` holds, naming the check box or
+    // list `by` whose value disables it. A control already disabled keeps
+    // its first reason.
+    void disableIf(const std::string& control, bool condition, const std::string& by, int enablingItem = -1) {
+        ControlState& c = layout_.controls.at(control);
+        if (!condition || !c.enabled) return;
+        c.enabled = false;
+        c.disabledBy = by;
+        c.enablingItem = enablingItem;
+    }
     // The input controls of an address row (its check box or octets, not its label).
-    void enableOctetRow(const std::string& id, bool enabled) {
+    void disableRowIf(const std::string& id, bool condition, const std::string& by) {
         for (const std::string& c : rowById(id).controls)
-            if (c.rfind("L_", 0) != 0) enable(c, enabled);
+            if (c.rfind("L_", 0) != 0) disableIf(c, condition, by);
+    }
+    // A gateway row: its octets are typed only while its check box is ticked.
+    void gatewayOctets(const std::string& id, const ParGenValues& v) {
+        const bool off = !v.checked(id);
+        for (const std::string& c : rowById(id).controls)
+            if (c != id) disableIf(c, off, id);
     }
 
 private:
@@ -264,11 +283,20 @@ Layout Move_GroupBoxs(const ParGenValues& v, const PanelExpansion& expanded) {
         PanelPass p(layout, Panel::EthernetConnection);
         for (const Row& r : panelRows(Panel::EthernetConnection)) p.show(r.id);
         // Keeps its state while disabled.
-        p.enable("CB_EthConn_En_DHCP_WiFi", deviceType == kDeviceWiFi);
+        p.disableIf("CB_EthConn_En_DHCP_WiFi", deviceType != kDeviceWiFi, "CB_Select_Device_Device", kDeviceWiFi);
+        // The DNS servers are typed only while DNS is enabled (the check
+        // skips them otherwise).
+        const bool dnsOff = !v.checked("CB_EthConn_Enable_DNS");
+        for (const char* id : {"L_EthConn_Primary_DNS", "L_EthConn_Secondary_DNS"})
+            p.disableRowIf(id, dnsOff, "CB_EthConn_Enable_DNS");
     }
     {
         PanelPass p(layout, Panel::BACnetMaster);
         p.show("L_BACnet_Master_Type");
+        p.show("L_BACnet_Master_Note");
+        layout.captions["L_BACnet_Master_Note"] = v.index("CB_BACnet_Master_Type") == 0
+                                                      ? lang::Msg(7400)
+                                                      : lang::say(7401, {panelTitle(Panel::Ethernet)});
         if (v.index("CB_BACnet_Master_Type") == 0) {
             p.showIf(true, {"L_BACnet_IP_Master_IP", "L_BACnet_IP_Master_SM", "CB_BACnet_IP_Master_GAT",
                             "L_BACnet_IP_Master_Port", "L_BACnet_IP_Master_Device_Name",
@@ -281,7 +309,8 @@ Layout Move_GroupBoxs(const ParGenValues& v, const PanelExpansion& expanded) {
         }
         // The cable address comes from DHCP: the BACnet/IP address is not typed.
         for (const char* id : {"L_BACnet_IP_Master_IP", "L_BACnet_IP_Master_SM", "CB_BACnet_IP_Master_GAT"})
-            p.enableOctetRow(id, !dhcpCable);
+            p.disableRowIf(id, dhcpCable, "CB_EthConn_En_DHCP_Cable");
+        p.gatewayOctets("CB_BACnet_IP_Master_GAT", v);
     }
     {
         PanelPass p(layout, Panel::MQTT);
@@ -298,10 +327,13 @@ Layout Move_GroupBoxs(const ParGenValues& v, const PanelExpansion& expanded) {
     }
     {
         PanelPass p(layout, Panel::Ethernet);
+        // With BACnet MS/TP the Ethernet address is the cable's only one.
+        layout.captions["L_Ethernet_Note"] = lang::Msg(v.index("CB_BACnet_Master_Type") == 1 ? 7403 : 7402);
         for (const Row& r : panelRows(Panel::Ethernet)) {
             p.show(r.id);
-            p.enableOctetRow(r.id, !dhcpCable);
+            p.disableRowIf(r.id, dhcpCable, "CB_EthConn_En_DHCP_Cable");
         }
+        p.gatewayOctets("CB_Ethernet_En_GAT", v);
     }
     {
         PanelPass p(layout, Panel::TLS);
@@ -331,8 +363,10 @@ Layout Move_GroupBoxs(const ParGenValues& v, const PanelExpansion& expanded) {
                      {"L_WiFi2_IP1", "L_WiFi2_IP1_IP", "L_WiFi2_IP1_SM", "CB_WiFi2_IP1_En_GAT", "L_WiFi2_IP2",
                       "L_WiFi2_IP2_IP", "L_WiFi2_IP2_SM", "CB_WiFi2_IP2_En_GAT", "L_WiFi2_SSID", "L_WiFi2_Password"});
             // The Wi-Fi addresses come from DHCP: neither group is typed.
-            for (const char* id : firstGroup) p.enableOctetRow(id, !dhcpWiFi);
-            for (const char* id : secondGroup) p.enableOctetRow(id, !dhcpWiFi);
+            for (const char* id : firstGroup) p.disableRowIf(id, dhcpWiFi, "CB_EthConn_En_DHCP_WiFi");
+            for (const char* id : secondGroup) p.disableRowIf(id, dhcpWiFi, "CB_EthConn_En_DHCP_WiFi");
+            p.gatewayOctets("CB_WiFi2_IP1_En_GAT", v);
+            p.gatewayOctets("CB_WiFi2_IP2_En_GAT", v);
         } else { // Access Point
             p.showIf(true, {"L_WiFi2_IP1_IP", "L_WiFi2_IP1_SM", "CB_WiFi2_IP1_En_GAT", "L_WiFi2_SSID",
                             "L_WiFi2_Secure_Type"});
@@ -341,8 +375,8 @@ Layout Move_GroupBoxs(const ParGenValues& v, const PanelExpansion& expanded) {
             p.showIf(v.checked("CB_WiFi2_En_DHCP"), {"L_WiFi2_DHCP_First_IP", "L_WiFi2_DHCP_SM", "L_WiFi2_Lease_Time"});
             p.showIf(true, {"L_WiFi2_Max_Client", "L_WiFi2_Channel"});
             // The access point's own address is always typed, whatever the
-            // DHCP-for-Wi-Fi box says.
-            for (const char* id : firstGroup) p.enableOctetRow(id, true);
+            // DHCP-for-Wi-Fi box says; its gateway while its box is ticked.
+            p.gatewayOctets("CB_WiFi2_IP1_En_GAT", v);
         }
     }
     {
@@ -357,9 +391,14 @@ Layout Move_GroupBoxs(const ParGenValues& v, const PanelExpansion& expanded) {
     // Device-type step: runs on every pass, so an applicable panel the user
     // collapsed opens again at the next change of a layout choice.
     PanelState& wifi = layout.panels[static_cast<std::size_t>(Panel::WiFi)];
-    wifi.enabled = wifi.expanded = deviceType == kDeviceWiFi;
     PanelState& gsm = layout.panels[static_cast<std::size_t>(Panel::GSM)];
-    gsm.enabled = gsm.expanded = deviceType == kDeviceMobile;
+    for (auto [panel, type] : {std::pair{&wifi, kDeviceWiFi}, std::pair{&gsm, kDeviceMobile}}) {
+        panel->enabled = panel->expanded = deviceType == type;
+        if (!panel->enabled) {
+            panel->disabledBy = "CB_Select_Device_Device";
+            panel->enablingItem = type;
+        }
+    }
     return layout;
 }
 
@@ -371,6 +410,11 @@ bool changesLayout(std::string_view control) {
         "CB_WiFi2_Secure_Type",
         "CB_EthConn_En_DHCP_Cable",
         "CB_EthConn_En_DHCP_WiFi",
+        "CB_EthConn_Enable_DNS",
+        "CB_BACnet_IP_Master_GAT",
+        "CB_Ethernet_En_GAT",
+        "CB_WiFi2_IP1_En_GAT",
+        "CB_WiFi2_IP2_En_GAT",
         "CB_MQTT_WillFlag",
         "CB_MQTT_PublishTopicConnection",
         "CB_TLS_Enable",

@@ -44,6 +44,10 @@ const Row& rowById(std::string_view id);
 struct ControlState {
     bool visible = false;
     bool enabled = true;
+    // A disabled control: the check box or list whose value disables it,
+    // and for a list its item that would enable the control.
+    std::string disabledBy;
+    int enablingItem = -1;
 };
 
 struct PanelState {
@@ -53,6 +57,10 @@ struct PanelState {
     std::vector<std::string> buttons;
     bool expanded = true;
     bool enabled = true;
+    // A disabled panel: the list whose value disables it, and its item
+    // that would enable the panel.
+    std::string disabledBy;
+    int enablingItem = -1;
 
     // The line of a shown row or button, from 0; nothing when not shown.
     std::optional<int> lineOf(std::string_view id) const;
@@ -77,7 +85,8 @@ struct Layout {
     std::array<PanelState, kPanelCount> panels;
     // Every control of every row of every panel.
     std::map<std::string, ControlState, std::less<>> controls;
-    // Captions composed by the layout (the Wi-Fi Station headings).
+    // Captions composed by the layout (the Wi-Fi Station headings, the
+    // notes saying which interface an address block sets).
     std::map<std::string, std::string, std::less<>> captions;
 
     const PanelState& panel(Panel p) const { return panels[static_cast<std::size_t>(p)]; }

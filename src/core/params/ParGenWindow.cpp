@@ -1,6 +1,9 @@
 #include "params/ParGenWindow.hpp"
 
+#include "common/Text.hpp"
+#include "lang/StringTable.hpp"
 #include "params/ParGenChecks.hpp"
+#include "update/BootDialog.hpp"
 
 #include <algorithm>
 #include <stdexcept>
@@ -34,6 +37,7 @@ constexpr ControlTexts kTexts[] = {
     // 3. BACnet Master
     {"L_BACnet_Master_Type", 4157, 0},
     {"CB_BACnet_Master_Type", 0, 4158},
+    {"L_BACnet_Master_Note", 7400, 0}, // the layout words it for the master type
     {"L_BACnet_IP_Master_IP", 4159, 0},
     {"E_BACnet_IP_Master_IP1", 0, 4160},
     {"E_BACnet_IP_Master_IP2", 0, 4161},
@@ -101,6 +105,7 @@ constexpr ControlTexts kTexts[] = {
     {"E_MQTT_Password", 0, 452},
     {"CB_MQTT_Single_Subsribe_for_Topics", 4269, 4270},
     // 5. Ethernet
+    {"L_Ethernet_Note", 7402, 0}, // the layout words it for the master type
     {"L_Ethernet_IP", 456, 0},
     {"E_Ethernet_IP1", 0, 457},
     {"E_Ethernet_IP2", 0, 458},
@@ -119,11 +124,11 @@ constexpr ControlTexts kTexts[] = {
     // 6. TLS
     {"CB_TLS_Enable", 555, 556},
     {"CB_TLS_En_Server_Auth", 557, 558},
-    {"L_TLS_Server_Cert", 559, 0},
-    {"E_TLS_Server_Cert", 0, 560},
+    {"L_TLS_Server_Cert", 559, 0, 7404},
+    {"E_TLS_Server_Cert", 0, 560, 7404},
     {"CB_TLS_En_Client_Auth", 561, 562},
-    {"L_TLS_CA_Cert", 5246, 0},
-    {"E_TLS_CA_Cert", 0, 5247},
+    {"L_TLS_CA_Cert", 5246, 0, 7405},
+    {"E_TLS_CA_Cert", 0, 5247, 7405},
     {"L_TLS_Client_Cert", 563, 0},
     {"E_TLS_Client_Cert", 0, 564},
     {"L_TLS_Client_Cert_Key", 565, 0},
@@ -253,6 +258,12 @@ std::optional<ControlTexts> controlTexts(std::string_view control) {
     return std::nullopt;
 }
 
+std::string controlHint(const ControlTexts& texts) {
+    std::string hint = texts.hintRow ? lang::Msg(texts.hintRow) : std::string();
+    if (texts.noteRow) hint += (hint.empty() ? "" : "\n") + lang::Msg(texts.noteRow);
+    return hint;
+}
+
 BoxLimits boxLimits(std::string_view control) {
     for (const NamedLimits& l : kLimits)
         if (l.control == control) return l.limits;
@@ -306,6 +317,77 @@ std::optional<std::string> refusedControl(const Refusal& refusal) {
     } catch (const std::out_of_range&) {
         return std::nullopt;
     }
+}
+
+namespace {
+
+// The caption of the row that holds `control` (its label, or the check box
+// itself).
+std::string rowCaption(std::string_view control) {
+    for (const PanelInfo& p : panelInfos())
+        for (const Row& r : panelRows(p.panel))
+            if (std::find(r.controls.begin(), r.controls.end(), control) != r.controls.end())
+                if (const auto t = controlTexts(r.id); t && t->captionRow) return lang::Msg(t->captionRow);
+    return std::string(control);
+}
+
+// The text of item `i` of a list as the window shows it.
+std::string itemCaption(const Element& list, int i) {
+    const std::string text = list.firstItemRow ? lang::Msg(list.firstItemRow + i)
+                                               : std::string(list.items.at(static_cast<std::size_t>(i)));
+    return trim(text);
+}
+
+// "... while <setting> is ...": the setting `by` and what to change.
+std::string disabledBy(const ParGenValues& v, const std::string& by, int enablingItem) {
+    const std::string panel = panelOf(by) ? panelTitle(*panelOf(by)) : std::string();
+    const Element& e = element(by);
+    if (e.encoding == Encoding::Flag || e.encoding == Encoding::NumericFlag)
+        return lang::say(v.checked(by) ? 7420 : 7423, {rowCaption(by), panel});
+    return lang::say(7421, {rowCaption(by), itemCaption(e, v.index(by)), panel,
+                            enablingItem >= 0 ? itemCaption(e, enablingItem) : std::string()});
+}
+
+bool isOctetText(std::string_view name) {
+    for (const auto& chain : octetChains())
+        if (std::find(chain.begin(), chain.end(), name) != chain.end()) return true;
+    return false;
+}
+
+// At most `max` bytes of a text, cut at a character boundary, "..." after a cut.
+std::string shortened(std::string_view text, std::size_t max) {
+    if (text.size() <= max) return std::string(text);
+    std::size_t end = max;
+    while (end > 0 && continuationByte(text[end])) --end;
+    return std::string(text.substr(0, end)) + "...";
+}
+
+} // namespace
+
+std::string disabledReason(const ParGenValues& values, std::string_view control) {
+    const Layout layout = Move_GroupBoxs(values);
+    const auto it = layout.controls.find(control);
+    if (it == layout.controls.end()) return {};
+    if (!it->second.enabled && !it->second.disabledBy.empty())
+        return disabledBy(values, it->second.disabledBy, it->second.enablingItem);
+    const auto panel = panelOf(control);
+    if (!panel) return {};
+    const PanelState& p = layout.panel(*panel);
+    if (!p.enabled && !p.disabledBy.empty()) return disabledBy(values, p.disabledBy, p.enablingItem);
+    return {};
+}
+
+std::optional<OctetPaste> pasteIntoOctetBox(std::string_view control, std::string_view pasted) {
+    if (!isOctetText(control) || pasted.find('.') == std::string_view::npos) return std::nullopt;
+    OctetPaste paste;
+    const std::string prefix(control.substr(0, control.size() - 1));
+    for (std::size_t i = 0; i < 4; ++i) paste.boxes[i] = prefix + std::to_string(i + 1);
+    if (const auto parts = update::splitAddress(pasted)) {
+        paste.octets = update::normalisedAddress(*parts);
+    } else {
+        paste.refusal = Refusal{7422, {}, 0, std::string(control), lang::say(7422, {shortened(trim(pasted), 40)})};
+    }
+    return paste;
 }
 
 LoadResult openParGen(ParGenEditor& editor, const std::filesystem::path& file) { return editor.open(file); }

@@ -7,6 +7,7 @@
 #include "params/ParGenEditor.hpp"
 #include "params/ParGenLayout.hpp"
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -21,12 +22,19 @@ struct ControlTexts {
     std::string_view control;
     int captionRow = 0;
     int hintRow = 0;
+    // A second hint line (which CA a certificate box names), for the
+    // control's tool tip; 0: none.
+    int noteRow = 0;
 };
 // Every control of the window that carries a text, panel by panel.
 std::span<const ControlTexts> parGenControlTexts();
 // The texts of `control`; nothing for a control without texts (the
 // always-hidden ones, the "..." buttons).
 std::optional<ControlTexts> controlTexts(std::string_view control);
+
+// The tool tip of a control: its hint, then its note on a line of its own;
+// empty for a control without either.
+std::string controlHint(const ControlTexts& texts);
 
 // What a box lets the user type (its file value is never limited).
 struct BoxLimits {
@@ -52,6 +60,27 @@ std::optional<Panel> panelOf(std::string_view control);
 // The control holding the value a refusal names (its field is a control
 // or an element name); nothing when it names neither.
 std::optional<std::string> refusedControl(const Refusal& refusal);
+
+// Why `control` cannot be edited with `values`: the text naming the check
+// box or list that disables it (or disables its panel), its panel and what
+// to change; empty when the control can be edited. A refused value in a
+// disabled box is reported with it, so the user knows where to go.
+std::string disabledReason(const ParGenValues& values, std::string_view control);
+
+// An address pasted into one of the four boxes of an address row.
+struct OctetPaste {
+    std::array<std::string, 4> boxes;  // the row's boxes, first octet first
+    std::array<std::string, 4> octets; // what they take
+    // Not an address: nothing changes; the text says why.
+    std::optional<Refusal> refusal;
+};
+// `pasted` into the octet box `control`: nothing when the text holds no
+// full stop or `control` is no octet box (an ordinary paste into that one
+// box). Otherwise the text, trimmed, must be four decimal numbers from 0 to
+// 255 joined by full stops (blanks around them and leading zeros are
+// dropped); they go to the four boxes of the row, whichever box the text was
+// pasted into. Anything else is refused with the reason (message 7422).
+std::optional<OctetPaste> pasteIntoOctetBox(std::string_view control, std::string_view pasted);
 
 // Opening the window: the editor's load, except that a file that cannot be
 // read leaves the New values in the window (never the values of the

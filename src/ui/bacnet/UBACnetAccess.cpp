@@ -208,8 +208,12 @@ void TFBACnetAccess::importChosenObjects() {
         editor_.importEde(import_.list().entries(), import_.deviceAddress(), dialogs);
     if (result.refusal) return;
     refreshTables();
-    const std::string leftOut = bacnet::leftOutMessage(result.added);
-    if (!leftOut.empty()) MessageService::warning(this, qs(leftOut));
+    // How many rules were added, and how many did not fit.
+    const bacnet::ImportReport report = bacnet::importReport(result.added);
+    if (report.warning)
+        MessageService::warning(this, qs(report.text));
+    else
+        MessageService::information(this, qs(report.text));
 }
 
 } // namespace tessivor::ui

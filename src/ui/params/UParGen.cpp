@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -30,6 +31,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <functional>
 
 namespace tessivor::ui {
 
@@ -47,15 +49,26 @@ constexpr char kOctetProperty[] = "octetBox";
 
 // The typing limits of a box (see params::editBoxText), applied to what the
 // user types; texts the window puts in itself pass unchanged.
+//
+// An octet box hands an edit that brings in a full stop to `address`
+// instead: the full stop is never typed, so the text was pasted or dropped
+// (the context menu's Paste, a middle click, a drag) and is taken as an
+// address.
 class BoxValidator : public QValidator {
 public:
-    BoxValidator(std::string control, QLineEdit* box, const bool& filling)
-        : QValidator(box), control_(std::move(control)), filling_(filling) {
+    using AddressEdit = std::function<void(const QString&)>;
+    BoxValidator(std::string control, QLineEdit* box, const bool& filling, AddressEdit address = {})
+        : QValidator(box), control_(std::move(control)), filling_(filling), address_(std::move(address)) {
         before_ = box->text();
         connect(box, &QLineEdit::textChanged, this, [this](const QString& text) { before_ = text; });
+        connect(box, &QLineEdit::selectionChanged, this, [this, box] { selected_ = box->selectedText().size(); });
     }
     State validate(QString& input, int& pos) const override {
         if (filling_ || input == before_) return Acceptable;
+        if (address_ && input.count(QLatin1Char('.')) > before_.count(QLatin1Char('.'))) {
+            address_(inserted(input, pos));
+            return Invalid;
+        }
         const std::optional<std::string> taken = params::editBoxText(control_, utf8(before_), utf8(input));
         if (!taken) return Invalid;
         const QString text = qs(*taken);
@@ -67,9 +80,25 @@ public:
     }
 
 private:
+    // What the edit put in: it replaced the selection and ends at the
+    // cursor; failing that, the text between the common beginning and end.
+    QString inserted(const QString& after, int cursor) const {
+        const qsizetype length = after.size() - before_.size() + selected_;
+        if (length > 0 && length <= cursor && cursor <= after.size()) return after.mid(cursor - length, length);
+        qsizetype prefix = 0;
+        const qsizetype shorter = std::min(before_.size(), after.size());
+        while (prefix < shorter && before_[prefix] == after[prefix]) ++prefix;
+        qsizetype suffix = 0;
+        while (suffix < shorter - prefix && before_[before_.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+            ++suffix;
+        return after.mid(prefix, after.size() - prefix - suffix);
+    }
+
     std::string control_;
     const bool& filling_;
+    AddressEdit address_;
     QString before_;
+    qsizetype selected_ = 0; // length of the box's selection
 };
 
 bool isOctetBox(const std::string& name) {
@@ -105,6 +134,7 @@ QIcon passwordIcon(bool shown) {
 
 TFParGen::TFParGen(AppContext& ctx, QWidget* parent) : TFFrameDialog(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("TFParGen"));
+    editor_.namesDisablingSetting = true;
     filling_ = true;
     CPG = new QScrollArea(this);
     CPG->setObjectName(QStringLiteral("CPG"));
@@ -194,6 +224,14 @@ QWidget* TFParGen::makeControl(const std::string& name, const std::string& rowId
             bold.setBold(true);
             label->setFont(bold);
         }
+        if (name.ends_with("_Note")) { // which interface the panel's addresses set
+            QFont italic = label->font();
+            italic.setItalic(true);
+            label->setFont(italic);
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, QColor(90, 90, 90));
+            label->setPalette(palette);
+        }
         return label;
     }
     if (name.starts_with("Btn_")) {
@@ -212,7 +250,13 @@ QWidget* TFParGen::makeControl(const std::string& name, const std::string& rowId
     case Encoding::Text: {
         auto* box = new QLineEdit(body);
         box->setObjectName(objectName);
-        box->setValidator(new BoxValidator(name, box, filling_));
+        BoxValidator::AddressEdit address;
+        if (isOctetBox(name))
+            address = [this, box](const QString& text) {
+                // After the edit has been refused, outside the validator.
+                QTimer::singleShot(0, box, [this, box, text] { pasteAddress(box, text); });
+            };
+        box->setValidator(new BoxValidator(name, box, filling_, std::move(address)));
         connect(box, &QLineEdit::textChanged, this, [this, name](const QString& text) {
             if (filling_) return;
             editor_.values.setText(name, utf8(text));
@@ -311,9 +355,9 @@ void TFParGen::Set_Lang() {
                 check->setText(msg(t.captionRow));
             }
         }
-        if (t.hintRow) {
-            w->setToolTip(msg(t.hintRow));
-            w->setAccessibleDescription(msg(t.hintRow));
+        if (const QString hint = qs(params::controlHint(t)); !hint.isEmpty()) {
+            w->setToolTip(hint);
+            w->setAccessibleDescription(hint);
         }
     }
 
@@ -347,7 +391,7 @@ void TFParGen::Set_Lang() {
                 input->setAccessibleName(caption);
                 if (row.controls[i].starts_with("Btn_")) {
                     const std::string box = row.controls[i - 1];
-                    if (auto t = params::controlTexts(box)) input->setToolTip(msg(t->hintRow));
+                    if (auto t = params::controlTexts(box)) input->setToolTip(qs(params::controlHint(*t)));
                 } else if (!buddySet) {
                     if (auto* label = qobject_cast<QLabel*>(lead)) label->setBuddy(input);
                     buddySet = true;
@@ -450,6 +494,8 @@ void TFParGen::Move_GroupBoxs() {
         if (auto* label = qobject_cast<QLabel*>(control(name))) {
             label->setText(qs(caption));
             label->adjustSize();
+            // A note is read in full in its tool tip should it not fit.
+            if (name.ends_with("_Note")) label->setToolTip(qs(caption));
         }
 }
 
@@ -588,8 +634,13 @@ bool TFParGen::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::Wheel: FormMouseWheel(static_cast<QWheelEvent*>(event)); return true;
     case QEvent::KeyPress:
-        if (watched->property(kOctetProperty).toBool() && static_cast<QKeyEvent*>(event)->text() == QStringLiteral("."))
-            return fullStop(static_cast<QWidget*>(watched));
+        if (watched->property(kOctetProperty).toBool()) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->text() == QStringLiteral(".")) return fullStop(static_cast<QWidget*>(watched));
+            // Ctrl+V, Shift+Insert: an address is spread over the row's boxes.
+            if (key->matches(QKeySequence::Paste))
+                return pasteAddress(static_cast<QLineEdit*>(watched), QGuiApplication::clipboard()->text());
+        }
         break;
     case QEvent::FocusIn:
         // Entering an octet box selects its text, so the next digits replace it.
@@ -610,6 +661,29 @@ bool TFParGen::eventFilter(QObject* watched, QEvent* event) {
     default: break;
     }
     return TFFrameDialog::eventFilter(watched, event);
+}
+
+bool TFParGen::pasteAddress(QLineEdit* box, const QString& text) {
+    const std::string name = utf8(box->objectName());
+    const auto paste = params::pasteIntoOctetBox(name, utf8(text));
+    if (!paste) return false; // no full stop: pasted into the box as it stands
+    if (paste->refusal) {
+        MessageService::error(this, qs(paste->refusal->text));
+        return true;
+    }
+    filling_ = true;
+    for (std::size_t i = 0; i < 4; ++i) {
+        editor_.values.setText(paste->boxes[i], paste->octets[i]);
+        qobject_cast<QLineEdit*>(control(paste->boxes[i]))->setText(qs(paste->octets[i]));
+    }
+    filling_ = false;
+    for (const std::string& b : paste->boxes) valueChanged(b);
+    // As after typing the address: the cursor behind its last octet.
+    auto* last = qobject_cast<QLineEdit*>(control(paste->boxes[3]));
+    last->setFocus(Qt::OtherFocusReason);
+    last->deselect();
+    last->end(false);
+    return true;
 }
 
 bool TFParGen::fullStop(QWidget* box) {

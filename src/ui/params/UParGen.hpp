@@ -12,6 +12,7 @@
 #include <string_view>
 
 class QFileDialog;
+class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -96,6 +97,10 @@ private:
     void valueChanged(const std::string& control);
     void FormMouseWheel(QWheelEvent* event);
     bool fullStop(QWidget* box);
+    // `text` pasted into the octet box `box`: an address goes to the four
+    // boxes of its row, a text with a full stop that is not one is refused
+    // in a message; false for any other text (the box takes it as usual).
+    bool pasteAddress(QLineEdit* box, const QString& text);
     void reveal(const std::string& control);
     void setPasswordShown(const std::string& box, bool shown);
 

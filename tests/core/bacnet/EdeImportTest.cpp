@@ -315,6 +315,25 @@ TEST(EdeImport, WhatDoesNotFitIsLeftOutAndCounted) {
     EXPECT_EQ(r.readLeftOut, 1);
 }
 
+// After the import the user is told what was added, and, as a warning,
+// what was left out.
+TEST(EdeImport, ReportSaysWhatWasAdded) {
+    AccessTables tables(kMasterIp);
+    ImportReport report =
+        importReport(importEdeEntries(tables, {entry("A", 0, 1), entry("B", 2, 2, true)}, "10.0.0.2"));
+    EXPECT_EQ(report.text, "Read rules added: 2, write rules added: 1");
+    EXPECT_FALSE(report.warning);
+    // Nothing chosen: still said.
+    report = importReport(importEdeEntries(tables, {}, "10.0.0.2"));
+    EXPECT_EQ(report.text, "Read rules added: 0, write rules added: 0");
+    EXPECT_FALSE(report.warning);
+    report = importReport({2, 5, 3, 0});
+    EXPECT_EQ(report.text, "Read rules added: 2, write rules added: 5\nSome rules were not imported because their "
+                           "table has no free row left or the data area of 1440 bytes is full. Read rules not "
+                           "imported: 3, Write rules not imported: 0");
+    EXPECT_TRUE(report.warning);
+}
+
 // Every field file imports into empty tables, and the result passes the
 // editor's checks. The figures were counted from the files themselves.
 TEST(EdeImport, FieldFiles) {

@@ -66,6 +66,37 @@ TEST(ParGenEditor, OkRefusesTextAFileCannotHold) {
     EXPECT_FALSE(fs::exists(files.parGen()));
 }
 
+// The window's OK names the setting that disables a refused box; the
+// command line's check (the same editor) keeps its refusal as it was.
+TEST(ParGenEditor, WindowNamesWhatDisablesARefusedBox) {
+    TempDir dir;
+    const ProjectFiles files(dir.path());
+    ParGenEditor e;
+    e.show(files.parGen());
+    e.values.setText("E_NTP_Poll_Time", "60");
+    e.values.setChecked("CB_EthConn_En_DHCP_Cable", true);
+    e.values.setText("E_BACnet_IP_Master_IP3", "300");
+    ScriptedDialogs dialogs;
+    auto ok = e.ok(files.parGen(), dialogs);
+    ASSERT_TRUE(ok.refusal);
+    EXPECT_EQ(ok.refusal->text, "Error BACnet!! IP Address 3 must be between 0 and 255");
+
+    e.namesDisablingSetting = true;
+    ok = e.ok(files.parGen(), dialogs);
+    ASSERT_TRUE(ok.refusal);
+    EXPECT_EQ(ok.refusal->text, "Error BACnet!! IP Address 3 must be between 0 and 255\nThis box is disabled while "
+                                "\"Obtain an IP Address Automatically (DHCP for Cable Connection)\" is ticked (2. "
+                                "Ethernet Connection): untick it to correct the value.");
+    EXPECT_EQ(dialogs.texts().back(), ok.refusal->text);
+    EXPECT_EQ(ok.refusal->field, "E_BACnet_IP_Master_IP3");
+    // An editable box: the message as it stands.
+    e.values.setChecked("CB_EthConn_En_DHCP_Cable", false);
+    ok = e.ok(files.parGen(), dialogs);
+    ASSERT_TRUE(ok.refusal);
+    EXPECT_EQ(ok.refusal->text, "Error BACnet!! IP Address 3 must be between 0 and 255");
+    EXPECT_FALSE(fs::exists(files.parGen()));
+}
+
 TEST(ParGenEditor, CertificateImportFillsItsBox) {
     TempDir dir;
     const ProjectFiles files(dir / "Plant");

@@ -12,6 +12,7 @@ namespace {
 using Rows = std::vector<std::string>;
 
 const Rows kBACnetIpRows = {"L_BACnet_Master_Type",
+                            "L_BACnet_Master_Note",
                             "L_BACnet_IP_Master_IP",
                             "L_BACnet_IP_Master_SM",
                             "CB_BACnet_IP_Master_GAT",
@@ -45,7 +46,8 @@ TEST(ParGenLayout, RowsOfTheNewProject) {
               (Rows{"L_MQTT_Server", "L_MQTT_Server_Port", "L_MQTT_Client_ID", "L_MQTT_Keep_Alive",
                     "CB_MQTT_Clean_Session", "CB_MQTT_WillFlag", "CB_MQTT_PublishTopicConnection", "L_MQTT_Username",
                     "L_MQTT_Password", "CB_MQTT_Single_Subsribe_for_Topics"}));
-    EXPECT_EQ(l.panel(Panel::Ethernet).rows, (Rows{"L_Ethernet_IP", "L_Ethernet_SM", "CB_Ethernet_En_GAT"}));
+    EXPECT_EQ(l.panel(Panel::Ethernet).rows,
+              (Rows{"L_Ethernet_Note", "L_Ethernet_IP", "L_Ethernet_SM", "CB_Ethernet_En_GAT"}));
     EXPECT_EQ(l.panel(Panel::TLS).rows, Rows{"CB_TLS_Enable"});
     EXPECT_EQ(l.panel(Panel::NTP).rows, (Rows{"L_NTP_Server_URL", "L_NTP_Poll_Time"}));
     EXPECT_EQ(l.panel(Panel::GSM).rows,
@@ -54,8 +56,10 @@ TEST(ParGenLayout, RowsOfTheNewProject) {
     // Shown rows make their controls visible, and only those.
     EXPECT_TRUE(l.control("E_Ethernet_GAT4").visible);
     EXPECT_FALSE(l.control("CB_BACnet_MSTP_Master_Baudrate").visible);
-    // The DNS boxes stay editable whether DNS is enabled or not.
-    EXPECT_TRUE(l.shownAndEnabled("E_EthConn_Pri_DNS_IP1"));
+    // DNS and the gateways are switched off: their boxes are shown, not editable.
+    EXPECT_FALSE(l.shownAndEnabled("E_EthConn_Pri_DNS_IP1"));
+    EXPECT_FALSE(l.shownAndEnabled("E_Ethernet_GAT4"));
+    EXPECT_TRUE(l.shownAndEnabled("CB_Ethernet_En_GAT"));
 }
 
 TEST(ParGenLayout, EveryStoredValueHasItsControlInARow) {
@@ -72,10 +76,10 @@ TEST(ParGenLayout, BACnetMstpTakesThePlaceOfTheIpRows) {
     const Layout l = Move_GroupBoxs(v);
     EXPECT_EQ(
         l.panel(Panel::BACnetMaster).rows,
-        (Rows{"L_BACnet_Master_Type", "L_BACnet_MSTP_Master_Baudrate", "L_BACnet_MSTP_Master_Parity",
+        (Rows{"L_BACnet_Master_Type", "L_BACnet_Master_Note", "L_BACnet_MSTP_Master_Baudrate", "L_BACnet_MSTP_Master_Parity",
               "L_BACnet_MSTP_Master_Device_Name", "L_BACnet_MSTP_Master_MAC_Address", "L_BACnet_MSTP_Master_Max_Master",
               "L_BACnet_MSTP_Master_Max_Info_Frame", "L_BACnet_MSTP_Master_Device_Instance"}));
-    for (const std::string& c : controlsOf({kBACnetIpRows.begin() + 1, kBACnetIpRows.end()}))
+    for (const std::string& c : controlsOf({kBACnetIpRows.begin() + 2, kBACnetIpRows.end()}))
         EXPECT_FALSE(l.control(c).visible) << c;
     EXPECT_TRUE(l.control("E_BACnet_MSTP_Master_Device_Instance").visible);
 
@@ -85,21 +89,73 @@ TEST(ParGenLayout, BACnetMstpTakesThePlaceOfTheIpRows) {
 
 TEST(ParGenLayout, DhcpOnTheCableDisablesEthernetAndBACnetAddresses) {
     ParGenValues v = newParGenValues();
+    v.setChecked("CB_Ethernet_En_GAT", true);
+    v.setChecked("CB_BACnet_IP_Master_GAT", true);
     v.setChecked("CB_EthConn_En_DHCP_Cable", true);
     const Layout l = Move_GroupBoxs(v);
     const std::vector<std::string> addressInputs = {
         "E_Ethernet_IP1",         "E_Ethernet_SM4",         "CB_Ethernet_En_GAT",      "E_Ethernet_GAT2",
         "E_BACnet_IP_Master_IP1", "E_BACnet_IP_Master_SM3", "CB_BACnet_IP_Master_GAT", "E_BACnet_IP_Master_GAT4"};
     expectEnabled(l, addressInputs, false);
+    for (const std::string& c : addressInputs) EXPECT_EQ(l.control(c).disabledBy, "CB_EthConn_En_DHCP_Cable") << c;
     // Rows stay shown; the other BACnet/IP boxes stay editable.
     EXPECT_EQ(l.panel(Panel::BACnetMaster).rows, kBACnetIpRows);
     expectEnabled(l, {"E_BACnet_IP_Master_Port", "E_BACnet_IP_Master_Device_Name"}, true);
 
     v.setChecked("CB_EthConn_En_DHCP_Cable", false);
     expectEnabled(Move_GroupBoxs(v), addressInputs, true);
-    // The gateway check box does not enable or disable the gateway octets.
-    v.setChecked("CB_Ethernet_En_GAT", false);
-    expectEnabled(Move_GroupBoxs(v), {"E_Ethernet_GAT1"}, true);
+}
+
+// A box that is switched off is shown but not editable, and says which
+// check box switched it off; DHCP on the cable outranks the gateway's own box.
+TEST(ParGenLayout, SwitchedOffBoxesNameTheirSwitch) {
+    struct Case {
+        const char* box;
+        const char* switchBox;
+        bool dhcpCable;
+        std::string disabledBy;   // switched off
+        std::string onDisabledBy; // switched on ("": enabled)
+    };
+    const std::string dhcp = "CB_EthConn_En_DHCP_Cable";
+    const Case cases[] = {
+        {"E_EthConn_Pri_DNS_IP1", "CB_EthConn_Enable_DNS", false, "CB_EthConn_Enable_DNS", ""},
+        // DNS servers are typed whether the address comes from DHCP or not.
+        {"E_EthConn_Sec_DNS_IP4", "CB_EthConn_Enable_DNS", true, "CB_EthConn_Enable_DNS", ""},
+        {"E_Ethernet_GAT1", "CB_Ethernet_En_GAT", false, "CB_Ethernet_En_GAT", ""},
+        {"E_Ethernet_GAT3", "CB_Ethernet_En_GAT", true, dhcp, dhcp},
+        {"E_BACnet_IP_Master_GAT4", "CB_BACnet_IP_Master_GAT", false, "CB_BACnet_IP_Master_GAT", ""},
+        {"E_BACnet_IP_Master_GAT2", "CB_BACnet_IP_Master_GAT", true, dhcp, dhcp},
+        {"E_WiFi2_IP1_GAT1", "CB_WiFi2_IP1_En_GAT", false, "CB_WiFi2_IP1_En_GAT", ""},
+    };
+    for (const Case& c : cases) {
+        ParGenValues v = newParGenValues();
+        v.setChecked("CB_EthConn_En_DHCP_Cable", c.dhcpCable);
+        EXPECT_EQ(Move_GroupBoxs(v).control(c.box).disabledBy, c.disabledBy) << c.box;
+        EXPECT_FALSE(Move_GroupBoxs(v).control(c.box).enabled) << c.box;
+        v.setChecked(c.switchBox, true);
+        const ControlState on = Move_GroupBoxs(v).control(c.box);
+        EXPECT_EQ(on.enabled, c.onDisabledBy.empty()) << c.box;
+        EXPECT_EQ(on.disabledBy, c.onDisabledBy) << c.box;
+    }
+    // Ticking a switch lays the window out again.
+    for (const char* s : {"CB_EthConn_Enable_DNS", "CB_Ethernet_En_GAT", "CB_BACnet_IP_Master_GAT",
+                          "CB_WiFi2_IP1_En_GAT", "CB_WiFi2_IP2_En_GAT"})
+        EXPECT_TRUE(changesLayout(s)) << s;
+}
+
+// The address blocks say which interface they set; the words follow the
+// BACnet master type.
+TEST(ParGenLayout, AddressNotesFollowTheMasterType) {
+    ParGenValues v = newParGenValues();
+    Layout l = Move_GroupBoxs(v);
+    EXPECT_EQ(l.captions.at("L_BACnet_Master_Note"), "Sets the Ethernet cable interface's address for BACnet/IP");
+    EXPECT_EQ(l.captions.at("L_Ethernet_Note"), "Sets the Ethernet cable interface's address for MQTT");
+    v.setIndex("CB_BACnet_Master_Type", 1);
+    l = Move_GroupBoxs(v);
+    EXPECT_EQ(l.captions.at("L_BACnet_Master_Note"),
+              "BACnet MS/TP: the Ethernet cable interface's address is set in 5. Ethernet");
+    EXPECT_EQ(l.captions.at("L_Ethernet_Note"), "Sets the Ethernet cable interface's only address (BACnet MS/TP)");
+    EXPECT_EQ(l.panel(Panel::Ethernet).lineOf("L_Ethernet_Note"), 0);
 }
 
 TEST(ParGenLayout, WiFiAccessPointRowsFollowSecurityAndDhcpServer) {
@@ -120,6 +176,7 @@ TEST(ParGenLayout, WiFiAccessPointRowsFollowSecurityAndDhcpServer) {
 
     // The access point's own address is typed even with DHCP on Wi-Fi.
     v.setChecked("CB_EthConn_En_DHCP_WiFi", true);
+    v.setChecked("CB_WiFi2_IP1_En_GAT", true);
     const Layout l = Move_GroupBoxs(v);
     expectEnabled(l, {"E_WiFi2_IP1_IP1", "E_WiFi2_IP1_SM4", "CB_WiFi2_IP1_En_GAT", "E_WiFi2_IP1_GAT1"}, true);
     EXPECT_FALSE(l.control("E_WiFi2_IP2_IP1").visible);
@@ -131,6 +188,8 @@ TEST(ParGenLayout, WiFiStationShowsBothAddressGroups) {
     v.setIndex("CB_WiFi2_Type", 1);
     v.setIndex("CB_WiFi2_Secure_Type", 2);
     v.setChecked("CB_WiFi2_En_DHCP", true);
+    v.setChecked("CB_WiFi2_IP1_En_GAT", true);
+    v.setChecked("CB_WiFi2_IP2_En_GAT", true);
     Layout l = Move_GroupBoxs(v);
     EXPECT_EQ(l.panel(Panel::WiFi).rows, (Rows{"L_WiFi2_Type", "L_WiFi2_IP1", "L_WiFi2_IP1_IP", "L_WiFi2_IP1_SM",
                                                "CB_WiFi2_IP1_En_GAT", "L_WiFi2_IP2", "L_WiFi2_IP2_IP", "L_WiFi2_IP2_SM",
@@ -171,6 +230,10 @@ TEST(ParGenLayout, DeviceTypeStep) {
         EXPECT_EQ(l.panel(Panel::GSM).expanded, c.gsm);
         EXPECT_EQ(l.panel(Panel::GSM).enabled, c.gsm);
         EXPECT_EQ(l.control("CB_EthConn_En_DHCP_WiFi").enabled, c.dhcpWiFiBox);
+        // A disabled panel names the list that disables it and the item that would not.
+        EXPECT_EQ(l.panel(Panel::WiFi).disabledBy, c.wifi ? "" : "CB_Select_Device_Device");
+        EXPECT_EQ(l.panel(Panel::WiFi).enablingItem, c.wifi ? -1 : 1);
+        EXPECT_EQ(l.panel(Panel::GSM).enablingItem, c.gsm ? -1 : 2);
         // Other panels keep the user's flag and stay enabled.
         EXPECT_FALSE(l.panel(Panel::MQTT).expanded);
         EXPECT_TRUE(l.panel(Panel::MQTT).enabled);
@@ -220,7 +283,7 @@ TEST(ParGenLayout, WindowAidsAndTitles) {
 
     EXPECT_TRUE(changesLayout("CB_WiFi2_Secure_Type"));
     EXPECT_TRUE(changesLayout("CB_GSM_GPRS_En_Second_SIM"));
-    EXPECT_FALSE(changesLayout("CB_Ethernet_En_GAT"));
+    EXPECT_FALSE(changesLayout("CB_MQTT_Clean_Session"));
     EXPECT_FALSE(changesLayout("E_MQTT_Server"));
 
     EXPECT_EQ(panelTitle(Panel::SelectDevice), "1. Select Device");

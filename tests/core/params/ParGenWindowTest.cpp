@@ -1,5 +1,6 @@
 #include "TempDir.hpp"
 
+#include "common/Text.hpp"
 #include "lang/StringTable.hpp"
 #include "params/ParGenChecks.hpp"
 #include "params/ParGenWindow.hpp"
@@ -50,6 +51,92 @@ TEST(ParGenWindow, EveryControlOfARowHasItsTexts) {
                                         "E_MQTT_Reprogram_Topic", "E_MQTT_Reproram_Value", "E_MQTT_TopicDALIAns"}));
     EXPECT_EQ(controlTexts("CB_TLS_En_Client_Auth")->captionRow, 561);
     EXPECT_EQ(controlTexts("E_WiFi2_IP2_GAT4")->hintRow, 5138);
+}
+
+// Why a box cannot be edited: the switch or list that disables it (or its
+// panel), where that stands and what to change.
+TEST(ParGenWindow, DisabledBoxesSayWhatDisablesThem) {
+    struct Case {
+        const char* control;
+        int deviceType;
+        bool dhcpCable;
+        std::string reason;
+    };
+    const std::string dhcp = "This box is disabled while \"Obtain an IP Address Automatically (DHCP for Cable "
+                             "Connection)\" is ticked (2. Ethernet Connection): untick it to correct the value.";
+    const Case cases[] = {
+        {"E_BACnet_IP_Master_IP2", 0, true, dhcp},
+        {"E_Ethernet_SM4", 2, true, dhcp},
+        {"E_BACnet_IP_Master_IP2", 0, false, ""},
+        {"E_WiFi2_IP1_IP1", 0, false,
+         "This box is disabled while \"Type\" is \"Only Ethernet Cable\" (1. Select Device): choose \"Ethernet "
+         "Cable + Wi-Fi\" to correct the value."},
+        {"E_WiFi2_SSID", 1, true, ""},
+        {"CB_EthConn_En_DHCP_WiFi", 2, false,
+         "This box is disabled while \"Type\" is \"Ethernet Cable + Mobile Connection\" (1. Select Device): "
+         "choose \"Ethernet Cable + Wi-Fi\" to correct the value."},
+        {"E_GSM_GPRS_PIN", 1, false,
+         "This box is disabled while \"Type\" is \"Ethernet Cable + Wi-Fi\" (1. Select Device): choose "
+         "\"Ethernet Cable + Mobile Connection\" to correct the value."},
+        {"E_EthConn_Pri_DNS_IP3", 0, false,
+         "This box is disabled while \"Enable DNS\" is not ticked (2. Ethernet Connection): tick it to correct "
+         "the value."},
+        {"E_NoSuchBox", 0, true, ""},
+    };
+    for (const Case& c : cases) {
+        ParGenValues v = newParGenValues();
+        v.setIndex("CB_Select_Device_Device", c.deviceType);
+        v.setChecked("CB_EthConn_En_DHCP_Cable", c.dhcpCable);
+        EXPECT_EQ(disabledReason(v, c.control), c.reason) << c.control;
+    }
+}
+
+// An address pasted into any box of an address row fills the row; a text
+// with a full stop that is no address is refused with the reason; any other
+// text is an ordinary paste into the one box.
+TEST(ParGenWindow, PastedAddressIsSpreadOverTheRow) {
+    using Octets = std::array<std::string, 4>;
+    struct Case {
+        const char* control;
+        std::string pasted;
+        std::optional<Octets> octets; // nothing: refused
+    };
+    const Case cases[] = {
+        {"E_Ethernet_IP1", "10.0.0.5", Octets{"10", "0", "0", "5"}},
+        {"E_Ethernet_IP3", " 192.168.002.205\n", Octets{"192", "168", "2", "205"}},
+        {"E_WiFi2_DHCP_SM4", "255.255.255.0", Octets{"255", "255", "255", "0"}},
+        {"E_EthConn_Sec_DNS_IP2", "8.8.4.4", Octets{"8", "8", "4", "4"}},
+        {"E_Ethernet_IP1", "10.0.0", std::nullopt},
+        {"E_Ethernet_IP1", "10.0.0.256", std::nullopt},
+        {"E_Ethernet_IP1", "10.0.0.5.1", std::nullopt},
+        {"E_Ethernet_IP1", "10.0.0.5/24", std::nullopt},
+        {"E_Ethernet_IP1", "-1.0.0.5", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        const auto paste = pasteIntoOctetBox(c.control, c.pasted);
+        ASSERT_TRUE(paste);
+        const std::string row = std::string(c.control).substr(0, std::string(c.control).size() - 1);
+        EXPECT_EQ(paste->boxes, (Octets{row + "1", row + "2", row + "3", row + "4"}));
+        if (c.octets) {
+            EXPECT_FALSE(paste->refusal);
+            EXPECT_EQ(paste->octets, *c.octets);
+        } else {
+            ASSERT_TRUE(paste->refusal);
+            EXPECT_EQ(paste->refusal->messageRow, 7422);
+            EXPECT_EQ(paste->refusal->text,
+                      "\"" + std::string(tessivor::trimView(c.pasted)) +
+                          "\" is not an IPv4 address: paste four numbers from 0 to 255 joined by full stops, such "
+                          "as 192.168.0.10");
+        }
+    }
+    // A long text is cut in the message.
+    const auto longText = pasteIntoOctetBox("E_Ethernet_IP1", std::string(60, '1') + ".");
+    ASSERT_TRUE(longText && longText->refusal);
+    EXPECT_NE(longText->refusal->text.find(std::string(40, '1') + "...\""), std::string::npos);
+    // Without a full stop, or into a box of no address: an ordinary paste.
+    EXPECT_FALSE(pasteIntoOctetBox("E_Ethernet_IP1", "192"));
+    EXPECT_FALSE(pasteIntoOctetBox("E_MQTT_Server", "10.0.0.5"));
 }
 
 struct EditCase {

@@ -512,7 +512,10 @@ private slots:
         QCOMPARE(entries, 3); // the device object is not listed
         QCOMPARE(headers, QStringList({"N", "Import", "Read", "Write", "Name", "Object Type", "Instance", "Description",
                                        "Commandable"}));
-        QVERIFY(boxes.boxes.empty());
+        // The import says what it added, nothing here.
+        QCOMPARE(int(boxes.boxes.size()), 1);
+        QCOMPARE(boxes.boxes[0].kind, BoxKind::Information);
+        QCOMPARE(boxes.boxes[0].text, QString("Read rules added: 0, write rules added: 0"));
         QCOMPARE(e.window.editor().tables.tableLength(Table::Read), 3);
         QCOMPARE(e.window.editor().tables.tableLength(Table::Write), 0);
         QCOMPARE(e.window.edeFolder(), QString::fromStdString(e.dir.path().string()));
@@ -524,8 +527,8 @@ private slots:
                                   QCOMPARE(w.model()->gridIndex(1, ec::Import).data(Qt::CheckStateRole).toInt(),
                                            int(Qt::Checked));
                                   clickCell(w.ACG, w.model()->gridIndex(1, ec::Write));
-                                  QCOMPARE(int(boxes.boxes.size()), 1);
-                                  QCOMPARE(boxes.boxes[0].text, QString("Error line 1!! The Variable is only in read"));
+                                  QCOMPARE(int(boxes.boxes.size()), 2);
+                                  QCOMPARE(boxes.boxes[1].text, QString("Error line 1!! The Variable is only in read"));
                                   QCOMPARE(w.model()->gridIndex(1, ec::Write).data(Qt::CheckStateRole).toInt(),
                                            int(Qt::Unchecked));
                                   // The settable box is shown, never changed.
@@ -537,14 +540,16 @@ private slots:
                                   QVERIFY(!w.list().entries()[2].importMark);
                                   w.E_ID_IP->setText("255");
                                   w.Btn_OK->click();
-                                  QCOMPARE(int(boxes.boxes.size()), 2);
-                                  QCOMPARE(boxes.boxes[1].text, QString("Error!! Slave ID must be between 0 and 254"));
+                                  QCOMPARE(int(boxes.boxes.size()), 3);
+                                  QCOMPARE(boxes.boxes[2].text, QString("Error!! Slave ID must be between 0 and 254"));
                                   QVERIFY(w.isVisible());
                                   w.E_ID_IP->setText("12");
                                   QTest::keyClick(w.E_ID_IP, Qt::Key_Return);
                               }),
                  1);
-        QCOMPARE(int(boxes.boxes.size()), 2);
+        QCOMPARE(int(boxes.boxes.size()), 4);
+        QCOMPARE(boxes.boxes[3].kind, BoxKind::Information);
+        QCOMPARE(boxes.boxes[3].text, QString("Read rules added: 2, write rules added: 1"));
         const grid::TextGrid& read = e.read();
         QCOMPARE(read.at(4, rc::Position), std::string("12"));
         QCOMPARE(read.at(5, rc::Position), std::string("16"));
@@ -563,7 +568,7 @@ private slots:
         QCOMPARE(e.window.editor().tables.tableLength(Table::Read), 5);
         QVERIFY(test::readFile(e.file()).find("TEMP") == std::string::npos);
         e.window.Btn_OK->click();
-        QCOMPARE(int(boxes.boxes.size()), 2);
+        QCOMPARE(int(boxes.boxes.size()), 4);
         QVERIFY(test::readFile(e.file()).find("TEMP - Hall") != std::string::npos);
     }
 
@@ -585,7 +590,8 @@ private slots:
         QCOMPARE(int(boxes.boxes.size()), 1);
         QCOMPARE(boxes.boxes[0].kind, BoxKind::Warning);
         QCOMPARE(boxes.boxes[0].text,
-                 QString("Some rules were not imported because their table has no free row left or "
+                 QString("Read rules added: 512, write rules added: 379\n"
+                         "Some rules were not imported because their table has no free row left or "
                          "the data area of 1440 bytes is full. Read rules not imported: 983, "
                          "Write rules not imported: 0"));
         QCOMPARE(e.window.editor().tables.tableLength(Table::Read), 512);
@@ -612,8 +618,9 @@ private slots:
                  1);
         QCOMPARE(rows, 1);
         QCOMPARE(name, QString());
-        QCOMPARE(int(boxes.boxes.size()), 1);
+        QCOMPARE(int(boxes.boxes.size()), 2);
         QCOMPARE(boxes.boxes[0].text, QString("Error!! The EDE file is too short: it must have at least seven lines"));
+        QCOMPARE(boxes.boxes[1].text, QString("Read rules added: 0, write rules added: 0"));
         QCOMPARE(e.window.editor().tables.tableLength(Table::Read), 0);
 
         // A cancelled file dialog opens nothing; a file that is gone neither.

@@ -103,11 +103,17 @@ private slots:
         });
         e.window.Btn_Discover->click();
         QCOMPARE(importShown, 1);
-        QVERIFY(boxes.boxes.empty());
 
-        // The same rules as the EDE file of the device gives.
+        // The same rules as the EDE file of the device gives, and the
+        // import says how many.
         bacnet::AccessTables expected(0);
-        bacnet::importEdeEntries(expected, bacnet::Load_EDE_File(kDeviceEde).entries, "127.0.0.1");
+        const bacnet::EdeImportResult added =
+            bacnet::importEdeEntries(expected, bacnet::Load_EDE_File(kDeviceEde).entries, "127.0.0.1");
+        QCOMPARE(int(boxes.boxes.size()), 1);
+        QCOMPARE(boxes.boxes[0].kind, BoxKind::Information);
+        QCOMPARE(boxes.boxes[0].text, QString("Read rules added: %1, write rules added: %2")
+                                          .arg(added.readAdded)
+                                          .arg(added.writeAdded));
         for (Table t : {Table::Read, Table::Write})
             for (int r = 1; r <= bacnet::kDataRows; ++r)
                 for (int c = 1; c < expected.grid(t).columnCount(); ++c)

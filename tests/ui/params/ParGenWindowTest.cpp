@@ -13,11 +13,13 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -157,14 +159,16 @@ private slots:
             }
         }
         QCOMPARE(f.list("CB_WiFi2_Channel")->itemText(0), QString("Auto Search"));
-        // Label at 14, input at 191 and 3 px above it; octets at 191/252/313/374.
-        QCOMPARE(w.control("L_Ethernet_SM")->pos(), QPoint(14, rowTop(1) + 3));
-        QCOMPARE(w.control("E_Ethernet_SM1")->pos(), QPoint(191, rowTop(1)));
+        // Label at 14, input at 191 and 3 px above it; octets at 191/252/313/374
+        // (under the note on the interface the panel sets).
+        QCOMPARE(w.control("L_Ethernet_Note")->pos(), QPoint(14, rowTop(0) + 3));
+        QCOMPARE(w.control("L_Ethernet_SM")->pos(), QPoint(14, rowTop(2) + 3));
+        QCOMPARE(w.control("E_Ethernet_SM1")->pos(), QPoint(191, rowTop(2)));
         QCOMPARE(w.control("E_Ethernet_SM4")->x(), 374);
         QCOMPARE(w.control("E_Ethernet_IP3")->x(), 313);
         // Panel height: lowest control + header + 12.
         QCOMPARE(w.panel(Panel::Ethernet)->height(),
-                 rowTop(2) + TFParGen::kInputHeight + TCollapsiblePanel::kHeaderHeight + 12);
+                 rowTop(3) + TFParGen::kInputHeight + TCollapsiblePanel::kHeaderHeight + 12);
         // The values never shown on this model have no place.
         QVERIFY(w.control("E_MQTT_ASync_Send_Time")->isHidden());
         QCOMPARE(f.edit("E_MQTT_ASync_Send_Time")->text(), QString("10"));
@@ -183,17 +187,21 @@ private slots:
         QVERIFY(!ip->isVisible());
         QCOMPARE(w.control("CB_BACnet_MSTP_Master_Baudrate")->y(), ipTop);
         QVERIFY(w.control("E_BACnet_MSTP_Master_Device_Instance")->isVisible());
-        QCOMPARE(w.control("E_BACnet_MSTP_Master_Device_Instance")->y(), rowTop(7));
+        QCOMPARE(w.control("E_BACnet_MSTP_Master_Device_Instance")->y(), rowTop(8));
         QCOMPARE(w.panel(Panel::BACnetMaster)->height(),
-                 rowTop(7) + TFParGen::kInputHeight + TCollapsiblePanel::kHeaderHeight + 12);
+                 rowTop(8) + TFParGen::kInputHeight + TCollapsiblePanel::kHeaderHeight + 12);
         choose(f.list("CB_BACnet_Master_Type"), 0);
         QVERIFY(ip->isVisible());
         QVERIFY(!w.control("CB_BACnet_MSTP_Master_Baudrate")->isVisible());
-        QCOMPARE(w.control("E_BACnet_IP_Master_TimeOut_Polling")->y(), rowTop(7));
+        QCOMPARE(w.control("E_BACnet_IP_Master_TimeOut_Polling")->y(), rowTop(8));
     }
 
     void dhcpOnTheCableDisablesBothAddressPanels() {
         Fixture f;
+        f.writeValues([](params::ParGenValues& v) {
+            v.setChecked("CB_Ethernet_En_GAT", true);
+            v.setChecked("CB_BACnet_IP_Master_GAT", true);
+        });
         TFParGen& w = f.open();
         const char* addressControls[] = {"E_Ethernet_IP1",          "E_Ethernet_SM4",         "CB_Ethernet_En_GAT",
                                          "E_Ethernet_GAT2",         "E_BACnet_IP_Master_IP1", "E_BACnet_IP_Master_SM3",
@@ -252,6 +260,8 @@ private slots:
     void fullStopsWalkTheOctetChain() {
         Fixture f;
         f.writeValues([](params::ParGenValues& v) {
+            v.setChecked("CB_Ethernet_En_GAT", true);
+            v.setChecked("CB_EthConn_Enable_DNS", true);
             v.setText("E_Ethernet_IP2", "77");
             v.setText("E_Ethernet_IP3", "88");
             v.setText("E_Ethernet_IP4", "99");
@@ -285,6 +295,167 @@ private slots:
         dns->setFocus();
         typeIntoFocus("7.");
         QCOMPARE(dns->text(), QString("7"));
+    }
+
+    // DNS and gateway boxes are typed only while switched on; the address
+    // blocks say which interface they set, the certificate boxes which CA
+    // verifies what.
+    void switchedOffBoxesAndNotes() {
+        Fixture f;
+        f.writeValues([](params::ParGenValues& v) {
+            v.setChecked("CB_TLS_Enable", true);
+            v.setChecked("CB_TLS_En_Server_Auth", true);
+            v.setChecked("CB_TLS_En_Client_Auth", true);
+        });
+        TFParGen& w = f.open();
+        const char* dns[] = {"E_EthConn_Pri_DNS_IP1", "E_EthConn_Sec_DNS_IP4"};
+        for (const char* c : dns) QVERIFY2(!w.control(c)->isEnabled() && w.control(c)->isVisible(), c);
+        toggle(f.check("CB_EthConn_Enable_DNS"));
+        for (const char* c : dns) QVERIFY2(w.control(c)->isEnabled(), c);
+        struct Gateway {
+            const char* check;
+            const char* octet;
+        };
+        for (const Gateway g : {Gateway{"CB_Ethernet_En_GAT", "E_Ethernet_GAT2"},
+                                Gateway{"CB_BACnet_IP_Master_GAT", "E_BACnet_IP_Master_GAT4"}}) {
+            QVERIFY2(!w.control(g.octet)->isEnabled(), g.octet);
+            toggle(f.check(g.check));
+            QVERIFY2(w.control(g.octet)->isEnabled(), g.octet);
+            toggle(f.check(g.check));
+            QVERIFY2(!w.control(g.octet)->isEnabled(), g.octet);
+        }
+
+        auto* ethernetNote = qobject_cast<QLabel*>(w.control("L_Ethernet_Note"));
+        QVERIFY(ethernetNote->isVisible());
+        QCOMPARE(ethernetNote->text(), QString("Sets the Ethernet cable interface's address for MQTT"));
+        auto* bacnetNote = qobject_cast<QLabel*>(w.control("L_BACnet_Master_Note"));
+        QCOMPARE(bacnetNote->text(), QString("Sets the Ethernet cable interface's address for BACnet/IP"));
+        QVERIFY(bacnetNote->y() < w.control("E_BACnet_IP_Master_IP1")->y());
+        // Each note fits its line.
+        for (QLabel* note : {ethernetNote, bacnetNote})
+            QVERIFY2(note->x() + note->width() <= note->parentWidget()->width(), qPrintable(note->text()));
+        choose(f.list("CB_BACnet_Master_Type"), 1);
+        QCOMPARE(ethernetNote->text(), QString("Sets the Ethernet cable interface's only address (BACnet MS/TP)"));
+        QCOMPARE(bacnetNote->text(), QString("BACnet MS/TP: the Ethernet cable interface's address is set in 5. Ethernet"));
+
+        QCOMPARE(w.control("E_TLS_Server_Cert")->toolTip(),
+                 QString("Insert the Certificate for the Server\nThe certificate of the CA that signed the broker's "
+                         "certificate: the converter accepts the broker only when this CA verifies it"));
+        QVERIFY(w.control("L_TLS_CA_Cert")->toolTip().startsWith("The certificate of the CA that issued the client"));
+        QVERIFY(w.control("Btn_TLS_CA_Cert")->toolTip().contains("so that the broker can verify it"));
+    }
+
+    // An address pasted into any of the four boxes of an address row fills
+    // the row, by Ctrl+V or any other way of pasting; a text with a full
+    // stop that is no address is refused with the reason.
+    void pastedAddressFillsItsRow() {
+        Fixture f;
+        f.writeValues([](params::ParGenValues&) {});
+        MessageRecorder boxes;
+        TFParGen& w = f.open();
+        auto octets = [&](const char* row) {
+            QStringList texts;
+            for (int i = 1; i <= 4; ++i) texts << f.edit((std::string(row) + std::to_string(i)).c_str())->text();
+            return texts;
+        };
+        QLineEdit* third = f.edit("E_Ethernet_IP3");
+        third->setFocus();
+        QGuiApplication::clipboard()->setText(" 10.0.0.5\n");
+        QTest::keySequence(third, QKeySequence::Paste);
+        QCOMPARE(octets("E_Ethernet_IP"), QStringList({"10", "0", "0", "5"}));
+        QCOMPARE(w.values().text("Ethernet_IP1"), std::string("10"));
+        QCOMPARE(w.values().text("Ethernet_IP4"), std::string("5"));
+        QCOMPARE(QApplication::focusWidget(), w.control("E_Ethernet_IP4"));
+        QVERIFY(boxes.boxes.empty());
+
+        // Not an address: refused, nothing changes.
+        f.edit("E_Ethernet_SM1")->setFocus();
+        QGuiApplication::clipboard()->setText("255.255.0");
+        QTest::keySequence(f.edit("E_Ethernet_SM1"), QKeySequence::Paste);
+        QCOMPARE(int(boxes.boxes.size()), 1);
+        QCOMPARE(boxes.boxes[0].kind, BoxKind::Error);
+        QCOMPARE(boxes.boxes[0].text, QString("\"255.255.0\" is not an IPv4 address: paste four numbers from 0 to 255 "
+                                              "joined by full stops, such as 192.168.0.10"));
+        QCOMPARE(octets("E_Ethernet_SM"), QStringList({"255", "255", "255", "0"}));
+        QCOMPARE(w.values().text("Ethernet_SM3"), std::string("255"));
+
+        // The box's context menu: its Paste does the same.
+        QGuiApplication::clipboard()->setText("192.168.7.9");
+        bool pasteOffered = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction* a : menu->actions())
+                if (a->text().startsWith("&Paste")) {
+                    pasteOffered = true;
+                    a->trigger();
+                }
+            menu->close();
+        });
+        QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(5, 5), third->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(third, &menuEvent);
+        QTRY_VERIFY(pasteOffered);
+        QTRY_COMPARE(octets("E_Ethernet_IP"), QStringList({"192", "168", "7", "9"}));
+        QCOMPARE(int(boxes.boxes.size()), 1);
+
+        // Pasted into a box whose text is selected (a middle click, a text
+        // dropped on the box):
+        // the same, once the window has had its turn.
+        QLineEdit* mask = f.edit("E_BACnet_IP_Master_SM2");
+        mask->setFocus();
+        mask->selectAll();
+        QGuiApplication::clipboard()->setText("255.255.254.000");
+        mask->paste();
+        QTRY_COMPARE(octets("E_BACnet_IP_Master_SM"), QStringList({"255", "255", "254", "0"}));
+        QCOMPARE(w.values().text("BACnet_Master_SM3"), std::string("254"));
+
+        // Without a full stop: an ordinary paste into the one box.
+        third->setFocus();
+        third->selectAll();
+        QGuiApplication::clipboard()->setText("172");
+        QTest::keySequence(third, QKeySequence::Paste);
+        QCOMPARE(octets("E_Ethernet_IP"), QStringList({"192", "168", "172", "9"}));
+        QCOMPARE(w.values().text("Ethernet_IP3"), std::string("172"));
+        QCOMPARE(int(boxes.boxes.size()), 1);
+
+        // Saved as shown.
+        QTest::mouseClick(w.Btn_OK, Qt::LeftButton);
+        QCOMPARE(int(boxes.boxes.size()), 1);
+        const params::ParGenValues saved = params::loadParGen(f.file());
+        QCOMPARE(saved.text("Ethernet_IP1"), std::string("192"));
+        QCOMPARE(saved.text("BACnet_Master_SM4"), std::string("0"));
+    }
+
+    // A refused value in a box that is disabled names the setting that
+    // disables it.
+    void refusedDisabledBoxNamesItsSwitch() {
+        struct Case {
+            std::function<void(params::ParGenValues&)> change;
+            QString text;
+        };
+        const Case cases[] = {
+            {[](params::ParGenValues& v) {
+                 v.setChecked("CB_EthConn_En_DHCP_Cable", true);
+                 v.setText("E_BACnet_IP_Master_IP3", "300");
+             },
+             "Error BACnet!! IP Address 3 must be between 0 and 255\nThis box is disabled while \"Obtain an IP Address "
+             "Automatically (DHCP for Cable Connection)\" is ticked (2. Ethernet Connection): untick it to correct "
+             "the value."},
+            {[](params::ParGenValues& v) { v.setText("E_WiFi2_IP1_IP2", "999"); },
+             "Error WiFi!! IP Address 2 must be between 0 and 255\nThis box is disabled while "
+             "\"Type\" is \"Only Ethernet Cable\" (1. Select Device): choose \"Ethernet Cable + Wi-Fi\" to "
+             "correct the value."},
+        };
+        for (const Case& c : cases) {
+            Fixture f;
+            f.writeValues(c.change);
+            MessageRecorder boxes;
+            TFParGen& w = f.open();
+            QTest::mouseClick(w.Btn_OK, Qt::LeftButton);
+            QCOMPARE(int(boxes.boxes.size()), 1);
+            QCOMPARE(boxes.boxes[0].text, c.text);
+            QVERIFY(w.isVisible());
+        }
     }
 
     void clientWidthStaysAt460() {
