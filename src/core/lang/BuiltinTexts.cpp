@@ -1136,6 +1136,11 @@ static constexpr BuiltinRow kRows[] = {
     {6543, "Discard your changes?"},
     {6544, "The parameter file could not be read in full. Before it was replaced, the original was kept as "},
     {6545, "Cannot remove %1: %2"},
+
+    // table editors: what a cell takes
+    {7000, "\"%1\" is no check box value: a check box takes Y, N, 1, 0, true or false"},
+    {7001, "\"%1\" is none of the items of this column (%2)"},
+    {7002, "This column cannot be changed"},
 };
 
 std::span<const BuiltinRow> builtinRows() { return kRows; }
