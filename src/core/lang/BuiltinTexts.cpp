@@ -1155,6 +1155,36 @@ static constexpr BuiltinRow kRows[] = {
     {7032, "Row %1 has no byte count (%2) to add to its position: fill it in first."},
     {7033, "Row %1 would start at byte %2 with %3 bytes, past the end of the data area of %4 bytes. Nothing was "
            "filled."},
+    {7040, "Find:"},
+    {7041, "Text to find in any column of the table shown (Ctrl+F). Enter or F3 finds the next cell holding it, "
+           "Shift+Enter or Shift+F3 the one before."},
+    {7042, "Find previous"},
+    {7043, "Find next"},
+    {7044, "Filter:"},
+    {7045, "Shows only the rows holding this text in any column; the rows keep their numbers, and edits go to "
+           "the rows shown."},
+    {7046, "No cell of the rows shown holds \"%1\"."},
+    {7047, "Fill Series"},
+    {7048, "Fills the selected rows: Position following the row above (its Position plus its byte count), or a "
+           "name numbered after a pattern such as plant/ahu{n}/temp"},
+    {7049, "Undo"},
+    {7050, "Redo"},
+    {7051, "Cut"},
+    {7052, "Copy"},
+    {7053, "Paste"},
+    {7054, "Clear Cells"},
+    {7060, "Fill Series"},
+    {7061, "Fill the selected rows with a series"},
+    {7062, "Column:"},
+    {7063, "The column to fill in the selected rows"},
+    {7064, "Pattern:"},
+    {7065, "The text of each row: {n} stands for its number (plant/ahu{n}/temp); {n:3} writes at least three digits "
+           "(001)"},
+    {7066, "First number:"},
+    {7067, "The number of the first selected row"},
+    {7068, "Step:"},
+    {7069, "What each next row adds to the number"},
+    {7070, "%1 (after the row above: its Position plus its byte count)"},
 };
 
 std::span<const BuiltinRow> builtinRows() { return kRows; }

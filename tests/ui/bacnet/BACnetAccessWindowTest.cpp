@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QHeaderView>
+#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -689,13 +690,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&e.window));
         e.window.ACG1->setFocus();
         std::vector<QWidget*> seen;
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < 20; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             seen.push_back(QApplication::focusWidget());
         }
-        for (QWidget* w :
-             std::initializer_list<QWidget*>{e.window.Btn_DelRow, e.window.Btn_InsRow, e.window.Btn_Import_CSV,
-                                             e.window.Btn_OK, e.window.Btn_Cancel, e.window.ACG1})
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 e.window.Btn_DelRow, e.window.Btn_InsRow, e.window.Btn_Fill, e.window.Btn_Import_CSV, e.window.Btn_OK,
+                 e.window.Btn_Cancel, e.window.E_Find, e.window.Btn_Find_Prev, e.window.Btn_Find_Next,
+                 e.window.E_Filter, e.window.ACG1})
             QVERIFY2(std::find(seen.begin(), seen.end(), w) != seen.end(), qPrintable(w->objectName()));
     }
 
