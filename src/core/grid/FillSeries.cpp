@@ -61,8 +61,7 @@ Series patternSeries(std::string_view pattern, int count, long long first, long 
     return s;
 }
 
-Series positionSeries(const TextGrid& grid, const std::vector<int>& rows, int positionCol, int sizeCol,
-                      int areaSize) {
+Series positionSeries(const TextGrid& grid, const std::vector<int>& rows, int positionCol, int sizeCol, int areaSize) {
     Series s;
     std::map<int, long long> filled;
     for (int row : rows) {
@@ -87,8 +86,8 @@ Series positionSeries(const TextGrid& grid, const std::vector<int>& rows, int po
         }
         const long long size = number(grid, row, sizeCol).value_or(0);
         if (position >= areaSize || position + size > areaSize) {
-            s.refusal = lang::say(kMsgPastTheArea, {std::to_string(row), std::to_string(position),
-                                                    std::to_string(size), std::to_string(areaSize)});
+            s.refusal = lang::say(kMsgPastTheArea, {std::to_string(row), std::to_string(position), std::to_string(size),
+                                                    std::to_string(areaSize)});
             return s;
         }
         filled[row] = position;

@@ -31,7 +31,6 @@ Series patternSeries(std::string_view pattern, int count, long long first, long 
 // new Position. Refused, naming the row, when the row above holds no
 // Position or no size, or when a value would not fit in the data area of
 // `areaSize` bytes (the row's own size counted when it has one).
-Series positionSeries(const TextGrid& grid, const std::vector<int>& rows, int positionCol, int sizeCol,
-                      int areaSize);
+Series positionSeries(const TextGrid& grid, const std::vector<int>& rows, int positionCol, int sizeCol, int areaSize);
 
 } // namespace tessivor::grid

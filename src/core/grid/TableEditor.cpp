@@ -47,8 +47,8 @@ std::optional<Refusal> TableEditor::gapRefusal(int t) const {
     refusal.table = tableElement(t);
     refusal.row = g->row;
     refusal.field = key.key;
-    refusal.text = lang::say(kMsgGapRefused, {std::to_string(g->row), lang::Msg(tableCaptionRow(t)), keyName,
-                                              std::to_string(g->usedBelow)});
+    refusal.text = lang::say(
+        kMsgGapRefused, {std::to_string(g->row), lang::Msg(tableCaptionRow(t)), keyName, std::to_string(g->usedBelow)});
     return refusal;
 }
 
@@ -216,9 +216,9 @@ Edit TableEditor::pasteBlock(int t, int row, int col, const CellBlock& block) {
     const int last = g.rowCount() - 1;
     const int height = static_cast<int>(block.size());
     if (first + height - 1 > last) {
-        edit.refusal = lang::say(kMsgPasteTooHigh, {std::to_string(height), std::to_string(first),
-                                                    std::to_string(last - first + 1),
-                                                    std::to_string(first + height - 1 - last)});
+        edit.refusal =
+            lang::say(kMsgPasteTooHigh, {std::to_string(height), std::to_string(first),
+                                         std::to_string(last - first + 1), std::to_string(first + height - 1 - last)});
         return edit;
     }
     std::vector<CellPos> cells;
@@ -238,9 +238,9 @@ Edit TableEditor::deleteRows(int t, std::vector<int> rows, Dialogs& dialogs) {
     rows = dataRows(g, std::move(rows));
     Edit edit;
     if (rows.empty()) return edit;
-    const std::string question =
-        rows.size() == 1 ? lang::Msg(deleteQuestionRow()) + std::to_string(rows.front())
-                         : lang::say(kMsgDeleteRows, {std::to_string(rows.size()), rowList(rows)});
+    const std::string question = rows.size() == 1
+                                     ? lang::Msg(deleteQuestionRow()) + std::to_string(rows.front())
+                                     : lang::say(kMsgDeleteRows, {std::to_string(rows.size()), rowList(rows)});
     if (!dialogs.askYesNo(question)) return edit;
     RowSplice splice;
     splice.removed = rows;
@@ -291,8 +291,8 @@ Edit TableEditor::fillPositions(int t, const std::vector<int>& rows) {
     return applyValues(t, cells, series.values);
 }
 
-Edit TableEditor::fillPattern(int t, const std::vector<int>& rows, int col, std::string_view pattern,
-                              long long first, long long step) {
+Edit TableEditor::fillPattern(int t, const std::vector<int>& rows, int col, std::string_view pattern, long long first,
+                              long long step) {
     const TextGrid& g = table(t);
     if (col < 1 || col >= g.columnCount()) return {};
     const std::vector<int> filled = dataRows(g, rows);

@@ -142,7 +142,8 @@ public:
 
     // Any other change (an EDE import, the removal of empty rows at OK) as
     // a step: the cells that differ after `change` ran.
-    template <class Change> EditStep record(Change&& change) {
+    template <class Change>
+    EditStep record(Change&& change) {
         std::vector<std::vector<std::string>> before;
         for (int t = 0; t < tableCount(); ++t) before.push_back(table(t).cells());
         change();

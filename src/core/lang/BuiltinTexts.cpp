@@ -336,7 +336,6 @@ static constexpr BuiltinRow kRows[] = {
     {1101, "Error in the Copy values!!! Copy a valid row before Paste it"},
     {1102, "Error!!! Copy a valid row before Paste it"},
 
-
     // topic template window
     {1701, "Set Template"},
     {1703, "Set Template"},

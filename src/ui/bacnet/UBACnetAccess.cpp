@@ -208,8 +208,8 @@ void TFBACnetAccess::importChosenObjects() {
     UiDialogs dialogs(this);
     bacnet::AccessEditor::ImportResult result;
     // The rules added are one step of the history.
-    grid::EditStep added = editor_.record(
-        [&] { result = editor_.importEde(import_.list().entries(), import_.deviceAddress(), dialogs); });
+    grid::EditStep added =
+        editor_.record([&] { result = editor_.importEde(import_.list().entries(), import_.deviceAddress(), dialogs); });
     if (result.refusal) return;
     refreshTables();
     pushStep(std::move(added));

@@ -5,11 +5,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
-#include <QValidator>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QValidator>
 
 namespace tessivor::ui {
 

@@ -104,7 +104,11 @@ void GridTableView::selectGridCell(int gridRow, int col) {
     if (!model_) return;
     const QModelIndex index = model_->gridIndex(gridRow, col);
     if (!index.isValid()) return;
-    setCurrentIndex(index);
+    // The cell alone is selected, whatever was selected before.
+    if (selectionModel())
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    else
+        setCurrentIndex(index);
     scrollTo(index, QAbstractItemView::EnsureVisible);
     setFocus(Qt::OtherFocusReason);
 }
@@ -146,8 +150,7 @@ std::vector<std::pair<int, int>> GridTableView::selectedCells() const {
 void GridTableView::selectGridRange(int firstRow, int lastRow, const std::vector<int>& cols) {
     if (!model_ || cols.empty()) return;
     QItemSelection range;
-    for (int c : cols)
-        range.select(model_->gridIndex(firstRow, c), model_->gridIndex(lastRow, c));
+    for (int c : cols) range.select(model_->gridIndex(firstRow, c), model_->gridIndex(lastRow, c));
     selectionModel()->setCurrentIndex(model_->gridIndex(firstRow, cols.front()), QItemSelectionModel::NoUpdate);
     selectionModel()->select(range, QItemSelectionModel::ClearAndSelect);
     scrollTo(model_->gridIndex(firstRow, cols.front()), QAbstractItemView::EnsureVisible);

@@ -93,8 +93,7 @@ void TFFillSeries::Set_Lang() {
     Btn_Cancel->setText(msg(kButtonCancel));
 }
 
-void TFFillSeries::setColumns(const std::vector<std::pair<int, QString>>& columns, int positionColumn,
-                              int current) {
+void TFFillSeries::setColumns(const std::vector<std::pair<int, QString>>& columns, int positionColumn, int current) {
     positionColumn_ = positionColumn;
     const QSignalBlocker block(CB_Fill_Column);
     CB_Fill_Column->clear();

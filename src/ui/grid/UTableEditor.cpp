@@ -460,7 +460,8 @@ void TFTableEditor::applyStep(const grid::EditStep& step, bool forward) {
 
 namespace {
 // Rows and columns of a set of cells, each once, increasing.
-template <class Cells> std::pair<std::vector<int>, std::vector<int>> rowsAndColumns(const Cells& cells) {
+template <class Cells>
+std::pair<std::vector<int>, std::vector<int>> rowsAndColumns(const Cells& cells) {
     std::set<int> rows;
     std::set<int> cols;
     for (const auto& [r, c] : cells) {
@@ -540,7 +541,8 @@ void TFTableEditor::fillSeries() {
     const int position = e.positionColumn(t);
     if (position >= 1) columns.emplace_back(position, model(t)->headerData(position, Qt::Horizontal).toString());
     for (int c : e.patternColumns(t))
-        if (c >= 1 && !v->isColumnHidden(c)) columns.emplace_back(c, model(t)->headerData(c, Qt::Horizontal).toString());
+        if (c >= 1 && !v->isColumnHidden(c))
+            columns.emplace_back(c, model(t)->headerData(c, Qt::Horizontal).toString());
     if (columns.empty()) return;
     // Made on first use.
     if (!fill_) fill_ = new TFFillSeries(this);
@@ -562,8 +564,8 @@ void TFTableEditor::findNext(bool forward) {
     const int t = currentTable();
     GridTableView* v = view(t);
     const grid::CellPos from{std::max(v->currentGridRow(), 1), std::max(v->currentColumn(), 0)};
-    const std::optional<grid::CellPos> hit = grid::findCell(editor().table(t), from, needle, forward,
-                                                            [v](int row) { return v->isGridRowShown(row); });
+    const std::optional<grid::CellPos> hit =
+        grid::findCell(editor().table(t), from, needle, forward, [v](int row) { return v->isGridRowShown(row); });
     if (!hit) {
         MessageService::information(this, qs(lang::say(text::NotFound, {needle})));
         return;

@@ -71,7 +71,9 @@ TEST(SpreadsheetEdit, EveryKindOfEditIsUndoneToTheExactCells) {
     expectExactUndoRedo(e, [&] { return e.fillPositions(0, {1, 2, 3}); });
     expectExactUndoRedo(e, [&] { return e.fillPattern(0, {1, 2, 3}, t.col(a::Mnemonic), "ahu{n}", 1, 1); });
     expectExactUndoRedo(e, [&] { return e.clearCells(0, {{2, topic}, {2, t.col(a::QoS)}, {5, t.col(a::Retained)}}); });
-    expectExactUndoRedo(e, [&] { return e.pasteBlock(0, 5, topic, {{"x/1", "Y", "2"}, {"x/2", "n", "0"}, {"x/3", "", "1"}}); });
+    expectExactUndoRedo(e, [&] {
+        return e.pasteBlock(0, 5, topic, {{"x/1", "Y", "2"}, {"x/2", "n", "0"}, {"x/3", "", "1"}});
+    });
     expectExactUndoRedo(e, [&] { return e.deleteRows(0, {2, 4, 5}, yes); });
     expectExactUndoRedo(e, [&] { return e.deleteRows(0, {1}, yes); });
     expectExactUndoRedo(e, [&] { return e.insertEmptyRow(0, 2, yes); });
@@ -83,9 +85,10 @@ TEST(SpreadsheetEdit, EveryKindOfEditIsUndoneToTheExactCells) {
     // empty rows) spans both tables.
     expectExactUndoRedo(e, [&] {
         return Edit{e.record([&] {
-            t.pub().set(9, a::Topic, "imported");
-            t.editor.table(1).set(2, a::Topic, "imported too");
-        }), {}};
+                        t.pub().set(9, a::Topic, "imported");
+                        t.editor.table(1).set(2, a::Topic, "imported too");
+                    }),
+                    {}};
     });
 }
 

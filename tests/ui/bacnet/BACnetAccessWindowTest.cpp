@@ -11,12 +11,12 @@
 
 #include <QAccessible>
 #include <QHeaderView>
-#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace tessivor;
@@ -694,10 +694,10 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             seen.push_back(QApplication::focusWidget());
         }
-        for (QWidget* w : std::initializer_list<QWidget*>{
-                 e.window.Btn_DelRow, e.window.Btn_InsRow, e.window.Btn_Fill, e.window.Btn_Import_CSV, e.window.Btn_OK,
-                 e.window.Btn_Cancel, e.window.E_Find, e.window.Btn_Find_Prev, e.window.Btn_Find_Next,
-                 e.window.E_Filter, e.window.ACG1})
+        for (QWidget* w : std::initializer_list<QWidget*>{e.window.Btn_DelRow, e.window.Btn_InsRow, e.window.Btn_Fill,
+                                                          e.window.Btn_Import_CSV, e.window.Btn_OK, e.window.Btn_Cancel,
+                                                          e.window.E_Find, e.window.Btn_Find_Prev,
+                                                          e.window.Btn_Find_Next, e.window.E_Filter, e.window.ACG1})
             QVERIFY2(std::find(seen.begin(), seen.end(), w) != seen.end(), qPrintable(w->objectName()));
     }
 

@@ -12,13 +12,13 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QHeaderView>
-#include <QToolButton>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace tessivor;
