@@ -197,7 +197,8 @@ CellBlock TableEditor::copyCells(int t, const std::vector<int>& rows, const std:
     return block;
 }
 
-Edit TableEditor::pasteBlock(int t, int row, int col, const CellBlock& block) {
+Edit TableEditor::pasteBlock(int t, int row, int col, const CellBlock& block,
+                             const std::function<bool(int row)>& rowShown) {
     const TextGrid& g = table(t);
     Edit edit;
     if (block.empty() || block.front().empty()) {
@@ -213,22 +214,25 @@ Edit TableEditor::pasteBlock(int t, int row, int col, const CellBlock& block) {
         return edit;
     }
     const int first = std::max(row, 1);
-    const int last = g.rowCount() - 1;
-    const int height = static_cast<int>(block.size());
-    if (first + height - 1 > last) {
-        edit.refusal =
-            lang::say(kMsgPasteTooHigh, {std::to_string(height), std::to_string(first),
-                                         std::to_string(last - first + 1), std::to_string(first + height - 1 - last)});
+    const std::size_t height = block.size();
+    std::vector<int> rows;
+    for (int r = first; r < g.rowCount() && rows.size() < height; ++r)
+        if (!rowShown || rowShown(r)) rows.push_back(r);
+    if (rows.size() < height) {
+        // Every row (shown) from `first` to the end was taken.
+        const std::size_t room = rows.size();
+        edit.refusal = lang::say(kMsgPasteTooHigh, {std::to_string(height), std::to_string(first), std::to_string(room),
+                                                    std::to_string(height - room)});
         return edit;
     }
     std::vector<CellPos> cells;
     std::vector<std::string> texts;
-    cells.reserve(block.size() * width);
-    texts.reserve(block.size() * width);
-    for (int r = 0; r < height; ++r)
+    cells.reserve(height * width);
+    texts.reserve(height * width);
+    for (std::size_t r = 0; r < height; ++r)
         for (std::size_t c = 0; c < width; ++c) {
-            cells.push_back({first + r, cols[c]});
-            texts.push_back(block[static_cast<std::size_t>(r)][c]);
+            cells.push_back({rows[r], cols[c]});
+            texts.push_back(block[r][c]);
         }
     return applyValues(t, cells, texts);
 }

@@ -18,6 +18,7 @@
 #include "grid/GridSearch.hpp"
 #include "grid/TextGrid.hpp"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -116,8 +117,9 @@ public:
     // changed, when it is wider than the shown columns from `col`, when it
     // reaches past the last row (the refusal counts the rows that would
     // not fit) or when a cell does not take its value (the refusal lists
-    // the cells, row and column, and why).
-    Edit pasteBlock(int t, int row, int col, const CellBlock& block);
+    // the cells, row and column, and why). With `rowShown` (a filter) the
+    // block's rows go to the rows shown only, the hidden ones passed over.
+    Edit pasteBlock(int t, int row, int col, const CellBlock& block, const std::function<bool(int row)>& rowShown = {});
     // Delete Row on every row given, with one question (the editor's own
     // for a single row). The rows below close up; as many new rows come at
     // the end.

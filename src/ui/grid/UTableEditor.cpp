@@ -105,12 +105,23 @@ void TFTableEditor::makeActions() {
     A_Undo->setObjectName(QStringLiteral("A_Undo"));
     A_Undo->setShortcuts(QKeySequence::Undo);
     A_Undo->setEnabled(false);
-    connect(A_Undo, &QAction::triggered, this, [this] { guarded(this, [this] { history_->undo(); }); });
+    // An edit still open is a step of its own before the history moves.
+    connect(A_Undo, &QAction::triggered, this, [this] {
+        guarded(this, [this] {
+            commitPendingEdits();
+            history_->undo();
+        });
+    });
     connect(history_, &QUndoStack::canUndoChanged, A_Undo, &QAction::setEnabled);
     A_Redo = new QAction(this);
     A_Redo->setObjectName(QStringLiteral("A_Redo"));
     A_Redo->setEnabled(false);
-    connect(A_Redo, &QAction::triggered, this, [this] { guarded(this, [this] { history_->redo(); }); });
+    connect(A_Redo, &QAction::triggered, this, [this] {
+        guarded(this, [this] {
+            commitPendingEdits();
+            history_->redo();
+        });
+    });
     connect(history_, &QUndoStack::canRedoChanged, A_Redo, &QAction::setEnabled);
     A_Redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     for (QAction* a : {A_Undo, A_Redo}) a->setShortcutContext(Qt::WindowShortcut);
@@ -439,7 +450,6 @@ void TFTableEditor::pushStep(grid::EditStep step, bool refilter) {
 }
 
 void TFTableEditor::applyStep(const grid::EditStep& step, bool forward) {
-    commitPendingEdits();
     if (forward)
         editor().redo(step);
     else
@@ -521,8 +531,14 @@ void TFTableEditor::pasteCells() {
     const auto [rows, cols] = rowsAndColumns(selected);
     const int row = rows.empty() ? 1 : rows.front();
     const int col = cols.empty() ? 0 : cols.front();
-    if (!take(editor().pasteBlock(t, row, col, block))) return;
+    // Under a filter the block goes to the rows shown: a hidden row is
+    // never overwritten unseen.
+    const bool filtered = !v->rowFilter().isEmpty();
+    if (!take(editor().pasteBlock(t, row, col, block,
+                                  filtered ? [v](int r) { return v->isGridRowShown(r); } : std::function<bool(int)>())))
+        return;
     // The pasted cells are selected.
+    if (filtered || block.empty()) return;
     std::vector<int> target;
     const grid::TextGrid& g = editor().table(t);
     for (int c = std::max(col, 1); c < g.columnCount() && target.size() < block.front().size(); ++c)

@@ -154,6 +154,16 @@ TEST(SpreadsheetEdit, APasteThatDoesNotFitChangesNothing) {
     EXPECT_EQ(t.pub().at(2, a::Topic), "from/n");
     EXPECT_EQ(t.pub().at(2, a::Retained), "Y");
     EXPECT_EQ(t.pub().at(2, a::DataType), "Float");
+
+    // Under a filter the rows go to the rows shown; a hidden row is never
+    // overwritten, and the rows shown to the end are the room there is.
+    const auto odd = [](int row) { return row % 2 == 1; };
+    EXPECT_FALSE(t.editor.pasteBlock(0, 2, topic, {{"f/1"}, {"f/2"}}, odd).refused());
+    EXPECT_EQ(t.pub().at(3, a::Topic), "f/1");
+    EXPECT_EQ(t.pub().at(4, a::Topic), "");
+    EXPECT_EQ(t.pub().at(5, a::Topic), "f/2");
+    const Edit noRoom = t.editor.pasteBlock(0, 1020, topic, {{"a"}, {"b"}, {"c"}}, odd);
+    EXPECT_NE(noRoom.refusal.find("room for 2 rows: 1 rows would not fit"), std::string::npos) << noRoom.refusal;
 }
 
 TEST(SpreadsheetEdit, ThePasteOfAThousandRowsIsOneStep) {

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QUndoStack>
 #include <QtTest>
 
 using namespace tessivor;
@@ -558,6 +559,16 @@ private slots:
         QCOMPARE(write.at(1, wc::DataType), std::string("Real"));
         QCOMPARE(write.at(1, wc::Device), std::string("12"));
         QCOMPARE(write.at(2, wc::Device), std::string());
+        // The import is one step of the history, over both tables; the
+        // import that chose nothing is none.
+        QCOMPARE(e.window.history()->count(), 1);
+        e.window.history()->undo();
+        QCOMPARE(read.at(4, rc::Device), std::string());
+        QCOMPARE(write.at(1, wc::Mnemonic), std::string());
+        QCOMPARE(e.window.editor().tables.tableLength(Table::Read), 3);
+        e.window.history()->redo();
+        QCOMPARE(read.at(5, rc::Mnemonic), std::string("TEMP - Hall"));
+        QCOMPARE(write.at(1, wc::Mnemonic), std::string("TEMP - Hall"));
 
         // Cancel imports nothing; nothing is written before the editor's OK.
         QCOMPARE(e.importFile(ede, [](TFImportEDEFile& w) { w.Btn_Cancel->click(); }), 1);

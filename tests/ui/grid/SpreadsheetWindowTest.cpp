@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -195,6 +196,24 @@ private slots:
         t.key(Qt::Key_Escape);
     }
 
+    void aTemplateEditedInTheTemplateWindowIsOneStep() {
+        Topics t;
+        const int templ = t.col(a::Template);
+        OnModal act([](QWidget* modal) {
+            auto* w = qobject_cast<TFTopicTemplate*>(modal);
+            QVERIFY(w);
+            w->setTemplateText("{\"v\": $VALUE$}");
+            w->RE_TopicTemplate->document()->setModified(true);
+            w->Btn_OK->click();
+        });
+        t.window.Show_Form_Topic(TopicTable::Publish, 2, templ);
+        QCOMPARE(act.count, 1);
+        QCOMPARE(t.at(2, a::Template), std::string("{\"v\": $VALUE$}"));
+        QCOMPARE(t.window.history()->count(), 1);
+        t.window.history()->undo();
+        QCOMPARE(t.at(2, a::Template), std::string());
+    }
+
     void theHistoryHoldsAtLeastTwoHundredSteps() {
         Topics t;
         const std::vector<std::string> opened = t.pub().cells();
@@ -226,6 +245,16 @@ private slots:
         QTRY_COMPARE(t.at(4, a::Topic), std::string("x"));
         QCOMPARE(t.at(2, a::Topic), std::string("plant/t2"));
         QCOMPARE(t.at(3, a::Topic), std::string("plant/t3"));
+
+        // A pasted block goes to the rows shown, never into a hidden one.
+        setClipboardText("p/2\r\np/4\r\n");
+        t.grid()->selectGridCell(2, t.col(a::Mnemonic));
+        t.key(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(t.at(2, a::Mnemonic), std::string("p/2"));
+        QCOMPARE(t.at(3, a::Mnemonic), std::string("odd"));
+        QCOMPARE(t.at(4, a::Mnemonic), std::string("p/4"));
+        t.window.history()->undo();
+        QCOMPARE(t.at(4, a::Mnemonic), std::string("even"));
 
         // Delete Row on the rows shown takes those rows only, and the
         // filter follows the rows that moved up.
