@@ -5,7 +5,7 @@
 // editor adds. Then the paste of a spreadsheet's 1024 rows into the empty
 // publish table of a new project.
 #include "app/AppContext.hpp"
-#include "app/ProjectFiles.hpp"
+#include "common/ProjectFiles.hpp"
 #include "mqtt/TopicFile.hpp"
 #include "mqtt/UMQTT_Set_Topic.hpp"
 #include "mqtt/UTopicTemplate.hpp"
@@ -73,7 +73,7 @@ public:
             s.set(r, a::Template, "{\"set\": $VALUE$}");
             s.set(r, a::Mnemonic, text("Set point ", r));
         }
-        std::ofstream(dir_ / app::kTopicFileName, std::ios::binary) << mqtt::topicFileXml(t);
+        std::ofstream(dir_ / kTopicFileName, std::ios::binary) << mqtt::topicFileXml(t);
     }
     ~FullProject() {
         std::error_code ec;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include <pugixml.hpp>
+
 namespace tessivor::mqtt {
 
 // What the topic editor holds between one opening and the next: the
@@ -19,6 +21,11 @@ struct TopicTables {
     grid::TextGrid& table(TopicTable t) { return t == TopicTable::Publish ? publish : subscribe; }
     const grid::TextGrid& table(TopicTable t) const { return t == TopicTable::Publish ? publish : subscribe; }
 };
+
+// Whether the root of an MQTT_Set_Topic.xml allows line breaks in publish
+// templates: its Option_Allow_CR_LF (in MQTT_Options) holds exactly "Y".
+// The editor's check box and the image compiler both read it here.
+bool allowsCrLf(pugi::xml_node root);
 
 // Rebuilds both tables from `file`: every data cell is emptied, then the
 // rows of MQTT_Publish and MQTT_Subscribe fill the tables from row 1 and
