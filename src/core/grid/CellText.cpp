@@ -28,12 +28,12 @@ std::string someItems(const std::vector<std::string>& items) {
 CellInput checkBox(std::string_view text) {
     const std::string_view t = trimView(text);
     if (t.empty()) return accept({});
-    static constexpr std::array<std::string_view, 3> kTicked{"Y", "1", "true"};
-    static constexpr std::array<std::string_view, 3> kUnticked{"N", "0", "false"};
-    for (std::string_view y : kTicked)
-        if (equalsIgnoreCaseAscii(t, y)) return accept("Y");
-    for (std::string_view n : kUnticked)
-        if (equalsIgnoreCaseAscii(t, n)) return accept("N");
+    static constexpr std::array<std::string_view, 3> kTickSpellings{"Y", "1", "true"};
+    static constexpr std::array<std::string_view, 3> kUntickSpellings{"N", "0", "false"};
+    for (std::string_view y : kTickSpellings)
+        if (equalsIgnoreCaseAscii(t, y)) return accept(kTicked);
+    for (std::string_view n : kUntickSpellings)
+        if (equalsIgnoreCaseAscii(t, n)) return accept(kUnticked);
     return refuse(lang::say(kMsgNoCheckValue, {text}));
 }
 

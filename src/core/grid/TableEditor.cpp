@@ -120,7 +120,9 @@ bool takesInput(const Column& c) { return !c.readOnly && c.kind != ColumnKind::R
 
 } // namespace
 
-std::string TableEditor::newRowText(int, int col) const { return ticksNewRows() && col == 1 ? "Y" : std::string(); }
+std::string TableEditor::newRowText(int, int col) const {
+    return ticksNewRows() && col == 1 ? std::string(kTicked) : std::string();
+}
 
 std::vector<std::string> TableEditor::newRow(int t) const {
     std::vector<std::string> texts;
