@@ -2,7 +2,8 @@
 // subscribe topics, every attribute filled), on Qt's offscreen platform:
 // opening (load, model reset, first paint of the whole window), repainting
 // the grid's viewport while scrolling, and the resident memory the open
-// editor adds.
+// editor adds. Then the paste of a spreadsheet's 1024 rows into the empty
+// publish table of a new project.
 #include "app/AppContext.hpp"
 #include "common/ProjectFiles.hpp"
 #include "mqtt/TopicFile.hpp"
@@ -12,7 +13,9 @@
 #include "GridScroll.hpp"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QScrollBar>
+#include <QUndoStack>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -157,6 +160,62 @@ void BM_ScrollRepaint(benchmark::State& state) {
     window.hide();
 }
 BENCHMARK(BM_ScrollRepaint)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// A project folder without a topic file: both tables open empty.
+class EmptyProject {
+public:
+    EmptyProject() {
+        std::random_device rd;
+        dir_ = fs::temp_directory_path() / ("tessivor-bench-empty-" + std::to_string(rd()));
+        fs::create_directories(dir_);
+    }
+    ~EmptyProject() {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    const fs::path& dir() const { return dir_; }
+
+private:
+    fs::path dir_;
+};
+
+// Paste: 1024 rows of every shown publish column, as a spreadsheet puts
+// them on the clipboard (TSV, CR LF), pasted with the first Topic cell
+// current: reading the clipboard, the cell rules, the step of the history
+// and the repaint of the grid. The table is emptied again (a new opening)
+// between the rounds, untimed.
+void BM_PasteThousandRows(benchmark::State& state) {
+    EmptyProject empty;
+    AppContext ctx;
+    ctx.project.Project_Dir = empty.dir();
+    ctx.project.Set_Files();
+    TFTopicTemplate templ;
+    TFMQTT_Set_Topic window(ctx, templ);
+    QString tsv;
+    for (int r = 1; r <= mqtt::Topic_Rows; ++r)
+        tsv += QStringLiteral("building/floor3/ahu2/point%1\tY\t1\tFloat\t4\t%2\t{\"v\": $VALUE$}\tY\tN\tY\t60000\t"
+                              "Supply air temperature sensor %1\r\n")
+                   .arg(r)
+                   .arg((4 * r) % 1436);
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.hide();
+        window.show();
+        QGuiApplication::clipboard()->setText(tsv);
+        window.ACG_Pub->selectGridCell(1, window.editor().tables.publish.columnOf(mqtt::attr::Topic));
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        window.pasteCells();
+        window.ACG_Pub->viewport()->repaint();
+        state.PauseTiming();
+        if (window.history()->count() != 1 ||
+            window.editor().tables.publish.at(mqtt::Topic_Rows, mqtt::attr::Mnemonic) !=
+                "Supply air temperature sensor 1024")
+            state.SkipWithError("the paste was not one step of 1024 rows");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PasteThousandRows)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

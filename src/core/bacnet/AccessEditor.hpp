@@ -43,6 +43,10 @@ public:
     int tableCaptionRow(int t) const override;
     bool rowInUse(int t, int row) const override { return tables.rowInUse(accessTable(t), row); }
     int keyColumn(int t) const override;
+    int positionColumn(int t) const override { return columnsOf(accessTable(t)).position; }
+    int sizeColumn(int t) const override { return columnsOf(accessTable(t)).numByte; }
+    int areaSize() const override { return kDataAreaSize; }
+    std::vector<int> patternColumns(int t) const override { return {columnsOf(accessTable(t)).mnemonic}; }
 
     // Delete Row (message 4736 + row) and Insert Row (a new row has Enable
     // "Y") by table.

@@ -336,7 +336,6 @@ static constexpr BuiltinRow kRows[] = {
     {1101, "Error in the Copy values!!! Copy a valid row before Paste it"},
     {1102, "Error!!! Copy a valid row before Paste it"},
 
-
     // topic template window
     {1701, "Set Template"},
     {1703, "Set Template"},
@@ -1181,6 +1180,55 @@ static constexpr BuiltinRow kRows[] = {
     {6543, "Discard your changes?"},
     {6544, "The parameter file could not be read in full. Before it was replaced, the original was kept as "},
     {6545, "Cannot remove %1: %2"},
+
+    // table editors: what a cell takes
+    {7000, "\"%1\" is no check box value: a check box takes Y, N, 1, 0, true or false"},
+    {7001, "\"%1\" is none of the items of this column (%2)"},
+    {7002, "This column cannot be changed"},
+    {7010, "Are you sure to delete the %1 selected rows (%2)?"},
+    {7011, "The copied cells are %1 columns wide, but only %2 shown columns stand from the current cell to the "
+           "right. Nothing was pasted."},
+    {7012, "The copied cells are %1 rows high, but from row %2 to the end the table has room for %3 rows: %4 rows "
+           "would not fit. Nothing was pasted."},
+    {7013, "Nothing was changed: these cells do not take their value."},
+    {7014, "Row %1, %2: %3"},
+    {7015, "... and %1 more cells"},
+    {7016, "There are no cells to paste: copy cells of a table or of a spreadsheet first."},
+    {7030, "The pattern \"%1\" has no {n} for the number (for example plant/ahu{n}/temp, or {n:3} for 001)."},
+    {7031, "Row %1 has no %2 for the row below it to follow: fill it in first."},
+    {7032, "Row %1 has no byte count (%2) to add to its position: fill it in first."},
+    {7033, "Row %1 would start at byte %2 with %3 bytes, past the end of the data area of %4 bytes. Nothing was "
+           "filled."},
+    {7040, "Find:"},
+    {7041, "Text to find in any column of the table shown (Ctrl+F). Enter or F3 finds the next cell holding it, "
+           "Shift+Enter or Shift+F3 the one before."},
+    {7042, "Find previous"},
+    {7043, "Find next"},
+    {7044, "Filter:"},
+    {7045, "Shows only the rows holding this text in any column; the rows keep their numbers, and edits go to "
+           "the rows shown."},
+    {7046, "No cell of the rows shown holds \"%1\"."},
+    {7047, "Fill Series"},
+    {7048, "Fills the selected rows: Position following the row above (its Position plus its byte count), or a "
+           "name numbered after a pattern such as plant/ahu{n}/temp"},
+    {7049, "Undo"},
+    {7050, "Redo"},
+    {7051, "Cut"},
+    {7052, "Copy"},
+    {7053, "Paste"},
+    {7054, "Clear Cells"},
+    {7060, "Fill Series"},
+    {7061, "Fill the selected rows with a series"},
+    {7062, "Column:"},
+    {7063, "The column to fill in the selected rows"},
+    {7064, "Pattern:"},
+    {7065, "The text of each row: {n} stands for its number (plant/ahu{n}/temp); {n:3} writes at least three digits "
+           "(001)"},
+    {7066, "First number:"},
+    {7067, "The number of the first selected row"},
+    {7068, "Step:"},
+    {7069, "What each next row adds to the number"},
+    {7070, "%1 (after the row above: its Position plus its byte count)"},
 
     // communication parameters window: which interface the address blocks
     // set, which CA verifies what

@@ -23,6 +23,9 @@ constexpr int Max_Lang_Index = 5100;
 //   6000 - 6199  the translatable twin of each fixed row (6000 + row - 5100)
 //   6200 - 6599  texts the original table does not hold (dialog buttons,
 //                the About box, list items, file and build errors, ...)
+//   7000 - 7199  the table editors' spreadsheet work: cell rules,
+//                clipboard, undo, find and filter, fill series
+//   7200 - 7399  the tables' export and import files
 //   7400 - 7499  the communication parameters window's notes and hints
 //                (which interface an address sets, which CA verifies
 //                what, why a box is disabled, a pasted address) and the

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tessivor {
 class Dialogs;
@@ -37,6 +38,12 @@ public:
     bool rowInUse(int t, int row) const override;
     int keyColumn(int t) const override;
     bool isModified() const override;
+    int positionColumn(int t) const override { return table(t).columnOf(attr::Position); }
+    int sizeColumn(int t) const override { return table(t).columnOf(attr::Dimension); }
+    int areaSize() const override { return Byte_IN; }
+    std::vector<int> patternColumns(int t) const override {
+        return {table(t).columnOf(attr::Topic), table(t).columnOf(attr::Mnemonic)};
+    }
 
     // The row buttons by table.
     bool deleteRow(TopicTable t, int row, Dialogs& dialogs) { return TableEditor::deleteRow(index(t), row, dialogs); }

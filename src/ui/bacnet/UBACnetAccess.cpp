@@ -116,6 +116,7 @@ TFBACnetAccess::TFBACnetAccess(AppContext& ctx, TFImportEDEFile& importWindow, Q
 
     Btn_DelRow = addRowButton(RowAction::Delete, "Btn_DelRow");
     Btn_InsRow = addRowButton(RowAction::Insert, "Btn_InsRow");
+    addFillButton();
     Btn_Import_CSV = addBandButton("Btn_Import_CSV");
     Btn_Discover = addBandButton("Btn_Discover");
     connect(Btn_Import_CSV, &QPushButton::clicked, this, [this] { guarded(this, [this] { Btn_Import_CSVClick(); }); });
@@ -127,8 +128,9 @@ TFBACnetAccess::TFBACnetAccess(AppContext& ctx, TFImportEDEFile& importWindow, Q
         return QFileDialog::getOpenFileName(parent, QString(), folder, msg(bacnet::kEdeFileFilter));
     };
 
-    // Tab follows the order of creation: the pages, the grid of the page
-    // shown, the row buttons, Import EDE, Discover, OK, Cancel.
+    // Tab follows the order of creation: the pages, find and filter, the
+    // grid of the page shown, the row buttons, Fill Series, Import EDE,
+    // Discover, OK, Cancel.
 
     setClientSize(screenWidth(this) >= kWideScreen ? kWideClientWidth : kNarrowClientWidth, kClientHeight);
     Set_Lang();
@@ -136,6 +138,8 @@ TFBACnetAccess::TFBACnetAccess(AppContext& ctx, TFImportEDEFile& importWindow, Q
 
 void TFBACnetAccess::setupTable(Table table, GridTableView* view) {
     view->setColumnItems(bacnet::columnsOf(table).position, positions_);
+    // 1440 positions are typed (with completion), not scrolled to.
+    view->setTypedListColumn(bacnet::columnsOf(table).position);
     view->setGridModel(model(table));
     const grid::TextGrid& g = editor_.tables.grid(table);
     for (int c = 1; c < g.columnCount(); ++c) {
@@ -204,10 +208,13 @@ void TFBACnetAccess::importChosenObjects() {
     if (import_.exec() != QDialog::Accepted) return;
 
     UiDialogs dialogs(this);
-    const bacnet::AccessEditor::ImportResult result =
-        editor_.importEde(import_.list().entries(), import_.deviceAddress(), dialogs);
+    bacnet::AccessEditor::ImportResult result;
+    // The rules added are one step of the history.
+    grid::EditStep added =
+        editor_.record([&] { result = editor_.importEde(import_.list().entries(), import_.deviceAddress(), dialogs); });
     if (result.refusal) return;
     refreshTables();
+    pushStep(std::move(added));
     // How many rules were added, and how many did not fit.
     const bacnet::ImportReport report = bacnet::importReport(result.added);
     if (report.warning)

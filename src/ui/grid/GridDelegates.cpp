@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QValidator>
 
 namespace tessivor::ui {
 
@@ -135,6 +137,65 @@ void ListDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
         model->setData(index, text, Qt::EditRole);
         editor->setProperty(kOriginal, text);
     }
+}
+
+// ---- TypedListDelegate ----
+
+namespace {
+
+// Takes what begins an item of the list, in any case.
+class ItemPrefixValidator : public QValidator {
+public:
+    ItemPrefixValidator(QAbstractItemModel* items, QObject* parent) : QValidator(parent), items_(items) {}
+    State validate(QString& input, int&) const override {
+        if (input.isEmpty() || !items_) return Intermediate;
+        bool begins = false;
+        for (int r = 0; r < items_->rowCount(); ++r) {
+            const QString item = items_->index(r, 0).data().toString();
+            if (item.compare(input, Qt::CaseInsensitive) == 0) return Acceptable;
+            begins = begins || item.startsWith(input, Qt::CaseInsensitive);
+        }
+        return begins ? Intermediate : Invalid;
+    }
+
+private:
+    QAbstractItemModel* items_;
+};
+
+} // namespace
+
+TypedListDelegate::TypedListDelegate(QAbstractItemModel* items, QObject* parent)
+    : TextDelegate(parent), items_(items) {}
+
+QWidget* TypedListDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const {
+    auto* combo = new QComboBox(parent);
+    combo->setFrame(false);
+    if (items_) combo->setModel(items_);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    auto* completer = new QCompleter(items_, combo);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    combo->setCompleter(completer);
+    combo->lineEdit()->setValidator(new ItemPrefixValidator(items_, combo));
+    return combo;
+}
+
+void TypedListDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    auto* combo = qobject_cast<QComboBox*>(editor);
+    if (!combo) return;
+    const QString text = index.data(Qt::EditRole).toString();
+    editor->setProperty(kOriginal, text);
+    combo->setEditText(text);
+    combo->lineEdit()->selectAll();
+}
+
+void TypedListDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    auto* combo = qobject_cast<QComboBox*>(editor);
+    if (!combo) return;
+    const QString text = combo->currentText();
+    if (text != editor->property(kOriginal).toString() && model->setData(index, text, Qt::EditRole))
+        editor->setProperty(kOriginal, text);
 }
 
 // ---- CheckBoxDelegate ----

@@ -42,6 +42,23 @@ private:
     QAbstractItemModel* items_;
 };
 
+// A long fixed list (the 1440 positions of a data area) whose items are
+// typed rather than scrolled to: the editor takes only what begins an item
+// (in any case) and offers the items that begin with what was typed; the
+// cell takes the text when it is an item (grid::cellFromText), an empty
+// text empties it, anything else leaves the cell as it was.
+class TypedListDelegate : public TextDelegate {
+    Q_OBJECT
+public:
+    TypedListDelegate(QAbstractItemModel* items, QObject* parent = nullptr);
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+private:
+    QAbstractItemModel* items_;
+};
+
 // A check box centred in its cell, toggled by a click in the cell or by
 // Space; it needs no editor.
 class CheckBoxDelegate : public QStyledItemDelegate {

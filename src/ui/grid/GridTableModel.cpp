@@ -2,6 +2,7 @@
 
 #include "common/MessageService.hpp"
 #include "common/Text.hpp"
+#include "grid/CellText.hpp"
 
 #include <algorithm>
 
@@ -128,11 +129,18 @@ bool GridTableModel::setData(const QModelIndex& index, const QVariant& value, in
         }
         text = checked ? "Y" : "N";
     } else if (role == Qt::EditRole || role == Qt::DisplayRole) {
-        text = utf8(value.toString());
+        const grid::CellInput typed = grid::cellFromText(grid_->column(col), utf8(value.toString()));
+        if (!typed.accepted) return false;
+        text = typed.text;
     } else {
         return false;
     }
     if (grid_->at(row, col) == text) return true;
+    if (edit_) {
+        if (!edit_(row, col, text)) return false;
+        emit dataChanged(index, index);
+        return true;
+    }
     grid_->set(row, col, std::move(text));
     emit dataChanged(index, index);
     return true;

@@ -58,6 +58,13 @@ public:
     // shows afterwards, and the cell gets "Y" or "N" for it.
     using CheckHook = std::function<bool(int gridRow, int col, bool checked)>;
     void setCheckHook(CheckHook hook) { check_ = std::move(hook); }
+    // Where an edit of a cell goes (typing, a check-box click, the template
+    // window): the hook changes the cell itself (a table editor records it
+    // as a step of its history) and answers whether it did. Without it the
+    // model writes the cell. Typed text goes through grid::cellFromText
+    // either way.
+    using EditHook = std::function<bool(int gridRow, int col, const std::string& text)>;
+    void setEditHook(EditHook hook) { edit_ = std::move(hook); }
 
     static int gridRow(int modelRow) { return modelRow + 1; }
     static int modelRow(int gridRow) { return gridRow - 1; }
@@ -90,6 +97,7 @@ private:
     CellTextHook placeholder_;
     CellTextHook toolTip_;
     CheckHook check_;
+    EditHook edit_;
 };
 
 } // namespace tessivor::ui

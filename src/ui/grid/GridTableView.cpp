@@ -3,6 +3,7 @@
 #include "common/MessageService.hpp"
 #include "grid/GridDelegates.hpp"
 #include "grid/GridOps.hpp"
+#include "grid/GridSearch.hpp"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -80,7 +81,10 @@ void GridTableView::applyColumns() {
             }
         }
         if (QAbstractItemDelegate* old = itemDelegateForColumn(c)) old->deleteLater();
-        setItemDelegateForColumn(c, makeColumnDelegate(column.kind, items, this));
+        if (column.kind == ColumnKind::DropDown && typedLists_.count(c) > 0)
+            setItemDelegateForColumn(c, new TypedListDelegate(items, this));
+        else
+            setItemDelegateForColumn(c, makeColumnDelegate(column.kind, items, this));
         setColumnHidden(c, !column.visible);
         setColumnWidth(c, defaultWidth(column.kind));
     }
@@ -100,9 +104,81 @@ void GridTableView::selectGridCell(int gridRow, int col) {
     if (!model_) return;
     const QModelIndex index = model_->gridIndex(gridRow, col);
     if (!index.isValid()) return;
-    setCurrentIndex(index);
+    // The cell alone is selected, whatever was selected before.
+    if (selectionModel())
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    else
+        setCurrentIndex(index);
     scrollTo(index, QAbstractItemView::EnsureVisible);
     setFocus(Qt::OtherFocusReason);
+}
+
+void GridTableView::enableSpreadsheetWork() {
+    spreadsheet_ = true;
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+}
+
+QItemSelectionModel::SelectionFlags GridTableView::selectionCommand(const QModelIndex& index,
+                                                                    const QEvent* event) const {
+    QItemSelectionModel::SelectionFlags flags = QTableView::selectionCommand(index, event);
+    // The row number stands for its row, as a row header does.
+    if (spreadsheet_ && index.isValid() && index.column() == 0 && event &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove))
+        flags |= QItemSelectionModel::Rows;
+    return flags;
+}
+
+std::vector<int> GridTableView::selectedGridRows() const {
+    std::set<int> rows;
+    if (selectionModel())
+        for (const QModelIndex& i : selectionModel()->selectedIndexes())
+            if (!isRowHidden(i.row())) rows.insert(GridTableModel::gridRow(i.row()));
+    if (rows.empty() && currentIndex().isValid()) rows.insert(currentGridRow());
+    return {rows.begin(), rows.end()};
+}
+
+std::vector<std::pair<int, int>> GridTableView::selectedCells() const {
+    std::set<std::pair<int, int>> cells;
+    if (selectionModel())
+        for (const QModelIndex& i : selectionModel()->selectedIndexes())
+            if (!isRowHidden(i.row()) && !isColumnHidden(i.column()))
+                cells.insert({GridTableModel::gridRow(i.row()), i.column()});
+    if (cells.empty() && currentIndex().isValid()) cells.insert({currentGridRow(), currentColumn()});
+    return {cells.begin(), cells.end()};
+}
+
+void GridTableView::selectGridRange(int firstRow, int lastRow, const std::vector<int>& cols) {
+    if (!model_ || cols.empty()) return;
+    QItemSelection range;
+    for (int c : cols) range.select(model_->gridIndex(firstRow, c), model_->gridIndex(lastRow, c));
+    selectionModel()->setCurrentIndex(model_->gridIndex(firstRow, cols.front()), QItemSelectionModel::NoUpdate);
+    selectionModel()->select(range, QItemSelectionModel::ClearAndSelect);
+    scrollTo(model_->gridIndex(firstRow, cols.front()), QAbstractItemView::EnsureVisible);
+}
+
+void GridTableView::setRowFilter(const QString& text) {
+    filter_ = text;
+    refilter();
+}
+
+void GridTableView::refilter() {
+    if (!model_ || !model_->grid()) return;
+    const grid::TextGrid& g = *model_->grid();
+    const std::string needle = utf8(filter_);
+    setUpdatesEnabled(false);
+    for (int r = 1; r < g.rowCount(); ++r) {
+        const bool hide = !grid::rowMatches(g, r, needle);
+        if (isRowHidden(GridTableModel::modelRow(r)) != hide) setRowHidden(GridTableModel::modelRow(r), hide);
+    }
+    setUpdatesEnabled(true);
+    // The current cell stays on a shown row.
+    if (currentIndex().isValid() && isRowHidden(currentIndex().row())) {
+        for (int r = 0; r < model_->rowCount(); ++r)
+            if (!isRowHidden(r)) {
+                setCurrentIndex(model_->index(r, currentIndex().column()));
+                break;
+            }
+    }
 }
 
 void GridTableView::autoSizeColumn(int col) {
@@ -177,6 +253,21 @@ void GridTableView::keyPressEvent(QKeyEvent* event) {
     // A key opens the editor itself (and goes into it): no editor may open
     // later and take the keys that follow.
     clickEdit_.stop();
+    if (spreadsheet_ && state() != QAbstractItemView::EditingState) {
+        const auto signal = [&]() -> void (GridTableView::*)() {
+            if (event->matches(QKeySequence::Copy)) return &GridTableView::copyRequested;
+            if (event->matches(QKeySequence::Cut)) return &GridTableView::cutRequested;
+            if (event->matches(QKeySequence::Paste)) return &GridTableView::pasteRequested;
+            if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier)
+                return &GridTableView::clearRequested;
+            return nullptr;
+        }();
+        if (signal) {
+            event->accept();
+            emit(this->*signal)();
+            return;
+        }
+    }
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && state() != QAbstractItemView::EditingState) {
         if (event->modifiers() & Qt::ControlModifier) {

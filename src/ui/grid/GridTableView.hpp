@@ -6,6 +6,8 @@
 #include <QTableView>
 #include <functional>
 #include <map>
+#include <set>
+#include <vector>
 
 class QAbstractItemModel;
 class QStringListModel;
@@ -46,10 +48,37 @@ public:
     // editor of the column). Call before setGridModel.
     void setColumnItems(int col, QAbstractItemModel* items) { sharedItems_[col] = items; }
     QAbstractItemModel* columnItems(int col) const;
+    // The drop-down column `col` takes its items typed, with completion
+    // (TypedListDelegate). Call before setGridModel.
+    void setTypedListColumn(int col) { typedLists_.insert(col); }
 
     std::function<bool()> enterJumpEnabled;
     std::function<bool()> headerAutoSizeEnabled;
     std::function<bool(int gridRow, int col)> cellDoubleClicked;
+
+    // The spreadsheet work of a table editor: ranges and whole rows can be
+    // selected (a click on a row number selects its row, Shift and Ctrl
+    // extend the selection), and while no cell is being edited the
+    // clipboard keys and Delete are signalled instead of handled here.
+    void enableSpreadsheetWork();
+    // The data rows with a selected cell, increasing; the current row when
+    // nothing is selected.
+    std::vector<int> selectedGridRows() const;
+    // The selected cells (grid rows), row by row; the current cell when
+    // nothing is selected.
+    std::vector<std::pair<int, int>> selectedCells() const;
+    // Selects the cells of grid rows first..last, columns `cols`, and makes
+    // the first current.
+    void selectGridRange(int firstRow, int lastRow, const std::vector<int>& cols);
+
+    // The filter: only the rows that grid::rowMatches shows stay visible;
+    // the model's rows (and so the row numbers) are the table's own. An
+    // empty text shows every row. refilter() applies it again after the
+    // rows changed.
+    void setRowFilter(const QString& text);
+    const QString& rowFilter() const { return filter_; }
+    void refilter();
+    bool isGridRowShown(int gridRow) const { return !isRowHidden(GridTableModel::modelRow(gridRow)); }
 
     // The current cell in grid coordinates (-1 when there is none).
     int currentGridRow() const;
@@ -65,7 +94,15 @@ public:
     // Writes what the open cell editor holds into the cell and closes it.
     void commitOpenEditor();
 
+signals:
+    void copyRequested();
+    void cutRequested();
+    void pasteRequested();
+    void clearRequested();
+
 protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -87,6 +124,9 @@ private:
     GridTableModel* model_ = nullptr;
     std::map<int, QAbstractItemModel*> sharedItems_;
     std::map<int, QStringListModel*> ownItems_;
+    std::set<int> typedLists_;
+    bool spreadsheet_ = false;
+    QString filter_;
 };
 
 } // namespace tessivor::ui

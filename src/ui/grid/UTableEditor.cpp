@@ -4,13 +4,28 @@
 
 #include "common/MessageService.hpp"
 #include "common/ProblemList.hpp"
+#include "grid/CellBlock.hpp"
+#include "grid/UFillSeries.hpp"
+#include "lang/StringTable.hpp"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTabWidget>
+#include <QToolButton>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <set>
 
 namespace tessivor::ui {
 
@@ -29,17 +44,215 @@ int firstShownColumn(const GridTableView* view) {
         if (!view->isColumnHidden(c)) return c;
     return 1;
 }
+
+// String-table rows of the spreadsheet work's texts.
+namespace text {
+constexpr int Find = 7040, FindHint = 7041, FindPrevious = 7042, FindNext = 7043, Filter = 7044, FilterHint = 7045,
+              NotFound = 7046, Fill = 7047, FillHint = 7048, Undo = 7049, Redo = 7050, Cut = 7051, Copy = 7052,
+              Paste = 7053, Clear = 7054;
+}
+
+// One step of a table editor's history. The edit was made before the step
+// is pushed, so the first redo (QUndoStack::push) does nothing.
+class StepCommand : public QUndoCommand {
+public:
+    StepCommand(TFTableEditor* window, grid::EditStep step) : window_(window), step_(std::move(step)) {}
+    void undo() override { window_->applyStep(step_, false); }
+    void redo() override {
+        if (done_) {
+            done_ = false;
+            return;
+        }
+        window_->applyStep(step_, true);
+    }
+
+private:
+    TFTableEditor* window_;
+    grid::EditStep step_;
+    bool done_ = true;
+};
+
+// The first cell a step changed: its table, row and column.
+struct StepCell {
+    int table = 0;
+    int row = 1;
+    int col = -1;
+};
+StepCell firstCellOf(const grid::EditStep& step) {
+    if (step.changes.empty()) return {};
+    const grid::TableChange& c = step.changes.front();
+    if (!c.cells.empty()) return {c.table, c.cells.front().row, c.cells.front().col};
+    return {c.table, c.firstRow(), -1};
+}
 } // namespace
 
 TFTableEditor::TFTableEditor(QWidget* parent) : TFFrameDialog(parent) {
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     setSizeGripEnabled(true);
+    history_ = new QUndoStack(this);
+    history_->setUndoLimit(kHistorySteps);
+    makeActions();
 }
 
 QTabWidget* TFTableEditor::makePages(const char* objectName) {
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QString::fromLatin1(objectName));
+    makeFindBar();
     return pages_;
+}
+
+void TFTableEditor::makeActions() {
+    // Undo and redo reach the window from any of its controls; a text box
+    // being edited undoes its own typing first (it takes the keys).
+    A_Undo = new QAction(this);
+    A_Undo->setObjectName(QStringLiteral("A_Undo"));
+    A_Undo->setShortcuts(QKeySequence::Undo);
+    A_Undo->setEnabled(false);
+    // An edit still open is a step of its own before the history moves.
+    connect(A_Undo, &QAction::triggered, this, [this] {
+        guarded(this, [this] {
+            commitPendingEdits();
+            history_->undo();
+        });
+    });
+    connect(history_, &QUndoStack::canUndoChanged, A_Undo, &QAction::setEnabled);
+    A_Redo = new QAction(this);
+    A_Redo->setObjectName(QStringLiteral("A_Redo"));
+    A_Redo->setEnabled(false);
+    connect(A_Redo, &QAction::triggered, this, [this] {
+        guarded(this, [this] {
+            commitPendingEdits();
+            history_->redo();
+        });
+    });
+    connect(history_, &QUndoStack::canRedoChanged, A_Redo, &QAction::setEnabled);
+    A_Redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    for (QAction* a : {A_Undo, A_Redo}) a->setShortcutContext(Qt::WindowShortcut);
+    addAction(A_Undo);
+    addAction(A_Redo);
+
+    auto* find = new QAction(this);
+    find->setShortcut(QKeySequence::Find);
+    connect(find, &QAction::triggered, this, [this] {
+        if (!E_Find) return;
+        E_Find->setFocus(Qt::ShortcutFocusReason);
+        E_Find->selectAll();
+    });
+    auto* next = new QAction(this);
+    next->setShortcut(QKeySequence::FindNext);
+    connect(next, &QAction::triggered, this, [this] { guarded(this, [this] { findNext(true); }); });
+    auto* previous = new QAction(this);
+    previous->setShortcut(QKeySequence::FindPrevious);
+    connect(previous, &QAction::triggered, this, [this] { guarded(this, [this] { findNext(false); }); });
+    addActions({find, next, previous});
+
+    // The grids' context menu: the keyboard's clipboard work, the history
+    // and Fill Series.
+    const auto cellAction = [this](const char* name, void (TFTableEditor::*slot)()) {
+        auto* a = new QAction(this);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, [this, slot] { guarded(this, [this, slot] { (this->*slot)(); }); });
+        cellActions_.push_back(a);
+        return a;
+    };
+    cellAction("A_Cut", &TFTableEditor::cutCells);
+    cellAction("A_Copy", &TFTableEditor::copyCells);
+    cellAction("A_Paste", &TFTableEditor::pasteCells);
+    cellAction("A_Clear", &TFTableEditor::clearCells);
+    const auto separator = [this] {
+        auto* s = new QAction(this);
+        s->setSeparator(true);
+        cellActions_.push_back(s);
+    };
+    separator();
+    cellActions_.push_back(A_Undo);
+    cellActions_.push_back(A_Redo);
+    separator();
+    cellAction("A_Fill", &TFTableEditor::fillSeries);
+}
+
+void TFTableEditor::makeFindBar() {
+    // Beside the page tabs, in tab order after the pages: find (box,
+    // previous, next), then the filter.
+    findBar_ = new QWidget(pages_);
+    findBar_->setObjectName(QStringLiteral("P_Find"));
+    auto* layout = new QHBoxLayout(findBar_);
+    layout->setContentsMargins(4, 1, 2, 1);
+    layout->setSpacing(4);
+    L_Find = new QLabel(findBar_);
+    L_Find->setObjectName(QStringLiteral("L_Find"));
+    E_Find = new QLineEdit(findBar_);
+    E_Find->setObjectName(QStringLiteral("E_Find"));
+    E_Find->setClearButtonEnabled(true);
+    E_Find->setMinimumWidth(140);
+    L_Find->setBuddy(E_Find);
+    Btn_Find_Prev = new QToolButton(findBar_);
+    Btn_Find_Prev->setObjectName(QStringLiteral("Btn_Find_Prev"));
+    Btn_Find_Prev->setArrowType(Qt::UpArrow);
+    Btn_Find_Next = new QToolButton(findBar_);
+    Btn_Find_Next->setObjectName(QStringLiteral("Btn_Find_Next"));
+    Btn_Find_Next->setArrowType(Qt::DownArrow);
+    L_Filter = new QLabel(findBar_);
+    L_Filter->setObjectName(QStringLiteral("L_Filter"));
+    E_Filter = new QLineEdit(findBar_);
+    E_Filter->setObjectName(QStringLiteral("E_Filter"));
+    E_Filter->setClearButtonEnabled(true);
+    E_Filter->setMinimumWidth(140);
+    L_Filter->setBuddy(E_Filter);
+    layout->addWidget(L_Find);
+    layout->addWidget(E_Find);
+    layout->addWidget(Btn_Find_Prev);
+    layout->addWidget(Btn_Find_Next);
+    layout->addSpacing(12);
+    layout->addWidget(L_Filter);
+    layout->addWidget(E_Filter);
+    pages_->setCornerWidget(findBar_, Qt::TopRightCorner);
+    for (QToolButton* b : {Btn_Find_Prev, Btn_Find_Next}) b->setFocusPolicy(Qt::StrongFocus);
+    connect(Btn_Find_Prev, &QToolButton::clicked, this, [this] { guarded(this, [this] { findNext(false); }); });
+    connect(Btn_Find_Next, &QToolButton::clicked, this, [this] { guarded(this, [this] { findNext(true); }); });
+    connect(E_Filter, &QLineEdit::textChanged, this, [this](const QString& filter) {
+        commitPendingEdits();
+        for (GridTableView* v : views_) v->setRowFilter(filter);
+    });
+    // Enter in the boxes finds (or does nothing): it never reaches OK.
+    E_Find->installEventFilter(this);
+    E_Filter->installEventFilter(this);
+}
+
+bool TFTableEditor::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == E_Find || watched == E_Filter) && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (watched == E_Find) guarded(this, [&] { findNext(!(key->modifiers() & Qt::ShiftModifier)); });
+            return true;
+        }
+    }
+    return TFFrameDialog::eventFilter(watched, event);
+}
+
+void TFTableEditor::applySharedTexts() {
+    if (L_Find) {
+        L_Find->setText(msg(text::Find));
+        E_Find->setToolTip(msg(text::FindHint));
+        L_Find->setToolTip(msg(text::FindHint));
+        Btn_Find_Prev->setAccessibleName(msg(text::FindPrevious));
+        Btn_Find_Prev->setToolTip(msg(text::FindPrevious) + QStringLiteral(" (Shift+F3)"));
+        Btn_Find_Next->setAccessibleName(msg(text::FindNext));
+        Btn_Find_Next->setToolTip(msg(text::FindNext) + QStringLiteral(" (F3)"));
+        L_Filter->setText(msg(text::Filter));
+        E_Filter->setToolTip(msg(text::FilterHint));
+        L_Filter->setToolTip(msg(text::FilterHint));
+    }
+    if (Btn_Fill) {
+        Btn_Fill->setText(msg(text::Fill));
+        Btn_Fill->setToolTip(msg(text::FillHint));
+    }
+    const int texts[] = {text::Cut, text::Copy, text::Paste, text::Clear};
+    for (std::size_t k = 0; k < std::size(texts); ++k) cellActions_[k]->setText(msg(texts[k]));
+    cellActions_.back()->setText(msg(text::Fill));
+    A_Undo->setText(msg(text::Undo));
+    A_Redo->setText(msg(text::Redo));
+    if (fill_) fill_->Set_Lang();
 }
 
 GridTableView* TFTableEditor::addTable(const char* pageName, const char* gridName) {
@@ -51,6 +264,14 @@ GridTableView* TFTableEditor::addTable(const char* pageName, const char* gridNam
     model->setGrid(&editor().table(t));
     auto* view = new GridTableView(page);
     view->setObjectName(QString::fromLatin1(gridName));
+    view->enableSpreadsheetWork();
+    view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    view->addActions({cellActions_.begin(), cellActions_.end()});
+    model->setEditHook([this, t](int row, int col, const std::string& text) { return editCell(t, row, col, text); });
+    connect(view, &GridTableView::copyRequested, this, [this] { guarded(this, [this] { copyCells(); }); });
+    connect(view, &GridTableView::cutRequested, this, [this] { guarded(this, [this] { cutCells(); }); });
+    connect(view, &GridTableView::pasteRequested, this, [this] { guarded(this, [this] { pasteCells(); }); });
+    connect(view, &GridTableView::clearRequested, this, [this] { guarded(this, [this] { clearCells(); }); });
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
@@ -68,6 +289,12 @@ QPushButton* TFTableEditor::addBandButton(const char* objectName) {
 void TFTableEditor::addBandControl(QWidget* control, int preferredWidth) {
     control->setParent(buttonPanel());
     band_.push_back({control, preferredWidth});
+}
+
+QPushButton* TFTableEditor::addFillButton() {
+    Btn_Fill = addBandButton("Btn_Fill");
+    connect(Btn_Fill, &QPushButton::clicked, this, [this] { guarded(this, [this] { fillSeries(); }); });
+    return Btn_Fill;
 }
 
 QPushButton* TFTableEditor::addRowButton(RowAction action, const char* objectName) {
@@ -103,6 +330,8 @@ int TFTableEditor::bandWidth(bool preferred) const {
 
 void TFTableEditor::bandTextsChanged() {
     if (Btn_Show_Problems) Btn_Show_Problems->Set_Lang();
+    // The texts every table editor shares come with the window's own.
+    applySharedTexts();
     setLeastSize(QSize(bandWidth(false), kTitleHeight + kButtonPanelHeight + 120));
     layoutBand();
 }
@@ -144,7 +373,10 @@ void TFTableEditor::setVisible(bool visible) {
 
 void TFTableEditor::FormShow() {
     const LoadResult load = openEditor();
+    history_->clear();
     for (GridTableModel* m : models_) m->reload();
+    if (E_Filter) E_Filter->clear();
+    for (GridTableView* v : views_) v->setRowFilter(QString());
     editorOpened();
     showTable(0);
     for (GridTableView* v : views_) {
@@ -166,10 +398,15 @@ void TFTableEditor::refreshTables() {
 void TFTableEditor::Btn_OKClick() {
     commitPendingEdits();
     UiDialogs dialogs(this, [this](const Refusal& refusal) { showRefused(refusal); });
-    const OkResult result = editor().ok(editorFile(), dialogs);
-    // The empty rows may have been removed: the tables are shown afresh.
+    OkResult result;
+    // The empty rows may have been removed: the tables are shown afresh,
+    // and the removal is a step of the history when the window stays.
+    grid::EditStep removed = editor().record([&] { result = editor().ok(editorFile(), dialogs); });
     refreshTables();
-    if (!result.saved) return;
+    if (!result.saved) {
+        pushStep(std::move(removed));
+        return;
+    }
     if (result.backup) MessageService::information(this, qs(editor().backupKeptMessage(*result.backup)));
     accept();
 }
@@ -201,17 +438,182 @@ void TFTableEditor::rowAction(RowAction action) {
     UiDialogs dialogs(this);
     grid::TableEditor& e = editor();
     switch (action) {
-    case RowAction::Delete:
-        if (e.deleteRow(t, row, dialogs)) model(t)->rowsChanged(row);
-        break;
-    case RowAction::Insert:
-        if (e.insertRow(t, row, dialogs)) model(t)->rowsChanged(row);
-        break;
+    case RowAction::Delete: pushStep(e.deleteRows(t, view(t)->selectedGridRows(), dialogs).step); break;
+    case RowAction::Insert: pushStep(e.insertEmptyRow(t, row, dialogs).step); break;
     case RowAction::Copy: e.copyRow(t, row); break;
-    case RowAction::Paste:
-        if (e.pasteRow(t, row, dialogs) == grid::PasteResult::Pasted) model(t)->rowsChanged(row, row);
-        break;
+    case RowAction::Paste: pushStep(e.pasteCopiedRow(t, row, dialogs).step); break;
     }
+}
+
+// ---- The spreadsheet work
+
+bool TFTableEditor::editCell(int t, int row, int col, const std::string& text) {
+    // A typed value keeps its row in view, even when the filter would now
+    // hide it.
+    return take(editor().setCell(t, row, col, text), false);
+}
+
+bool TFTableEditor::take(grid::Edit edit, bool refilter) {
+    if (edit.refused()) {
+        MessageService::error(this, qs(edit.refusal));
+        return false;
+    }
+    pushStep(std::move(edit.step), refilter);
+    return true;
+}
+
+void TFTableEditor::pushStep(grid::EditStep step, bool refilter) {
+    if (step.empty()) return;
+    for (const grid::TableChange& c : step.changes) {
+        const grid::TextGrid& g = editor().table(c.table);
+        model(c.table)->rowsChanged(c.firstRow(), c.lastRow(g));
+        if (refilter && !view(c.table)->rowFilter().isEmpty()) view(c.table)->refilter();
+    }
+    history_->push(new StepCommand(this, std::move(step)));
+}
+
+void TFTableEditor::applyStep(const grid::EditStep& step, bool forward) {
+    if (forward)
+        editor().redo(step);
+    else
+        editor().undo(step);
+    for (const grid::TableChange& c : step.changes) {
+        model(c.table)->rowsChanged(c.firstRow(), c.lastRow(editor().table(c.table)));
+        if (!view(c.table)->rowFilter().isEmpty()) view(c.table)->refilter();
+    }
+    // What changed comes into view.
+    const StepCell cell = firstCellOf(step);
+    showTable(cell.table);
+    GridTableView* v = view(cell.table);
+    const int col = cell.col >= 1 && !v->isColumnHidden(cell.col)
+                        ? cell.col
+                        : (v->currentColumn() >= 1 ? v->currentColumn() : firstShownColumn(v));
+    if (v->isGridRowShown(cell.row)) v->selectGridCell(cell.row, col);
+}
+
+namespace {
+// Rows and columns of a set of cells, each once, increasing.
+template <class Cells>
+std::pair<std::vector<int>, std::vector<int>> rowsAndColumns(const Cells& cells) {
+    std::set<int> rows;
+    std::set<int> cols;
+    for (const auto& [r, c] : cells) {
+        rows.insert(r);
+        cols.insert(c);
+    }
+    return {{rows.begin(), rows.end()}, {cols.begin(), cols.end()}};
+}
+} // namespace
+
+void TFTableEditor::copyCells() {
+    commitPendingEdits();
+    const int t = currentTable();
+    const auto [rows, cols] = rowsAndColumns(view(t)->selectedCells());
+    std::vector<int> dataCols = cols;
+    // Whole rows (or a row number) copy every shown column.
+    if (std::find(cols.begin(), cols.end(), 0) != cols.end()) {
+        dataCols.clear();
+        for (int c = 1; c < editor().table(t).columnCount(); ++c) dataCols.push_back(c);
+    }
+    const grid::CellBlock block = editor().copyCells(t, rows, dataCols);
+    if (block.empty() || block.front().empty()) return;
+    auto* mime = new QMimeData;
+    mime->setText(qs(grid::formatTsv(block)));
+    mime->setData(QStringLiteral("text/csv"), QByteArray::fromStdString(grid::formatCsv(block)));
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+void TFTableEditor::cutCells() {
+    copyCells();
+    clearCells();
+}
+
+void TFTableEditor::clearCells() {
+    commitPendingEdits();
+    const int t = currentTable();
+    std::vector<grid::CellPos> cells;
+    for (const auto& [r, c] : view(t)->selectedCells()) cells.push_back({r, c});
+    take(editor().clearCells(t, cells));
+}
+
+void TFTableEditor::pasteCells() {
+    commitPendingEdits();
+    const int t = currentTable();
+    GridTableView* v = view(t);
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    const grid::CellBlock block = grid::parseTsv(utf8(mime ? mime->text() : QString()));
+    const auto selected = v->selectedCells();
+    std::vector<grid::CellPos> cells;
+    for (const auto& [r, c] : selected)
+        if (c >= 1) cells.push_back({r, c});
+    // One copied value over a selection fills every selected cell.
+    if (block.size() == 1 && block.front().size() == 1 && cells.size() > 1) {
+        take(editor().setCells(t, cells, block.front().front()));
+        return;
+    }
+    const auto [rows, cols] = rowsAndColumns(selected);
+    const int row = rows.empty() ? 1 : rows.front();
+    const int col = cols.empty() ? 0 : cols.front();
+    // Under a filter the block goes to the rows shown: a hidden row is
+    // never overwritten unseen.
+    const bool filtered = !v->rowFilter().isEmpty();
+    if (!take(editor().pasteBlock(t, row, col, block,
+                                  filtered ? [v](int r) { return v->isGridRowShown(r); } : std::function<bool(int)>())))
+        return;
+    // The pasted cells are selected.
+    if (filtered || block.empty()) return;
+    std::vector<int> target;
+    const grid::TextGrid& g = editor().table(t);
+    for (int c = std::max(col, 1); c < g.columnCount() && target.size() < block.front().size(); ++c)
+        if (!v->isColumnHidden(c)) target.push_back(c);
+    v->selectGridRange(row, row + static_cast<int>(block.size()) - 1, target);
+}
+
+void TFTableEditor::fillSeries() {
+    commitPendingEdits();
+    const int t = currentTable();
+    GridTableView* v = view(t);
+    const std::vector<int> rows = v->selectedGridRows();
+    if (rows.empty()) return;
+    grid::TableEditor& e = editor();
+    std::vector<std::pair<int, QString>> columns;
+    const int position = e.positionColumn(t);
+    if (position >= 1) columns.emplace_back(position, model(t)->headerData(position, Qt::Horizontal).toString());
+    for (int c : e.patternColumns(t))
+        if (c >= 1 && !v->isColumnHidden(c))
+            columns.emplace_back(c, model(t)->headerData(c, Qt::Horizontal).toString());
+    if (columns.empty()) return;
+    // Made on first use.
+    if (!fill_) fill_ = new TFFillSeries(this);
+    fill_->setColumns(columns, position, v->currentColumn());
+    if (fill_->exec() != QDialog::Accepted) return;
+    if (fill_->fillsPositions())
+        take(e.fillPositions(t, rows));
+    else
+        take(e.fillPattern(t, rows, fill_->column(), utf8(fill_->pattern()), fill_->first(), fill_->step()));
+}
+
+void TFTableEditor::findNext(bool forward) {
+    commitPendingEdits();
+    const std::string needle = utf8(E_Find->text());
+    if (needle.empty()) {
+        E_Find->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const int t = currentTable();
+    GridTableView* v = view(t);
+    const grid::CellPos from{std::max(v->currentGridRow(), 1), std::max(v->currentColumn(), 0)};
+    const std::optional<grid::CellPos> hit =
+        grid::findCell(editor().table(t), from, needle, forward, [v](int row) { return v->isGridRowShown(row); });
+    if (!hit) {
+        MessageService::information(this, qs(lang::say(text::NotFound, {needle})));
+        return;
+    }
+    // The cell is shown and made current; the focus stays where the search
+    // was started, so that Enter finds the next one.
+    QWidget* focus = QApplication::focusWidget();
+    v->selectGridCell(hit->row, hit->col);
+    if (focus && focus != v && isAncestorOf(focus)) focus->setFocus(Qt::OtherFocusReason);
 }
 
 void TFTableEditor::resizeEvent(QResizeEvent* event) {

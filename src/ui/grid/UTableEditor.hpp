@@ -8,12 +8,18 @@
 #include <filesystem>
 #include <vector>
 
+class QAction;
+class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class QToolButton;
+class QUndoStack;
 
 namespace tessivor::ui {
 
 class TProblemsButton;
+class TFFillSeries;
 
 // The shape every table editor shares (the topic editor, the BACnet access
 // editor): one page per table of the core editor (grid::TableEditor), each
@@ -36,11 +42,22 @@ class TProblemsButton;
 //                 (TFFrameDialog);
 //   size          the frame's place memory; the band's buttons shrink to
 //                 their texts when the window is narrow, and the window is
-//                 never narrower than the band.
+//                 never narrower than the band;
+//   spreadsheet   ranges and rows selected; Ctrl+C copies the selected
+//                 cells as TSV (and CSV), Ctrl+V pastes a block, Ctrl+X
+//                 cuts, Delete clears; Delete Row takes every selected row;
+//                 Fill Series; each edit one step of the history (Ctrl+Z,
+//                 Ctrl+Shift+Z or Ctrl+Y), emptied at every opening;
+//   find, filter  beside the page tabs: Ctrl+F, Enter and F3 find the next
+//                 cell holding the text, Shift the one before; the filter
+//                 shows only the rows holding its text, with their own
+//                 numbers.
 class TFTableEditor : public TFFrameDialog {
     Q_OBJECT
 public:
     enum class RowAction { Delete, Insert, Copy, Paste };
+    // Steps the history keeps.
+    static constexpr int kHistorySteps = 500;
 
     virtual grid::TableEditor& editor() = 0;
     virtual const grid::TableEditor& editor() const = 0;
@@ -61,6 +78,24 @@ public:
     bool isModified() const override { return editor().isModified(); }
     void setVisible(bool visible) override;
 
+    // The spreadsheet work on the table shown, at its selection.
+    void copyCells();
+    void cutCells();
+    void pasteCells();
+    void clearCells();
+    void fillSeries();
+    // Finds the next (or previous) cell holding the find box's text, from
+    // the current cell, in the rows the filter shows.
+    void findNext(bool forward);
+    QUndoStack* history() const { return history_; }
+    // Records an edit already made to the tables as the next step of the
+    // history and shows it.
+    void pushStep(grid::EditStep step, bool refilter = true);
+    // Undo or redo of a step: the tables, then the page and the first cell
+    // it changed shown.
+    void applyStep(const grid::EditStep& step, bool forward);
+    TFFillSeries* fillWindow() const { return fill_; }
+
     QPushButton* Btn_OK = nullptr;
     QPushButton* Btn_Cancel = nullptr;
     TProblemsButton* Btn_Show_Problems = nullptr;
@@ -71,6 +106,15 @@ signals:
     void dataMapRequested();
 
 public:
+    QPushButton* Btn_Fill = nullptr;
+    QLabel* L_Find = nullptr;
+    QLineEdit* E_Find = nullptr;
+    QToolButton* Btn_Find_Prev = nullptr;
+    QToolButton* Btn_Find_Next = nullptr;
+    QLabel* L_Filter = nullptr;
+    QLineEdit* E_Filter = nullptr;
+    QAction* A_Undo = nullptr;
+    QAction* A_Redo = nullptr;
 
 protected:
     explicit TFTableEditor(QWidget* parent = nullptr);
@@ -92,6 +136,8 @@ protected:
     // at every language change).
     void addDataMapButton();
     void dataMapTexts();
+    // Fill Series, a band button.
+    QPushButton* addFillButton();
     // A control of the band's left group; `preferredWidth` is its width
     // when the window is wide enough (110 for a button).
     QPushButton* addBandButton(const char* objectName);
@@ -108,9 +154,16 @@ protected:
     void refreshTables();
     void commitPendingEdits() override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormShow();
+    void makeFindBar();
+    void makeActions();
+    void applySharedTexts();
+    bool editCell(int t, int row, int col, const std::string& text);
+    // Shows a refusal of the spreadsheet work, or records the step.
+    bool take(grid::Edit edit, bool refilter = true);
     void layoutBand();
     int bandWidth(bool preferred) const;
 
@@ -122,6 +175,10 @@ private:
     std::vector<GridTableView*> views_;
     std::vector<GridTableModel*> models_;
     std::vector<BandControl> band_;
+    QUndoStack* history_ = nullptr;
+    QWidget* findBar_ = nullptr;
+    TFFillSeries* fill_ = nullptr;
+    std::vector<QAction*> cellActions_; // the grids' context menu, in order
 };
 
 } // namespace tessivor::ui

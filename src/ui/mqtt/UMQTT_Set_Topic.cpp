@@ -81,11 +81,13 @@ TFMQTT_Set_Topic::TFMQTT_Set_Topic(AppContext& ctx, TFTopicTemplate& templateWin
     Btn_Insert_Row = addRowButton(RowAction::Insert, "Btn_Insert_Row");
     Btn_Copy_Row = addRowButton(RowAction::Copy, "Btn_Copy_Row");
     Btn_Paste_Row = addRowButton(RowAction::Paste, "Btn_Paste_Row");
+    addFillButton();
     addDataMapButton();
     finishBand();
 
-    // Tab follows the order of creation: the pages, the grid of the page
-    // shown, the option, the row buttons, OK, Cancel.
+    // Tab follows the order of creation: the pages, find and filter, the
+    // grid of the page shown, the option, the row buttons, Fill Series, OK,
+    // Cancel.
 
     setClientSize(kClientWidth, kClientHeight);
     Set_Lang();

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QToolButton>
+#include <QUndoStack>
 #include <QtTest>
 
 using namespace tessivor;
@@ -562,6 +564,16 @@ private slots:
         QCOMPARE(write.at(1, wc::DataType), std::string("Real"));
         QCOMPARE(write.at(1, wc::Device), std::string("12"));
         QCOMPARE(write.at(2, wc::Device), std::string());
+        // The import is one step of the history, over both tables; the
+        // import that chose nothing is none.
+        QCOMPARE(e.window.history()->count(), 1);
+        e.window.history()->undo();
+        QCOMPARE(read.at(4, rc::Device), std::string());
+        QCOMPARE(write.at(1, wc::Mnemonic), std::string());
+        QCOMPARE(e.window.editor().tables.tableLength(Table::Read), 3);
+        e.window.history()->redo();
+        QCOMPARE(read.at(5, rc::Mnemonic), std::string("TEMP - Hall"));
+        QCOMPARE(write.at(1, wc::Mnemonic), std::string("TEMP - Hall"));
 
         // Cancel imports nothing; nothing is written before the editor's OK.
         QCOMPARE(e.importFile(ede, [](TFImportEDEFile& w) { w.Btn_Cancel->click(); }), 1);
@@ -696,13 +708,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&e.window));
         e.window.ACG1->setFocus();
         std::vector<QWidget*> seen;
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < 20; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             seen.push_back(QApplication::focusWidget());
         }
-        for (QWidget* w :
-             std::initializer_list<QWidget*>{e.window.Btn_DelRow, e.window.Btn_InsRow, e.window.Btn_Import_CSV,
-                                             e.window.Btn_OK, e.window.Btn_Cancel, e.window.ACG1})
+        for (QWidget* w : std::initializer_list<QWidget*>{e.window.Btn_DelRow, e.window.Btn_InsRow, e.window.Btn_Fill,
+                                                          e.window.Btn_Import_CSV, e.window.Btn_OK, e.window.Btn_Cancel,
+                                                          e.window.E_Find, e.window.Btn_Find_Prev,
+                                                          e.window.Btn_Find_Next, e.window.E_Filter, e.window.ACG1})
             QVERIFY2(std::find(seen.begin(), seen.end(), w) != seen.end(), qPrintable(w->objectName()));
     }
 

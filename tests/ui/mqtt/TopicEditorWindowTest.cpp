@@ -15,10 +15,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace tessivor;
@@ -705,14 +707,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&e.window));
         e.window.ACG_Pub->setFocus();
         std::vector<QWidget*> seen;
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < 20; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             seen.push_back(QApplication::focusWidget());
         }
-        for (QWidget* w :
-             std::initializer_list<QWidget*>{e.window.CB_Allow_CR_LF, e.window.Btn_Delete_Row, e.window.Btn_Insert_Row,
-                                             e.window.Btn_Copy_Row, e.window.Btn_Paste_Row, e.window.Btn_Show_Problems,
-                                             e.window.Btn_OK, e.window.Btn_Cancel, e.window.ACG_Pub})
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 e.window.CB_Allow_CR_LF, e.window.Btn_Delete_Row, e.window.Btn_Insert_Row, e.window.Btn_Copy_Row,
+                 e.window.Btn_Paste_Row, e.window.Btn_Fill, e.window.Btn_Show_Problems, e.window.Btn_Data_Map, e.window.Btn_OK, e.window.Btn_Cancel, e.window.E_Find,
+                 e.window.Btn_Find_Prev, e.window.Btn_Find_Next, e.window.E_Filter, e.window.ACG_Pub})
             QVERIFY2(std::find(seen.begin(), seen.end(), w) != seen.end(), qPrintable(w->objectName()));
 
         // The grid's cells answer a screen reader with their text.
