@@ -43,6 +43,9 @@ public:
     int tableCaptionRow(int t) const override;
     bool rowInUse(int t, int row) const override { return tables.rowInUse(accessTable(t), row); }
     int keyColumn(int t) const override;
+    std::vector<int> fileColumns(int t) const override;
+    std::string absentCellText(int t, int col) const override;
+    bool ticksNewRows() const override { return true; }
 
     // Delete Row (message 4736 + row) and Insert Row (a new row has Enable
     // "Y") by table.
@@ -65,7 +68,6 @@ public:
     ImportResult importEde(const std::vector<TBACnet_Var>& entries, const std::string& deviceAddress, Dialogs& dialogs);
 
 protected:
-    bool ticksNewRows() const override { return true; }
     int deleteQuestionRow() const override;
     // The first saved cell a project file cannot hold, then the checks of
     // the enabled rows (checkAccessTables).

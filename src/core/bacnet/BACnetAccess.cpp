@@ -251,13 +251,6 @@ int loadMasterType(const fs::path& fileParGen, Dialogs& dialogs) {
 
 namespace {
 // Fallback of an attribute the row element does not carry.
-const char* fallbackOf(const char* attribute) {
-    const std::string_view a = attribute;
-    if (a == attr::Enable) return "Y";
-    if (a == attr::EnDest || a == attr::Change || a == attr::Timer) return "N";
-    return "";
-}
-
 // Fills one table from its list element; throws tessivor::Error (with the
 // table and row noted in `load`) when the element is missing or holds more
 // rows than the table.
@@ -277,12 +270,18 @@ void loadTable(const fs::path& file, pugi::xml_node root, Table t, AccessTables&
         ++filled;
         for (const AttributeColumn& ac : attributesOf(t)) {
             const pugi::xml_attribute a = row.attribute(ac.attribute);
-            g.set(filled, ac.column, a ? a.value() : fallbackOf(ac.attribute));
+            g.set(filled, ac.column, a ? a.value() : absentAttributeText(ac.attribute));
         }
     }
     load.table.clear();
 }
 } // namespace
+
+const char* absentAttributeText(std::string_view attribute) {
+    if (attribute == attr::Enable) return "Y";
+    if (attribute == attr::EnDest || attribute == attr::Change || attribute == attr::Timer) return "N";
+    return "";
+}
 
 LoadResult loadAccessFile(const fs::path& file, AccessTables& tables) {
     LoadResult load;

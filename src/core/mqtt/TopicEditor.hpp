@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tessivor {
 class Dialogs;
@@ -36,6 +37,9 @@ public:
     int tableCaptionRow(int t) const override;
     bool rowInUse(int t, int row) const override;
     int keyColumn(int t) const override;
+    std::vector<int> fileColumns(int t) const override;
+    std::string absentCellText(int t, int col) const override;
+    bool ticksNewRows() const override { return false; }
     bool isModified() const override;
 
     // The row buttons by table.
@@ -54,7 +58,6 @@ public:
     static TopicTable topicTable(int t) { return t == 1 ? TopicTable::Subscribe : TopicTable::Publish; }
 
 protected:
-    bool ticksNewRows() const override { return false; }
     int deleteQuestionRow() const override;
     // The first saved cell a project file cannot hold, then Controllo_dati.
     std::optional<Refusal> checkTables() const override;

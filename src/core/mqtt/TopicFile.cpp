@@ -21,14 +21,6 @@ namespace {
 // Attributes a row element must carry; a row without one cannot be loaded.
 constexpr const char* kStrict[] = {attr::Topic, attr::Retained, attr::QoS, attr::Mnemonic};
 
-// The cell of an absent attribute.
-std::string fallback(TopicTable table, std::string_view name) {
-    if (name == attr::FormatHex) return "N";
-    if (table == TopicTable::Publish && (name == attr::OnChange || name == attr::OnCMD || name == attr::OnTimer))
-        return "N";
-    return {};
-}
-
 // Fills the table from the row elements of `list`; counts the rows filled.
 // Throws tessivor::Error at the first row it cannot take, with the table
 // and row noted in `result`.
@@ -54,7 +46,7 @@ void readRows(const fs::path& file, pugi::xml_node list, TopicTable table, grid:
                 lang::say(missingCount > 1 ? 6424 : 6423, {quoted(file), std::to_string(row), list.name(), missing}));
         for (const char* name : order) {
             const pugi::xml_attribute a = node.attribute(name);
-            grid.set(row, name, a ? std::string(a.value()) : fallback(table, name));
+            grid.set(row, name, a ? std::string(a.value()) : absentAttributeText(table, name));
         }
         ++filled;
     }
@@ -78,6 +70,13 @@ void addRows(pugi::xml_node list, TopicTable table, const grid::TextGrid& grid) 
 }
 
 } // namespace
+
+std::string absentAttributeText(TopicTable table, std::string_view name) {
+    if (name == attr::FormatHex) return "N";
+    if (table == TopicTable::Publish && (name == attr::OnChange || name == attr::OnCMD || name == attr::OnTimer))
+        return "N";
+    return {};
+}
 
 LoadResult loadTopicFile(const fs::path& file, TopicTables& tables) {
     tables.publish.clearData();
