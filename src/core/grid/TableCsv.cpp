@@ -71,6 +71,8 @@ std::string refusalLine(const ImportRefusal& r) {
     if (r.line == 0)
         return lang::say(kMsgCsvRefusedTableRow, {std::to_string(r.tableRow), r.field, r.reason});
     if (r.column == 0) return lang::say(kMsgCsvRefusedRow, {std::to_string(r.line), r.reason});
+    if (r.tableRow == 0)
+        return lang::say(kMsgCsvRefusedFileCell, {std::to_string(r.line), std::to_string(r.column), r.field, r.reason});
     return lang::say(kMsgCsvRefusedCell,
                      {std::to_string(r.line), std::to_string(r.tableRow), std::to_string(r.column), r.field, r.reason});
 }
@@ -197,14 +199,14 @@ TableImport planTableImport(TableEditor& editor, int t, std::string_view bytes, 
             const std::string text = unguardCellFromSpreadsheet(record->cells[k]);
             if (k >= columnOfCell.size() || columnOfCell[k] < 0) {
                 if (!trimView(text).empty())
-                    refused = ImportRefusal{record->line, next, 0, {},
+                    refused = ImportRefusal{record->line, 0, 0, {},
                                             lang::say(kMsgCsvCellBeyondHeader, {std::to_string(k + 1)}), {}};
                 continue;
             }
             const int c = columnOfCell[k];
             CellValue v = takeCell(current.column(c), text);
             if (!v.value) {
-                refused = ImportRefusal{record->line, next, static_cast<int>(k) + 1, current.column(c).key, v.reason, {}};
+                refused = ImportRefusal{record->line, 0, static_cast<int>(k) + 1, current.column(c).key, v.reason, {}};
                 continue;
             }
             for (auto& [col, value] : cells)
@@ -214,7 +216,7 @@ TableImport planTableImport(TableEditor& editor, int t, std::string_view bytes, 
             for (const auto& [col, value] : cells)
                 if (col == key && trimView(value).empty()) {
                     const auto it = std::find(columnOfCell.begin(), columnOfCell.end(), key);
-                    refused = ImportRefusal{record->line, next, static_cast<int>(it - columnOfCell.begin()) + 1,
+                    refused = ImportRefusal{record->line, 0, static_cast<int>(it - columnOfCell.begin()) + 1,
                                             current.column(key).key,
                                             lang::say(kMsgCsvKeyEmpty, {current.column(key).key}), {}};
                 }

@@ -39,7 +39,7 @@ TableExport exportTableCsv(const TableEditor& editor, int t, CsvDelimiter delimi
 // One refused row of an import.
 struct ImportRefusal {
     int line = 0;        // its row in the file (the header is row 1); 0: a table row not from the file
-    int tableRow = 0;    // the table row it would have become (or is); 0: none
+    int tableRow = 0;    // the table row the editor's check names; 0: refused before the check
     int column = 0;      // 1-based column in the file; 0: no one cell
     std::string field;   // the attribute of that column
     std::string reason;  // why, as the editor's check or the cell rule says it
@@ -99,5 +99,6 @@ inline constexpr int kMsgCsvExported = 7216;
 inline constexpr int kMsgCsvComma = 7217; // 7218 semicolon, 7219 tab
 inline constexpr int kMsgCsvCheckStopped = 7232;
 inline constexpr int kMsgCsvRefusedTableRow = 7233;
+inline constexpr int kMsgCsvRefusedFileCell = 7234;
 
 } // namespace tessivor::grid

@@ -1168,12 +1168,13 @@ static constexpr BuiltinRow kRows[] = {
     {7226, "CSV, comma-separated, UTF-8 (*.csv)"},
     {7227, "Tab-separated, UTF-8 (*.tsv *.txt)"},
     {7228, "CSV, semicolon-separated, Windows-1252 (*.csv)"},
-    {7229, "Replace the rows of the table with the rows of the file?\n\nYes: the file's rows replace the table's.\n"
-           "No: the file's rows are added after the rows in use."},
+    {7229, "Replace the rows of the table with the rows of the file? Yes: the file's rows replace the table's. "
+           "No: they are added after the rows in use."},
     {7230, "%1 could not be read: %2"},
     {7231, "%1 could not be written: %2"},
     {7232, "The check stopped after %1 refused rows."},
     {7233, "Table row %1 (%2): %3"},
+    {7234, "Row %1, column %2 (%3): %4"},
 };
 
 std::span<const BuiltinRow> builtinRows() { return kRows; }

@@ -40,8 +40,8 @@ TEST(LanguageLine, RulesOfOneLine) {
         {"STR5299 = x", -1, ""},
         {"STR5300 = x", -1, ""}, // spare: nothing above the table below 6000
         {"STR6000 = twin", 6000, "twin"},
-        {"STR6599 = last", 6599, "last"},
-        {"STR6600 = x", -1, ""},
+        {"STR7399 = last", 7399, "last"},
+        {"STR7400 = x", -1, ""},
         {"STR-1 = x", -1, ""},
         {"str20 = x", -1, ""},
         {"STR20 x", -1, ""},
@@ -81,12 +81,12 @@ TEST(StringTable, FixedRowsAreShownThroughTranslatableTwins) {
     EXPECT_EQ(fixedRowTwin(5105), 6005);
     EXPECT_EQ(t.text(6005), "IP Address 1");
     EXPECT_EQ(t.shown(5105), "IP Address 1");
-    t.applyLanguageText("STR6005 = IP-Adresse 1\nSTR5105 = ignored\nSTR6599 = last\nSTR6600 = outside\n");
+    t.applyLanguageText("STR6005 = IP-Adresse 1\nSTR5105 = ignored\nSTR7399 = last\nSTR7400 = outside\n");
     EXPECT_EQ(t.text(5105), "IP Address 1");
     EXPECT_EQ(t.shown(5105), "IP-Adresse 1");
     EXPECT_EQ(t.shown(18), t.text(18));
-    EXPECT_EQ(t.text(6599), "last");
-    EXPECT_EQ(t.text(6600), "");
+    EXPECT_EQ(t.text(7399), "last");
+    EXPECT_EQ(t.text(7400), "");
     t.resetToBuiltin();
     EXPECT_EQ(t.shown(5105), "IP Address 1");
     // Every row the original table leaves untranslatable has its twin,
