@@ -46,6 +46,10 @@ public:
     std::vector<int> fileColumns(int t) const override;
     std::string absentCellText(int t, int col) const override;
     bool ticksNewRows() const override { return true; }
+    int positionColumn(int t) const override { return columnsOf(accessTable(t)).position; }
+    int sizeColumn(int t) const override { return columnsOf(accessTable(t)).numByte; }
+    int areaSize() const override { return kDataAreaSize; }
+    std::vector<int> patternColumns(int t) const override { return {columnsOf(accessTable(t)).mnemonic}; }
 
     // Delete Row (message 4736 + row) and Insert Row (a new row has Enable
     // "Y") by table.

@@ -1,6 +1,7 @@
 #include "grid/TableCsv.hpp"
 
 #include "common/Text.hpp"
+#include "grid/CellText.hpp"
 #include "lang/StringTable.hpp"
 
 #include <algorithm>
@@ -21,13 +22,6 @@ std::string lower(std::string_view s) {
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
 }
-
-// A cell of the file as the table takes it: the text typed into the cell.
-struct CellValue {
-    std::optional<std::string> value;
-    std::string reason; // when refused
-};
-CellValue takeCell(const Column&, std::string_view text) { return {std::string(text), {}}; }
 
 int lastFilledRow(const TextGrid& g) {
     for (int row = g.rowCount() - 1; row >= 1; --row)
@@ -204,13 +198,14 @@ TableImport planTableImport(TableEditor& editor, int t, std::string_view bytes, 
                 continue;
             }
             const int c = columnOfCell[k];
-            CellValue v = takeCell(current.column(c), text);
-            if (!v.value) {
+            // The cell as typing takes it (check boxes, list items).
+            CellInput v = cellFromText(current.column(c), text);
+            if (!v.accepted) {
                 refused = ImportRefusal{record->line, 0, static_cast<int>(k) + 1, current.column(c).key, v.reason, {}};
                 continue;
             }
             for (auto& [col, value] : cells)
-                if (col == c) value = std::move(*v.value);
+                if (col == c) value = std::move(v.text);
         }
         if (!refused) {
             for (const auto& [col, value] : cells)

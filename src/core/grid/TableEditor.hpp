@@ -12,11 +12,15 @@
 // and the usual check and save follow, on No nothing changes. The same
 // refusal comes first in check(), so the command line reports it too.
 #include "common/FileEditor.hpp"
+#include "grid/CellBlock.hpp"
+#include "grid/EditStep.hpp"
 #include "grid/GridOps.hpp"
+#include "grid/GridSearch.hpp"
 #include "grid/TextGrid.hpp"
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessivor::grid {
@@ -25,6 +29,24 @@ namespace tessivor::grid {
 // below) and the question that offers to remove the empty rows.
 inline constexpr int kMsgGapRefused = 6540;
 inline constexpr int kMsgGapRemoveRows = 6541;
+
+// The spreadsheet work's messages.
+inline constexpr int kMsgDeleteRows = 7010;       // %1: how many rows, %2: which
+inline constexpr int kMsgPasteTooWide = 7011;     // %1: columns copied, %2: columns from here
+inline constexpr int kMsgPasteTooHigh = 7012;     // %1: rows copied, %2: row, %3: rows that fit, %4: rows over
+inline constexpr int kMsgNothingPasted = 7013;    // the refused cells follow
+inline constexpr int kMsgRefusedCell = 7014;      // %1: row, %2: column header, %3: reason
+inline constexpr int kMsgMoreRefusedCells = 7015; // %1: how many more
+inline constexpr int kMsgNothingToPaste = 7016;
+
+// What an edit of the spreadsheet work did: the step it made (already
+// applied to the tables), or why it changed nothing.
+struct Edit {
+    EditStep step;       // empty when nothing changed
+    std::string refusal; // set when the edit was refused
+    bool refused() const { return !refusal.empty(); }
+    bool changed() const { return !step.empty(); }
+};
 
 class TableEditor : public FileEditor {
 public:
@@ -81,6 +103,67 @@ public:
     // removeBlankRows); returns how many were removed.
     int removeEmptyRows(int t);
 
+    // ---- The spreadsheet work. Each edit below is one step of the window's
+    // history: it changes the tables and returns what it changed, so that
+    // undo(step) restores every cell exactly and redo(step) does it again.
+    // Values go through cellFromText, as typed ones do.
+
+    // Typing into a cell.
+    Edit setCell(int t, int row, int col, std::string_view text);
+    // One text into every cell given (a single copied value pasted over a
+    // selection). Refused as a whole when a cell does not take it.
+    Edit setCells(int t, const std::vector<CellPos>& cells, std::string_view text);
+    // Delete: the cells get what a new row holds (the access rules' Enable
+    // its tick, every other cell nothing). Row numbers and read-only
+    // cells stay.
+    Edit clearCells(int t, const std::vector<CellPos>& cells);
+    // The cells of `rows` x `cols` (increasing), shown data columns only.
+    CellBlock copyCells(int t, const std::vector<int>& rows, const std::vector<int>& cols) const;
+    // Pastes a block with its top left cell at (row, col): its columns go
+    // to the shown data columns from `col` to the right (from the first
+    // shown data column when `col` is the row number), its rows to `row`
+    // and the rows below, over what they hold. Refused as a whole, nothing
+    // changed, when it is wider than the shown columns from `col`, when it
+    // reaches past the last row (the refusal counts the rows that would
+    // not fit) or when a cell does not take its value (the refusal lists
+    // the cells, row and column, and why).
+    Edit pasteBlock(int t, int row, int col, const CellBlock& block);
+    // Delete Row on every row given, with one question (the editor's own
+    // for a single row). The rows below close up; as many new rows come at
+    // the end.
+    Edit deleteRows(int t, std::vector<int> rows, Dialogs& dialogs);
+    // Insert Row as one step (see insertRow).
+    Edit insertEmptyRow(int t, int row, Dialogs& dialogs);
+    // Paste Row as one step (see pasteRow).
+    Edit pasteCopiedRow(int t, int row, Dialogs& dialogs);
+    // Fill series on `rows`: the Position column following each row's
+    // predecessor (positionSeries), or a pattern column numbered from
+    // `first` by `step` (patternSeries).
+    Edit fillPositions(int t, const std::vector<int>& rows);
+    Edit fillPattern(int t, const std::vector<int>& rows, int col, std::string_view pattern, long long first,
+                     long long step);
+    // The Position column, the byte-count column and the data area's size
+    // of table `t`; -1 when the table has none.
+    virtual int positionColumn(int t) const = 0;
+    virtual int sizeColumn(int t) const = 0;
+    virtual int areaSize() const { return 1440; }
+    // The columns a numbered pattern can fill.
+    virtual std::vector<int> patternColumns(int t) const = 0;
+
+    // Any other change (an EDE import, the removal of empty rows at OK) as
+    // a step: the cells that differ after `change` ran.
+    template <class Change> EditStep record(Change&& change) {
+        std::vector<std::vector<std::string>> before;
+        for (int t = 0; t < tableCount(); ++t) before.push_back(table(t).cells());
+        change();
+        EditStep step;
+        for (int t = 0; t < tableCount(); ++t)
+            step.add({t, changedCells(table(t), before[static_cast<std::size_t>(t)]), {}});
+        return step;
+    }
+    void undo(const EditStep& step);
+    void redo(const EditStep& step);
+
     // The gap refusal, then the editor's own checks.
     std::optional<Refusal> check() const final;
     bool isModified() const override;
@@ -97,6 +180,11 @@ protected:
     void markUnchanged() override;
 
 private:
+    // The text a new row holds in column `col`.
+    std::string newRowText(int t, int col) const;
+    std::vector<std::string> newRow(int t) const;
+    Edit applyValues(int t, const std::vector<CellPos>& cells, const std::vector<std::string>& texts);
+
     std::optional<int> copiedFrom_;
     std::vector<std::vector<std::string>> unchanged_;
 };

@@ -1137,6 +1137,25 @@ static constexpr BuiltinRow kRows[] = {
     {6544, "The parameter file could not be read in full. Before it was replaced, the original was kept as "},
     {6545, "Cannot remove %1: %2"},
 
+    // table editors: what a cell takes
+    {7000, "\"%1\" is no check box value: a check box takes Y, N, 1, 0, true or false"},
+    {7001, "\"%1\" is none of the items of this column (%2)"},
+    {7002, "This column cannot be changed"},
+    {7010, "Are you sure to delete the %1 selected rows (%2)?"},
+    {7011, "The copied cells are %1 columns wide, but only %2 shown columns stand from the current cell to the "
+           "right. Nothing was pasted."},
+    {7012, "The copied cells are %1 rows high, but from row %2 to the end the table has room for %3 rows: %4 rows "
+           "would not fit. Nothing was pasted."},
+    {7013, "Nothing was changed: these cells do not take their value."},
+    {7014, "Row %1, %2: %3"},
+    {7015, "... and %1 more cells"},
+    {7016, "There are no cells to paste: copy cells of a table or of a spreadsheet first."},
+    {7030, "The pattern \"%1\" has no {n} for the number (for example plant/ahu{n}/temp, or {n:3} for 001)."},
+    {7031, "Row %1 has no %2 for the row below it to follow: fill it in first."},
+    {7032, "Row %1 has no byte count (%2) to add to its position: fill it in first."},
+    {7033, "Row %1 would start at byte %2 with %3 bytes, past the end of the data area of %4 bytes. Nothing was "
+           "filled."},
+
     // tables as CSV: reading, the import's refusals and preview, export
     {7200, "Row %1: a quote stands inside a cell that does not start with one, or a quoted cell is never closed."},
     {7201, "The file holds no rows. Its first row must name the columns: %1."},

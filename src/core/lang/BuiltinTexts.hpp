@@ -23,9 +23,10 @@ constexpr int Max_Lang_Index = 5100;
 //   6000 - 6199  the translatable twin of each fixed row (6000 + row - 5100)
 //   6200 - 6599  texts the original table does not hold (dialog buttons,
 //                the About box, list items, file and build errors, ...)
-//   7000 - 7399  editing tables as in a spreadsheet: the clipboard, undo,
-//                find and filter, fill (7000 - 7199); CSV export and
-//                import (7200 - 7399)
+//   7000 - 7199  the table editors' spreadsheet work: cell rules,
+//                clipboard, undo, find and filter, fill series
+//   7200 - 7399  the tables' export and import files
+// Rows 6600 - 6999 are spare.
 constexpr int kExtraRowsFirst = 6000;
 constexpr int kFixedTwinFirst = 6000;
 constexpr int kRowCount = 7400;

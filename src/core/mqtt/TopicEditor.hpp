@@ -41,6 +41,12 @@ public:
     std::string absentCellText(int t, int col) const override;
     bool ticksNewRows() const override { return false; }
     bool isModified() const override;
+    int positionColumn(int t) const override { return table(t).columnOf(attr::Position); }
+    int sizeColumn(int t) const override { return table(t).columnOf(attr::Dimension); }
+    int areaSize() const override { return Byte_IN; }
+    std::vector<int> patternColumns(int t) const override {
+        return {table(t).columnOf(attr::Topic), table(t).columnOf(attr::Mnemonic)};
+    }
 
     // The row buttons by table.
     bool deleteRow(TopicTable t, int row, Dialogs& dialogs) { return TableEditor::deleteRow(index(t), row, dialogs); }

@@ -160,6 +160,37 @@ TEST(TableCsvImport, AFileTheTableCannotTakeIsRefusedWhole) {
     }
 }
 
+TEST(TableCsvImport, CellsGoThroughTheRulesOfTyping) {
+    // What a spreadsheet user writes for a check box or a list item is taken
+    // as typing takes it; what typing refuses, the import refuses.
+    mqtt::TopicEditor e;
+    const std::string header = "Topic;Retained;QoS;DataType;Dimension;Position;OnTimer;Time\n";
+    const std::string good = "a;true;1;float;4;0;1;1000\n"
+                             "d;FALSE;2; STRING ;8;8;false;\n";
+    const std::string csv = header + "a;true;1;float;4;0;1;1000\n"
+                                     "b; no ;1;Int;2;4;0;\n"
+                                     "c;N;7;Int;2;6;0;\n"
+                                     "d;FALSE;2; STRING ;8;8;false;\n";
+    const TableImport plan = planTableImport(e, kPublish, csv, false);
+    ASSERT_EQ(plan.refused.size(), 2u) << importRefusalText(plan, 10);
+    EXPECT_EQ(plan.refused[0].line, 3);
+    EXPECT_EQ(plan.refused[0].field, "Retained");
+    EXPECT_EQ(plan.refused[1].line, 4);
+    EXPECT_EQ(plan.refused[1].field, "QoS");
+
+    const TableImport fixed = planTableImport(e, kPublish, header + good, false);
+    ASSERT_TRUE(fixed.accepted()) << importRefusalText(fixed, 10);
+    applyTableImport(e, kPublish, fixed);
+    const Rows rows = dataRows(e, kPublish);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][1], "Y");
+    EXPECT_EQ(rows[0][3], "Float");
+    EXPECT_EQ(rows[0][12], "Y");
+    EXPECT_EQ(rows[1][1], "N");
+    EXPECT_EQ(rows[1][3], "String");
+    EXPECT_EQ(rows[1][12], "N");
+}
+
 TEST(TableCsvImport, ReplaceAndAppendTellWhatChanges) {
     mqtt::TopicEditor e;
     topicRow(e.tables.publish, 1, "same", "0");

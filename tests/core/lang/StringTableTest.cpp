@@ -40,6 +40,7 @@ TEST(LanguageLine, RulesOfOneLine) {
         {"STR5299 = x", -1, ""},
         {"STR5300 = x", -1, ""}, // spare: nothing above the table below 6000
         {"STR6000 = twin", 6000, "twin"},
+        {"STR6599 = last", 6599, "last"},
         {"STR7399 = last", 7399, "last"},
         {"STR7400 = x", -1, ""},
         {"STR-1 = x", -1, ""},
