@@ -15,8 +15,10 @@
 #include <QResizeEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QHBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace tessivor::ui {
 
@@ -126,8 +128,21 @@ QPushButton* TFTableEditor::addRowButton(RowAction action, const char* objectNam
 }
 
 void TFTableEditor::finishBand() {
-    Btn_Import_Table_CSV = addBandButton("Btn_Import_Table_CSV");
-    Btn_Export_Table_CSV = addBandButton("Btn_Export_Table_CSV");
+    // The table's own actions stand beside its page tabs, where they are
+    // seen with the table they act on and leave the band its width.
+    auto* tableBar = new QWidget(pages_);
+    tableBar->setObjectName(QStringLiteral("TableBar"));
+    auto* barLayout = new QHBoxLayout(tableBar);
+    barLayout->setContentsMargins(0, 0, 2, 2);
+    barLayout->setSpacing(kBandGap);
+    for (auto [button, name] : {std::pair{&Btn_Import_Table_CSV, "Btn_Import_Table_CSV"},
+                                std::pair{&Btn_Export_Table_CSV, "Btn_Export_Table_CSV"}}) {
+        *button = new QPushButton(tableBar);
+        (*button)->setObjectName(QString::fromLatin1(name));
+        (*button)->setAutoDefault(false);
+        barLayout->addWidget(*button);
+    }
+    pages_->setCornerWidget(tableBar, Qt::TopRightCorner);
     connect(Btn_Import_Table_CSV, &QPushButton::clicked, this, [this] { guarded(this, [this] { importCsv(); }); });
     connect(Btn_Export_Table_CSV, &QPushButton::clicked, this, [this] { guarded(this, [this] { exportCsv(); }); });
     Btn_OK = addPanelButton("Btn_OK", 0);
