@@ -219,9 +219,10 @@ TEST(TableCsvImport, ColumnsTheFileLacksGetWhatTheTableFileGivesAnAbsentAttribut
     // A point list with the access rules' essentials only: Enable ticked,
     // Enable_Destination unticked, as a rule without those attributes loads.
     bacnet::AccessEditor e;
+    // The trailing commas of a spreadsheet's unnamed, empty columns are no column.
     const std::string csv = "IP_Address_Slave_ID,Object_Type,Instance,Property,NumByte,PollTime,MaxError,Position,"
-                            "StartBit\n"
-                            "192.168.10.5,Analog Input,3,Present Value (85),4,1000,3,0,0\n";
+                            "StartBit,,\n"
+                            "192.168.10.5,Analog Input,3,Present Value (85),4,1000,3,0,0,,\n";
     const TableImport plan = planTableImport(e, 0, csv, false);
     ASSERT_TRUE(plan.accepted()) << importRefusalText(plan, 10);
     ASSERT_TRUE(applyTableImport(e, 0, plan));
