@@ -3,11 +3,11 @@
 // and 512 write rules, every attribute filled), and opening the import
 // window on the largest EDE file of the test data (1774 object lines).
 #include "app/AppContext.hpp"
-#include "app/ProjectFiles.hpp"
 #include "bacnet/BACnetAccess.hpp"
 #include "bacnet/EdeFile.hpp"
 #include "bacnet/UBACnetAccess.hpp"
 #include "bacnet/UImportEDEFile.hpp"
+#include "common/ProjectFiles.hpp"
 
 #include "GridScroll.hpp"
 
@@ -80,8 +80,8 @@ public:
             w.set(r, wc::StartBit, "0");
             w.set(r, wc::Mnemonic, "Set point of air handler " + n);
         }
-        std::ofstream(dir_ / app::kAccessFileName, std::ios::binary) << bacnet::accessFileXml(t);
-        std::ofstream(dir_ / app::kParGenFileName, std::ios::binary)
+        std::ofstream(dir_ / kAccessFileName, std::ios::binary) << bacnet::accessFileXml(t);
+        std::ofstream(dir_ / kParGenFileName, std::ios::binary)
             << "<ParGen><BACnet_Master_Type>0</BACnet_Master_Type></ParGen><!--SW_VERSION = 1.010-->";
     }
     ~FullProject() {

@@ -4,7 +4,7 @@
 // the grid's viewport while scrolling, and the resident memory the open
 // editor adds.
 #include "app/AppContext.hpp"
-#include "app/ProjectFiles.hpp"
+#include "common/ProjectFiles.hpp"
 #include "mqtt/TopicFile.hpp"
 #include "mqtt/UMQTT_Set_Topic.hpp"
 #include "mqtt/UTopicTemplate.hpp"
@@ -70,7 +70,7 @@ public:
             s.set(r, a::Template, "{\"set\": $VALUE$}");
             s.set(r, a::Mnemonic, text("Set point ", r));
         }
-        std::ofstream(dir_ / app::kTopicFileName, std::ios::binary) << mqtt::topicFileXml(t);
+        std::ofstream(dir_ / kTopicFileName, std::ios::binary) << mqtt::topicFileXml(t);
     }
     ~FullProject() {
         std::error_code ec;

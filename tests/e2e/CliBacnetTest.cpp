@@ -144,7 +144,8 @@ TEST(CliProjectFiles, CheckAndResaveTheAccessFile) {
     writeFile(project / "BACnet_Master_Access.xml",
               "<?xml version=\"1.0\"?>\n<BACnet_Master_Access>\n <BACnet_Read>\n"
               "  <row IP_Address_Slave_ID=\"7\" Object_Type=\"Binary Input\" Instance=\"3\" "
-              "Property=\"Present Value (85)\" NumByte=\"1\" PollTime=\"500\" MaxError=\"2\" Position=\"0\"/>\n"
+              "Property=\"Present Value (85)\" NumByte=\"1\" PollTime=\"500\" MaxError=\"2\" Position=\"0\" "
+              "StartBit=\"0\"/>\n"
               " </BACnet_Read>\n <BACnet_Write/>\n</BACnet_Master_Access>\n");
     check = runProgram("tessivor-cli", {"check", dir});
     EXPECT_EQ(lineOf(check.out, "BACnet_Master_Access.xml"), "BACnet_Master_Access.xml: OK");
@@ -154,7 +155,7 @@ TEST(CliProjectFiles, CheckAndResaveTheAccessFile) {
               "<BACnet_Master_Access><BACnet_Read><row Enable=\"Y\" IP_Address_Slave_ID=\"7\" "
               "Object_Type=\"Binary Input\" Instance=\"3\" Property=\"Present Value (85)\" NumByte=\"1\" "
               "Enable_Destination=\"N\" Destination_Network=\"\" Destination_Length=\"\" Destination_Address=\"\" "
-              "PollTime=\"500\" MaxError=\"2\" Position=\"0\" StartBit=\"\" Mnemonic=\"\"/></BACnet_Read>"
+              "PollTime=\"500\" MaxError=\"2\" Position=\"0\" StartBit=\"0\" Mnemonic=\"\"/></BACnet_Read>"
               "<BACnet_Write/></BACnet_Master_Access><!--SW_VERSION = 1.010-->");
 
     // Refused and broken files: reported, exit code 1, nothing written.

@@ -28,13 +28,8 @@ const fs::path kData = TESSIVOR_TEST_DATA;
 const std::string kBigEu =
     (kData / "ede" / "big-eu-official-example-2.2_proposal-header_trailing-semicolons_8obj_lf.csv").string();
 
-// A ParGen.xml that passes every check.
-std::string passingParGen() {
-    std::string xml = readFile(kData / "params/ParGen_new_project.xml");
-    const std::string empty = "<NTP_Poll_Time/>";
-    xml.replace(xml.find(empty), empty.size(), "<NTP_Poll_Time>60</NTP_Poll_Time>");
-    return xml;
-}
+// A ParGen.xml that passes every check: a new project's.
+std::string passingParGen() { return readFile(kData / "params/ParGen_new_project.xml"); }
 
 std::string lineOf(const std::string& out, const std::string& file) {
     const std::size_t at = out.find(file + ": ");

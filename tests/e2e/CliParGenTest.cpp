@@ -15,11 +15,14 @@ namespace {
 
 const std::string kNewProjectFile = std::string(TESSIVOR_TEST_DATA) + "/params/ParGen_new_project.xml";
 
-// The new-project file with the poll time filled in: passes every check.
-std::string passingFile() {
+// The new-project file passes every check.
+std::string passingFile() { return readFile(kNewProjectFile); }
+
+// The new-project file with an empty poll time.
+std::string withoutPollTime() {
     std::string xml = readFile(kNewProjectFile);
-    const std::string empty = "<NTP_Poll_Time/>";
-    xml.replace(xml.find(empty), empty.size(), "<NTP_Poll_Time>60</NTP_Poll_Time>");
+    const std::string poll = "<NTP_Poll_Time>1000</NTP_Poll_Time>";
+    xml.replace(xml.find(poll), poll.size(), "<NTP_Poll_Time/>");
     return xml;
 }
 
@@ -39,9 +42,9 @@ TEST(CliParGen, CheckReportsOnParGen) {
     const Case cases[] = {
         {"missing file is no failure", std::nullopt, 0, "ParGen.xml: missing"},
         {"passing file", passingFile(), 0, "ParGen.xml: OK"},
-        {"new project without poll time", readFile(kNewProjectFile), 1,
+        {"new project without poll time", withoutPollTime(), 1,
          "ParGen.xml: Error NTP!! Poll Time must be between 0 and 10000000 seconds"},
-        {"first refusal only", "<Par_Gen><Ethernet_IP2>256</Ethernet_IP2></Par_Gen>", 1,
+        {"every refusal, one per line", "<Par_Gen><Ethernet_IP2>256</Ethernet_IP2></Par_Gen>", 1,
          "ParGen.xml: Error Ethernet!! IP Address 2 must be between 0 and 255"},
     };
     for (const Case& c : cases) {
@@ -78,12 +81,18 @@ TEST(CliParGen, Usage) {
 
 TEST(CliParGen, ResaveBringsAnOldFileUpToDate) {
     TempDir dir;
-    // Declaration in front, indentation, an index outside its list, a
-    // missing element and an unknown one.
-    writeFile(dir / "ParGen.xml",
-              "<?xml version=\"1.0\"?>\r\n<Par_Gen>\r\n  <Select_Device>7</Select_Device>\r\n"
-              "  <NTP_Poll_Time>60</NTP_Poll_Time>\r\n  <MQTT_Password>p\xC3\xA4ss</MQTT_Password>\r\n"
-              "  <Old_Element>1</Old_Element>\r\n</Par_Gen>\r\n");
+    // Declaration in front, line breaks between the elements, an index
+    // outside its list (of an element the image does not read), a missing
+    // element whose default the window and the image share, and an unknown
+    // element.
+    std::string xml = "<?xml version=\"1.0\"?>\r\n" + passingFile();
+    const auto replace = [&xml](const std::string& from, const std::string& to) {
+        xml.replace(xml.find(from), from.size(), to);
+    };
+    replace("<Select_Device>0</Select_Device>", "\r\n  <Select_Device>7</Select_Device>\r\n  ");
+    replace("<MQTT_Password/>", "<MQTT_Password>p\xC3\xA4ss</MQTT_Password>\r\n  ");
+    replace("<MQTT_ASync_Send_Time>10</MQTT_ASync_Send_Time>", "<Old_Element>1</Old_Element>");
+    writeFile(dir / "ParGen.xml", xml);
     ::chmod((dir / "ParGen.xml").c_str(), 0644);
     const auto r = runProgram("tessivor-cli", {"resave", dir.path().string()});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
@@ -105,7 +114,7 @@ TEST(CliParGen, ResaveBringsAnOldFileUpToDate) {
 
 TEST(CliParGen, ResaveLeavesRefusedAndMissingFilesAlone) {
     TempDir refused;
-    const std::string file = readFile(kNewProjectFile);
+    const std::string file = withoutPollTime();
     writeFile(refused / "ParGen.xml", file);
     auto r = runProgram("tessivor-cli", {"resave", refused.path().string()});
     EXPECT_EQ(r.exitCode, 1);
@@ -121,7 +130,8 @@ TEST(CliParGen, ResaveLeavesRefusedAndMissingFilesAlone) {
 
 // BACnet_Master_Type with a text the parameter window cannot show: the
 // compiler reads the number, the window would write "0". check and resave
-// say so and change nothing, instead of passing or rewriting the type.
+// say so and change nothing, instead of passing or rewriting the type. A
+// text that is no number is BACnet/IP for both.
 TEST(CliParGen, MasterTypeTheWindowCannotShowIsReported) {
     struct Case {
         const char* text;
@@ -135,9 +145,7 @@ TEST(CliParGen, MasterTypeTheWindowCannotShowIsReported) {
         {"+5", 1,
          "ParGen.xml: the element BACnet_Master_Type holds \"+5\", which the window cannot show; saving from the "
          "window would write \"0\""},
-        {"x", 1,
-         "ParGen.xml: the element BACnet_Master_Type holds \"x\", which the window cannot show; saving from the "
-         "window would write \"0\""},
+        {"x", 0, "ParGen.xml: OK"},
         {"1", 0, "ParGen.xml: OK"},
     };
     for (const Case& c : cases) {

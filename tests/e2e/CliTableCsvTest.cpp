@@ -3,7 +3,7 @@
 #include "RunProgram.hpp"
 #include "TempDir.hpp"
 
-#include "app/ProjectFiles.hpp"
+#include "common/ProjectFiles.hpp"
 #include "bacnet/BACnetAccess.hpp"
 #include "mqtt/TopicFile.hpp"
 
@@ -42,7 +42,7 @@ std::string awkward(int r) {
 // Every row of every table filled, every column used: the largest project
 // the editors take, which passes the check.
 void writeMaximalProject(const fs::path& dir) {
-    writeFile(dir / app::kParGenFileName, readFile(kDemo / app::kParGenFileName));
+    writeFile(dir / kParGenFileName, readFile(kDemo / kParGenFileName));
     namespace a = mqtt::attr;
     mqtt::TopicTables t;
     for (int r = 1; r <= mqtt::Topic_Rows; ++r) {
@@ -78,7 +78,8 @@ void writeMaximalProject(const fs::path& dir) {
         s.set(r, a::Template, "$VALUE$");
         s.set(r, a::Mnemonic, awkward(r + 1));
     }
-    writeFile(dir / app::kTopicFileName, mqtt::topicFileXml(t));
+    t.allowCrLf = true; // the two-line templates reach the converter as they are
+    writeFile(dir / kTopicFileName, mqtt::topicFileXml(t));
 
     namespace rc = bacnet::readcol;
     namespace wc = bacnet::writecol;
@@ -117,11 +118,11 @@ void writeMaximalProject(const fs::path& dir) {
         w.set(r, wc::StartBit, "0");
         w.set(r, wc::Mnemonic, awkward(r + 3));
     }
-    writeFile(dir / app::kAccessFileName, bacnet::accessFileXml(b));
+    writeFile(dir / kAccessFileName, bacnet::accessFileXml(b));
 }
 
 std::string projectBytes(const fs::path& dir) {
-    return readFile(dir / app::kTopicFileName) + readFile(dir / app::kAccessFileName);
+    return readFile(dir / kTopicFileName) + readFile(dir / kAccessFileName);
 }
 
 std::string imageBytes(const fs::path& dir) {
@@ -163,7 +164,7 @@ TEST(CliTableCsv, EachTableOfAMaximalProjectComesBackByteForByte) {
 
         const auto imported = runProgram("tessivor-cli", {"import", dir, c.table, csv});
         ASSERT_EQ(imported.exitCode, 0) << imported.out << imported.err;
-        const std::string file = c.rows == 1024 ? app::kTopicFileName : app::kAccessFileName;
+        const std::string file = c.rows == 1024 ? kTopicFileName : kAccessFileName;
         EXPECT_EQ(imported.out, "rows read: " + std::to_string(c.rows) + "\nadded: 0\nchanged: 0\nremoved: 0\nunchanged: " +
                                     std::to_string(c.rows) + "\n" + file + ": saved\n");
         EXPECT_EQ(imported.err, "");
@@ -175,14 +176,14 @@ TEST(CliTableCsv, EachTableOfAMaximalProjectComesBackByteForByte) {
 
 TEST(CliTableCsv, ARefusedImportListsEveryRowAndWritesNothing) {
     TempDir project;
-    writeFile(project / app::kParGenFileName, readFile(kDemo / app::kParGenFileName));
-    writeFile(project / app::kTopicFileName, readFile(kDemo / app::kTopicFileName));
-    const std::string before = readFile(project / app::kTopicFileName);
-    writeFile(project / "in.csv", "\xEF\xBB\xBFTopic;DataType;Dimension;Position\r\n"
-                                  "a/ok;Int;2;0\r\n"
-                                  "a/bad;Float;3;2\r\n"
-                                  ";Int;2;4\r\n"
-                                  "a/far;Int;2;1440\r\n");
+    writeFile(project / kParGenFileName, readFile(kDemo / kParGenFileName));
+    writeFile(project / kTopicFileName, readFile(kDemo / kTopicFileName));
+    const std::string before = readFile(project / kTopicFileName);
+    writeFile(project / "in.csv", "\xEF\xBB\xBFTopic;DataType;Dimension;Position;QoS\r\n"
+                                  "a/ok;Int;2;0;0\r\n"
+                                  "a/bad;Float;3;2;0\r\n"
+                                  ";Int;2;4;0\r\n"
+                                  "a/far;Int;2;1440;0\r\n");
     const auto r = runProgram("tessivor-cli", {"import", project.path().string(), "publish",
                                                (project / "in.csv").string(), "--append"});
     EXPECT_EQ(r.exitCode, 1);
@@ -191,7 +192,7 @@ TEST(CliTableCsv, ARefusedImportListsEveryRowAndWritesNothing) {
         "rows read: 4",
         "Row 3 (table row 5), column 3 (Dimension): ",
         "Row 4, column 1 (Topic): Topic is empty",
-        "Row 5 (table row 5), column 4 (Position): ",
+        "Row 5 (table row 6), column 4 (Position): ",
         "MQTT_Set_Topic.xml: not saved, 3 rows refused",
     };
     std::size_t at = 0;
@@ -200,13 +201,13 @@ TEST(CliTableCsv, ARefusedImportListsEveryRowAndWritesNothing) {
         EXPECT_NE(found, std::string::npos) << line << "\n" << r.out;
         if (found != std::string::npos) at = found + line.size();
     }
-    EXPECT_EQ(readFile(project / app::kTopicFileName), before);
+    EXPECT_EQ(readFile(project / kTopicFileName), before);
 }
 
 TEST(CliTableCsv, WrongUseAndUnreadableInputAreToldApart) {
     TempDir project;
-    writeFile(project / app::kParGenFileName, readFile(kDemo / app::kParGenFileName));
-    writeFile(project / app::kAccessFileName, readFile(kDemo / app::kAccessFileName));
+    writeFile(project / kParGenFileName, readFile(kDemo / kParGenFileName));
+    writeFile(project / kAccessFileName, readFile(kDemo / kAccessFileName));
     writeFile(project / "bad.csv", "Enable;Colour\nY;red\n");
     const std::string dir = project.path().string();
     const std::string out = (project / "out.csv").string();
@@ -232,5 +233,5 @@ TEST(CliTableCsv, WrongUseAndUnreadableInputAreToldApart) {
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
     EXPECT_FALSE(fs::exists(out));
-    EXPECT_EQ(readFile(project / app::kAccessFileName), readFile(kDemo / app::kAccessFileName));
+    EXPECT_EQ(readFile(project / kAccessFileName), readFile(kDemo / kAccessFileName));
 }

@@ -5,8 +5,8 @@
 #include "ScriptedDialogs.hpp"
 #include "TempDir.hpp"
 
-#include "app/ProjectFiles.hpp"
 #include "bacnet/AccessEditor.hpp"
+#include "common/ProjectFiles.hpp"
 #include "mqtt/TopicEditor.hpp"
 #include "params/ParGenEditor.hpp"
 
@@ -31,7 +31,7 @@ const fs::path kDemo = fs::path(TESSIVOR_TEST_DATA).parent_path().parent_path() 
 // The demo project's three files, each as a hand-written file would start
 // (a declaration and a line break in front of the root).
 void copyDemo(const TempDir& dir) {
-    for (const char* name : {app::kParGenFileName, app::kTopicFileName, app::kAccessFileName})
+    for (const char* name : {kParGenFileName, kTopicFileName, kAccessFileName})
         writeFile(dir / name, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + readFile(kDemo / name));
 }
 
@@ -46,15 +46,15 @@ struct Cycle {
     const char* name;
     const char* file;
     // The change made in the editor, from opening to OK; returns whether OK saved.
-    std::function<bool(const app::ProjectFiles&)> editor;
+    std::function<bool(const ProjectFiles&)> editor;
     // The same change made in the file's text.
     std::string from, to;
 };
 
 TEST(EditorCycle, OkWritesWhatResaveWrites) {
     const Cycle cycles[] = {
-        {"parameters", app::kParGenFileName,
-         [](const app::ProjectFiles& files) {
+        {"parameters", kParGenFileName,
+         [](const ProjectFiles& files) {
              params::ParGenEditor e;
              EXPECT_EQ(e.show(files.parGen()).status, LoadStatus::Loaded);
              e.values.setText("E_MQTT_Client_ID", "plant-7");
@@ -62,8 +62,8 @@ TEST(EditorCycle, OkWritesWhatResaveWrites) {
              return e.ok(files.parGen(), dialogs).saved;
          },
          "<MQTT_Client_ID>tessivor-demo-01</MQTT_Client_ID>", "<MQTT_Client_ID>plant-7</MQTT_Client_ID>"},
-        {"topics", app::kTopicFileName,
-         [](const app::ProjectFiles& files) {
+        {"topics", kTopicFileName,
+         [](const ProjectFiles& files) {
              mqtt::TopicEditor e;
              EXPECT_EQ(e.show(files.topics()).status, LoadStatus::Loaded);
              e.tables.publish.set(1, mqtt::attr::Mnemonic, "Supply air, AHU 1");
@@ -71,8 +71,8 @@ TEST(EditorCycle, OkWritesWhatResaveWrites) {
              return e.ok(files.topics(), dialogs).saved;
          },
          "Mnemonic=\"Supply air temperature\"", "Mnemonic=\"Supply air, AHU 1\""},
-        {"access rules", app::kAccessFileName,
-         [](const app::ProjectFiles& files) {
+        {"access rules", kAccessFileName,
+         [](const ProjectFiles& files) {
              bacnet::AccessEditor e;
              ScriptedDialogs dialogs;
              EXPECT_EQ(e.show(files.access(), files.parGen(), dialogs).status, LoadStatus::Loaded);
@@ -88,7 +88,7 @@ TEST(EditorCycle, OkWritesWhatResaveWrites) {
         copyDemo(viaResave);
         const std::string original = readFile(viaEditor / c.file);
 
-        ASSERT_TRUE(c.editor(app::ProjectFiles(viaEditor.path())));
+        ASSERT_TRUE(c.editor(ProjectFiles(viaEditor.path())));
         writeFile(viaResave / c.file, replaced(original, c.from, c.to));
         const auto r = runProgram("tessivor-cli", {"resave", viaResave.path().string()});
         ASSERT_EQ(r.exitCode, 0) << r.out << r.err;

@@ -7,14 +7,14 @@
 
 namespace tessivor::test {
 
-// A fresh folder under the system's temporary folder, removed with the
-// object.
+// A fresh folder under the system's temporary folder (or under `base`),
+// removed with the object.
 class TempDir {
 public:
-    TempDir() {
+    TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+    explicit TempDir(const std::filesystem::path& base) {
         std::random_device rd;
-        path_ =
-            std::filesystem::temp_directory_path() / ("tessivor-test-" + std::to_string(rd()) + std::to_string(rd()));
+        path_ = base / ("tessivor-test-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(path_);
     }
     ~TempDir() {
@@ -30,6 +30,14 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// A folder in memory where the system has one (files flushed to it cost
+// nothing), else the temporary folder: for tests that save many files.
+inline std::filesystem::path memoryFolder() {
+    std::error_code ec;
+    if (std::filesystem::is_directory("/dev/shm", ec)) return "/dev/shm";
+    return std::filesystem::temp_directory_path();
+}
 
 inline void writeFile(const std::filesystem::path& file, std::string_view bytes) {
     std::filesystem::create_directories(file.parent_path());

@@ -1,6 +1,6 @@
 #include "app/ProjectTables.hpp"
 
-#include "app/ProjectFiles.hpp"
+#include "common/ProjectFiles.hpp"
 #include "bacnet/AccessEditor.hpp"
 #include "mqtt/TopicEditor.hpp"
 

@@ -1,7 +1,7 @@
 #include "app/Projects.hpp"
 
-#include "app/ProjectFiles.hpp"
 #include "common/Paths.hpp"
+#include "common/ProjectFiles.hpp"
 #include "common/Text.hpp"
 #include "lang/StringTable.hpp"
 

@@ -1,9 +1,9 @@
 #include "app/Settings.hpp"
 
-#include "app/ProjectFiles.hpp"
 #include "common/AtomicFile.hpp"
 #include "common/Error.hpp"
 #include "common/Paths.hpp"
+#include "common/ProjectFiles.hpp"
 #include "common/Text.hpp"
 #include "common/Xml.hpp"
 #include "lang/StringTable.hpp"

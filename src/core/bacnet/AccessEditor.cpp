@@ -15,17 +15,20 @@ constexpr int kMsgReadPage = 4706;
 constexpr int kMsgWritePage = 4707;
 } // namespace
 
-std::optional<Refusal> checkStorable(const AccessTables& tables) {
+Problems storableProblems(const AccessTables& tables) {
+    Problems problems;
     for (Table t : {Table::Read, Table::Write}) {
         const grid::TextGrid& g = tables.grid(t);
         const int rows = tables.tableLength(t);
         for (int row = 1; row <= rows; ++row)
             for (const AttributeColumn& ac : attributesOf(t))
                 if (auto refusal = refuseUnstorableText(g.at(row, ac.column), tableElement(t), row, ac.attribute))
-                    return refusal;
+                    problems.push_back(Problem::error(std::move(*refusal)));
     }
-    return std::nullopt;
+    return problems;
 }
+
+std::optional<Refusal> checkStorable(const AccessTables& tables) { return firstError(storableProblems(tables)); }
 
 LoadResult AccessEditor::show(const fs::path& accessFile, const fs::path& parGenFile, Dialogs& dialogs) {
     tables = AccessTables(loadMasterType(parGenFile, dialogs));
@@ -66,9 +69,10 @@ AccessEditor::ImportResult AccessEditor::importEde(const std::vector<TBACnet_Var
     return result;
 }
 
-std::optional<Refusal> AccessEditor::checkTables() const {
-    if (auto refusal = checkStorable(tables)) return refusal;
-    return checkAccessTables(tables);
+Problems AccessEditor::tableProblems() const {
+    Problems all = storableProblems(tables);
+    for (Problem& p : accessTableProblems(tables)) all.push_back(std::move(p));
+    return all;
 }
 
 void AccessEditor::write(const fs::path& accessFile) { saveAccessFile(accessFile, tables, false); }

@@ -73,9 +73,10 @@ public:
 
 protected:
     int deleteQuestionRow() const override;
-    // The first saved cell a project file cannot hold, then the checks of
-    // the enabled rows (checkAccessTables).
-    std::optional<Refusal> checkTables() const override;
+    // Everything OK checks, in order: the saved cells a project file cannot
+    // hold, then accessTableProblems (the checks of the rules, what the
+    // image would carry otherwise than the tables show).
+    Problems tableProblems() const override;
     void write(const std::filesystem::path& file) override;
     int backupMessageRow() const override { return kMsgBackupKept; }
 };
@@ -83,5 +84,7 @@ protected:
 // The first saved cell (rows up to each table's first row not in use, every
 // stored attribute) that a project file cannot hold, or nothing.
 std::optional<Refusal> checkStorable(const AccessTables& tables);
+// Every such cell.
+Problems storableProblems(const AccessTables& tables);
 
 } // namespace tessivor::bacnet

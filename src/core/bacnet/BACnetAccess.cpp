@@ -1,5 +1,7 @@
 #include "bacnet/BACnetAccess.hpp"
 
+#include "bacnet/BacnetCatalogue.hpp"
+
 #include "common/AtomicFile.hpp"
 #include "common/Dialogs.hpp"
 #include "common/Error.hpp"
@@ -19,28 +21,26 @@ namespace fs = std::filesystem;
 using grid::Column;
 using grid::ColumnKind;
 
-const std::vector<std::string> kReadObjectTypes = {
-    "Accumulator",   "Multi-State Input",  "Multi-State Output",     "Multi-State Value", "Analog Input",
-    "Analog Output", "Analog Value",       "Binary Input",           "Binary Output",     "Binary Value",
-    "Integer Value", "Large Analog Value", "Positive Integer Value", "Life Safety Point", "Life Safety Zone",
-};
+namespace {
+template <class Rows, class Pick, class Text>
+std::vector<std::string> itemsOf(const Rows& rows, Pick pick, Text text) {
+    std::vector<std::string> items;
+    for (const auto& r : rows)
+        if (pick(r)) items.push_back(std::string(text(r)));
+    return items;
+}
+constexpr auto kAll = [](const auto&) { return true; };
+constexpr auto kName = [](const auto& r) { return r.name; };
+} // namespace
 
-const std::vector<std::string> kWriteObjectTypes = {
-    "Multi-State Output", "Multi-State Value", "Analog Output",      "Analog Value",           "Binary Output",
-    "Binary Value",       "Integer Value",     "Large Analog Value", "Positive Integer Value",
-};
-
-const std::vector<std::string> kReadProperties = {
-    "Present Value (85)", "Object Identifier (75)", "Units (117)",        "Scale (187)",      "PreScale (185)",
-    "Polarity (84)",      "Event State (36)",       "Status Flags (111)", "Object Type (79)", "Number of States (74)",
-};
-
-const std::vector<std::string> kWriteProperties = {"Present Value (85)"};
-
-const std::vector<std::string> kDataTypes = {
-    "Null",       "Boolean",    "Unsigned Int", "Signed Int", "Real",      "Double", "Octet String", "Character String",
-    "Bit String", "Enumerated", "Date",         "Time",       "Object ID",
-};
+const std::vector<std::string> kReadObjectTypes = itemsOf(objectTypes(), kAll, kName);
+const std::vector<std::string> kWriteObjectTypes = itemsOf(
+    objectTypes(), [](const ObjectTypeInfo& t) { return t.valueWritable; }, kName);
+const std::vector<std::string> kReadProperties =
+    itemsOf(properties(), kAll, [](const PropertyInfo& p) { return listText(p); });
+const std::vector<std::string> kWriteProperties = itemsOf(
+    properties(), [](const PropertyInfo& p) { return p.writable; }, [](const PropertyInfo& p) { return listText(p); });
+const std::vector<std::string> kDataTypes = itemsOf(dataTypes(), kAll, kName);
 
 const std::vector<std::string> kDestLengths = {"1", "2", "6", "M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8"};
 
@@ -202,7 +202,7 @@ std::vector<Column> writeColumns(int masterType) {
 
 void clearAccessGrid(grid::TextGrid& g) {
     g.clearData();
-    for (int r = 1; r < g.rowCount(); ++r) g.set(r, columnsOf(Table::Read).enable, "Y");
+    for (int r = 1; r < g.rowCount(); ++r) g.set(r, columnsOf(Table::Read).enable, grid::kTicked);
 }
 } // namespace
 
@@ -212,7 +212,9 @@ grid::TextGrid makeAccessGrid(Table table, int masterType) {
     return g;
 }
 
-bool isRuleEnabled(std::string_view enableCell) { return toUpperAscii(trimView(enableCell)) != "N"; }
+bool isRuleEnabled(std::string_view enableCell) {
+    return !equalsIgnoreCaseAscii(trimView(enableCell), grid::kUnticked);
+}
 
 AccessTables::AccessTables(int masterType)
     : masterType_(masterType), read_(makeAccessGrid(Table::Read, masterType)),
@@ -250,7 +252,6 @@ int loadMasterType(const fs::path& fileParGen, Dialogs& dialogs) {
 // ---------------------------------------------------------------------
 
 namespace {
-// Fallback of an attribute the row element does not carry.
 // Fills one table from its list element; throws tessivor::Error (with the
 // table and row noted in `load`) when the element is missing or holds more
 // rows than the table.
@@ -278,8 +279,8 @@ void loadTable(const fs::path& file, pugi::xml_node root, Table t, AccessTables&
 } // namespace
 
 const char* absentAttributeText(std::string_view attribute) {
-    if (attribute == attr::Enable) return "Y";
-    if (attribute == attr::EnDest || attribute == attr::Change || attribute == attr::Timer) return "N";
+    if (attribute == attr::Enable) return grid::kTicked;
+    if (attribute == attr::EnDest || attribute == attr::Change || attribute == attr::Timer) return grid::kUnticked;
     return "";
 }
 

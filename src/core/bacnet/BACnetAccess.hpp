@@ -1,6 +1,7 @@
 #pragma once
 // The BACnet access rules of a project: the read table and the write table
 // of the access editor, and their file BACnet_Master_Access.xml.
+#include "common/DataArea.hpp"
 #include "common/Result.hpp"
 #include "grid/TextGrid.hpp"
 
@@ -19,8 +20,6 @@ namespace tessivor::bacnet {
 // Data rows of each table (rows 1 to 512; row 0 is the header).
 inline constexpr int kDataRows = 512;
 inline constexpr int kGridRows = kDataRows + 1;
-// Size of each of the converter's two data areas.
-inline constexpr int kDataAreaSize = 1440;
 
 // BACnet master types (BACnet_Master_Type of ParGen.xml).
 inline constexpr int kMasterIp = 0;
@@ -51,7 +50,8 @@ struct AccessColumns {
 };
 const AccessColumns& columnsOf(Table table);
 
-// Item lists of the drop-down columns, in the order the lists show them.
+// Item lists of the drop-down columns, in the order the lists show them,
+// made from the rows of BacnetCatalogue.hpp.
 extern const std::vector<std::string> kReadObjectTypes;  // list R
 extern const std::vector<std::string> kWriteObjectTypes; // list W
 extern const std::vector<std::string> kReadProperties;   // list P
@@ -131,7 +131,9 @@ grid::TextGrid makeAccessGrid(Table table, int masterType);
 
 // A rule's row is enabled unless its Enable cell reads "N" (trimmed, any
 // case): the image compiler leaves out exactly those rows, so every other
-// row is checked before it can reach the converter.
+// row is checked before it can reach the converter. (The window shows the
+// box ticked only for "Y", grid::isTicked; the check refuses the other
+// spellings, which the two read differently.)
 bool isRuleEnabled(std::string_view enableCell);
 
 // The read and write tables of the access editor for one master type

@@ -2,6 +2,7 @@
 // The checks the access editor's OK runs before it writes
 // BACnet_Master_Access.xml, and the byte-count hint of the read table.
 #include "bacnet/BACnetAccess.hpp"
+#include "bacnet/BacnetCatalogue.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -14,28 +15,9 @@ class Dialogs;
 
 namespace tessivor::bacnet {
 
-// Object type codes of the checks (the configurator's own numbering, not
-// the BACnet object type numbers). Proprietary object types 128 to 1023
-// are their own code.
-enum ObjectTypeCode : int {
-    kAccumulator = 1,
-    kMultiStateInput = 2,
-    kMultiStateOutput = 3,
-    kAnalogInput = 4,
-    kAnalogOutput = 5,
-    kBinaryInput = 6,
-    kBinaryOutput = 7,
-    kIntegerValue = 8,
-    kLargeAnalogValue = 9,
-    kPositiveIntegerValue = 10,
-    kMultiStateValue = 11,
-    kAnalogValue = 12,
-    kBinaryValue = 13,
-    kLifeSafetyPoint = 14,
-    kLifeSafetyZone = 15,
-};
-
-inline bool isProprietaryObjectType(int code) { return code >= 128 && code <= 1023; }
+// Object types are numbered by ObjectTypeCode (BacnetCatalogue.hpp): the
+// checks' own numbering, proprietary object types 128 to 1023 being their
+// own code.
 
 // The object type code of an Object Type cell (trimmed, compared without
 // regard to case), or nothing when the table does not accept it.
@@ -76,12 +58,19 @@ std::optional<Refusal> Check_Dest_Add(std::string_view address, int byteCount, T
 // + message text (+ the expected type or the NByte limit where the message
 // names one).
 
-// Checks one row of a table (in use or not; whether it is enabled is the
-// caller's business).
-std::optional<Refusal> checkAccessRow(const AccessTables& tables, Table table, int row);
+// Every problem of one row (in use or not; whether it is enabled is the
+// caller's business), in the order the checks run: the rules above, then
+// what the image would carry otherwise than the row shows (an instance
+// above 4194303, a proprietary property above 65535, an empty Position or
+// Start Bit) and a value running past the end of the data area.
+Problems accessRowProblems(const AccessTables& tables, Table table, int row);
 
-// The read table then the write table, row by row up to each table's first
-// row not in use, skipping disabled rows; the first refusal, or nothing.
+// Every problem of the read table then the write table, row by row up to
+// each table's first row not in use: an Enable cell the window shows
+// otherwise than the converter reads it (anything but "Y" or "N"), then
+// the problems of each enabled row.
+Problems accessTableProblems(const AccessTables& tables);
+// The first error of accessTableProblems, or nothing.
 std::optional<Refusal> checkAccessTables(const AccessTables& tables);
 
 // The OK check of the editor: shows the first refusal as an error and
@@ -90,12 +79,10 @@ bool Controllo_dati(const AccessTables& tables, Dialogs& dialogs);
 
 // Number of bytes the value of a read property takes, as a hint text ("4",
 // "1", ...), for an accepted Object Type and Property; empty when there is
-// no hint (refused cells, proprietary numbers, object types without one).
+// no hint (refused cells, proprietary numbers).
 std::string readByteCountHint(std::string_view objectType, std::string_view property);
 // The hint of the read table's row (shown over its NByte cell).
 std::string Str_Hint_Read(const grid::TextGrid& readGrid, int row);
-// The write table has no hints.
-inline std::string Str_Hint_Write(const grid::TextGrid&, int) { return {}; }
 
 // Message rows of the checks.
 inline constexpr int kMsgReadPrefix = 4737;

@@ -5,36 +5,18 @@
 #include "common/Paths.hpp"
 #include "common/Text.hpp"
 #include "common/XmlText.hpp"
+#include "grid/TextGrid.hpp"
 #include "lang/StringTable.hpp"
 
 namespace tessivor::bacnet {
 
 namespace {
 
-// The object types the converter can read or write, by BACnet object type
-// number, with the name, data type and size their rules get.
-constexpr EdeObjectType kAcceptedTypes[] = {
-    {0, "Analog Input", "Real", 4},
-    {1, "Analog Output", "Real", 4},
-    {2, "Analog Value", "Real", 4},
-    {3, "Binary Input", "Enumerated", 1},
-    {4, "Binary Output", "Enumerated", 1},
-    {5, "Binary Value", "Enumerated", 1},
-    {13, "Multi-State Input", "Unsigned Int", 4},
-    {14, "Multi-State Output", "Unsigned Int", 4},
-    {19, "Multi-State Value", "Unsigned Int", 4},
-    {21, "Life Safety Point", "Enumerated", 2},
-    {22, "Life Safety Zone", "Enumerated", 2},
-    {23, "Accumulator", "Unsigned Int", 4},
-    {45, "Integer Value", "Signed Int", 4},
-    {46, "Large Analog Value", "Double", 8},
-    {48, "Positive Integer Value", "Unsigned Int", 4},
-};
-
 constexpr int kFieldCount = 15;
 constexpr std::size_t kMandatoryLine = 6;
 
-bool isYes(std::string_view field) { return toUpperAscii(trimView(field)) == "Y"; }
+// A yes/no field: "Y" in any case, blanks ignored, as a grid's check box reads.
+bool isYes(std::string_view field) { return grid::isTicked(field); }
 
 // "#" then, after blanks, "mandatory" (case-sensitive).
 bool isMandatoryLine(std::string_view line) {
@@ -56,25 +38,21 @@ bool isColumnTitleLine(std::string_view line) {
 
 } // namespace
 
-const EdeObjectType* edeObjectType(int number) {
-    for (const EdeObjectType& t : kAcceptedTypes)
-        if (t.number == number) return &t;
-    return nullptr;
-}
+const ObjectTypeInfo* edeObjectType(int number) { return objectTypeByNumber(number); }
 
 std::string Get_ObjType_EDE(int number) {
-    const EdeObjectType* t = edeObjectType(number);
-    return t ? t->name : "";
+    const ObjectTypeInfo* t = edeObjectType(number);
+    return t ? std::string(t->name) : "";
 }
 
 std::string Get_DataType_EDE(int number) {
-    const EdeObjectType* t = edeObjectType(number);
-    return t ? t->dataType : "";
+    const ObjectTypeInfo* t = edeObjectType(number);
+    return t ? std::string(t->valueType) : "";
 }
 
 int Get_NumByte_EDE(int number) {
-    const EdeObjectType* t = edeObjectType(number);
-    return t ? t->numByte : 0;
+    const ObjectTypeInfo* t = edeObjectType(number);
+    return t ? t->valueBytes : 0;
 }
 
 std::string decodeEdeText(std::string_view bytes) {

@@ -1,6 +1,7 @@
 #pragma once
 // Reading EDE files (BACnet Engineering Data Exchange): semicolon-separated
 // text, one line per object of a BACnet device.
+#include "bacnet/BacnetCatalogue.hpp"
 #include "common/Result.hpp"
 
 #include <filesystem>
@@ -35,16 +36,13 @@ struct TBACnet_Var {
     bool writeMark = false;
 };
 
-// What an accepted object type becomes in a rule.
-struct EdeObjectType {
-    int number;           // BACnet object type number
-    const char* name;     // Object Type of the rule (Get_ObjType_EDE)
-    const char* dataType; // Data Type of a write rule (Get_DataType_EDE)
-    int numByte;          // NByte of the rule (Get_NumByte_EDE)
-};
-// The accepted object type of a BACnet object type number, or nothing for
-// types the import drops (Device, File, Program, ...).
-const EdeObjectType* edeObjectType(int number);
+// The accepted object type of a BACnet object type number (a row of
+// BacnetCatalogue.hpp), or nothing for types the import drops (Device,
+// File, Program, ...).
+const ObjectTypeInfo* edeObjectType(int number);
+// What an accepted object type becomes in a rule: its name (the Object
+// Type), the data type of its Present Value (the Data Type of a write rule)
+// and its size (NByte); empty texts and 0 for other numbers.
 std::string Get_ObjType_EDE(int number);
 std::string Get_DataType_EDE(int number);
 int Get_NumByte_EDE(int number);

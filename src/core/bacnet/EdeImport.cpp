@@ -11,7 +11,7 @@
 namespace tessivor::bacnet {
 
 namespace {
-const char* yesNo(bool b) { return b ? "Y" : "N"; }
+const char* yesNo(bool b) { return b ? grid::kTicked : grid::kUnticked; }
 
 grid::Column column(grid::ColumnKind kind, int header, bool readOnly = false) {
     grid::Column c;
@@ -25,13 +25,13 @@ grid::Column column(grid::ColumnKind kind, int header, bool readOnly = false) {
 void fillRule(grid::TextGrid& g, Table t, int row, const TBACnet_Var& v, const std::string& device, int position) {
     const AccessColumns& c = columnsOf(t);
     g.clearRow(row);
-    g.set(row, c.enable, "Y");
+    g.set(row, c.enable, grid::kTicked);
     g.set(row, c.device, device);
     g.set(row, c.objectType, Get_ObjType_EDE(v.objectType));
     g.set(row, c.instance, std::to_string(v.objectInstance));
-    g.set(row, c.property, "Present Value (85)");
+    g.set(row, c.property, listText(*propertyByNumber(kPresentValue)));
     g.set(row, c.numByte, std::to_string(Get_NumByte_EDE(v.objectType)));
-    g.set(row, c.enDest, "N");
+    g.set(row, c.enDest, grid::kUnticked);
     g.set(row, c.pollTime, "1000");
     g.set(row, c.maxErr, "0");
     g.set(row, c.position, std::to_string(position));
@@ -40,8 +40,8 @@ void fillRule(grid::TextGrid& g, Table t, int row, const TBACnet_Var& v, const s
     if (t == Table::Write) {
         g.set(row, c.dataType, Get_DataType_EDE(v.objectType));
         g.set(row, c.priority, "0");
-        g.set(row, c.change, "N");
-        g.set(row, c.timer, "N");
+        g.set(row, c.change, grid::kUnticked);
+        g.set(row, c.timer, grid::kUnticked);
     }
 }
 
@@ -126,7 +126,7 @@ void EdeImportList::setEntries(std::vector<TBACnet_Var> entries) {
 
 bool EdeImportList::click(int row, int col, bool checked, Dialogs& dialogs) {
     if (row < 1 || row > static_cast<int>(entries_.size())) return false;
-    if (col != edecol::Import && col != edecol::Read && col != edecol::Write) return grid_.at(row, col) == "Y";
+    if (col != edecol::Import && col != edecol::Read && col != edecol::Write) return grid::isTicked(grid_.at(row, col));
     const bool shown = ACGCheckBoxClick(entries_, row, col, checked, dialogs);
     grid_.set(row, col, yesNo(shown));
     return shown;

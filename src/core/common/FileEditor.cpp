@@ -3,11 +3,14 @@
 #include "common/Dialogs.hpp"
 #include "common/FileGuard.hpp"
 #include "common/Paths.hpp"
+#include "lang/Messages.hpp"
 #include "lang/StringTable.hpp"
 
 namespace tessivor {
 
 namespace fs = std::filesystem;
+
+std::optional<Refusal> FileEditor::check() const { return firstError(problems()); }
 
 bool asksBeforeClosing(CloseWay way, bool modified) { return way == CloseWay::Escape && modified; }
 
@@ -15,10 +18,17 @@ OkResult FileEditor::ok(const fs::path& file, Dialogs& dialogs) {
     OkResult result;
     result.refusal = beforeCheck(dialogs);
     if (result.refusal) return result;
-    result.refusal = check();
+    const Problems found = problems();
+    result.refusal = firstError(found);
     if (result.refusal) {
         dialogs.bringIntoView(*result.refusal);
         dialogs.error(result.refusal->text);
+        return result;
+    }
+    const Problems warnings = warningsOf(found);
+    if (!warnings.empty() && !dialogs.askYesNo(lang::saveAnywayQuestion(warnings))) {
+        result.refusal = static_cast<const Refusal&>(warnings.front());
+        dialogs.bringIntoView(*result.refusal);
         return result;
     }
     if (keepOriginal_) result.backup = keepBackup(file);

@@ -5,8 +5,10 @@
 // passes. Each editor opens with a show() of its own (the arguments
 // differ), which ends in opened(); the rest is shared:
 //
+//   problems()    every finding of the check: errors, which OK refuses,
+//                 and warnings, which OK puts to the user ("Save anyway?");
 //   ok()          the one OK flow: the editor's own step before the check
-//                 (the table editors' empty rows), check(), then the save
+//                 (the table editors' empty rows), the check, then the save
 //                 (keeping the original first after an incomplete load);
 //   isModified()  whether anything differs from what was loaded or saved,
 //                 which decides the "Discard your changes?" question;
@@ -42,12 +44,16 @@ class FileEditor {
 public:
     virtual ~FileEditor() = default;
 
-    // What OK checks: the first refusal, or nothing.
-    virtual std::optional<Refusal> check() const = 0;
+    // Everything OK checks, in order: errors and warnings.
+    virtual Problems problems() const = 0;
+    // What OK refuses: the first error of problems(), or nothing.
+    std::optional<Refusal> check() const;
 
     // OK: runs the editor's step before the check (which may ask and may
-    // refuse), then check(); a refusal is brought into view and shown in
-    // an error box, and nothing is written. Otherwise writes `file` (after
+    // refuse), then the check: the first error is brought into view and
+    // shown in an error box, and nothing is written; warnings are put to
+    // the user ("Save anyway?"), and No writes nothing either (the first
+    // warning is then the refusal, brought into view). Otherwise writes `file` (after
     // an incomplete load the original is kept as FILE.bak first) and takes
     // what was written as the unchanged state. Throws tessivor::Error when
     // a file cannot be read or written; nothing is written then.

@@ -18,4 +18,19 @@ std::optional<Refusal> refuseUnstorableText(std::string_view text, const std::st
     return Refusal{-1, table, row, field, message};
 }
 
+std::optional<Refusal> firstError(const Problems& problems) {
+    for (const Problem& p : problems)
+        if (p.isError()) return static_cast<const Refusal&>(p);
+    return std::nullopt;
+}
+
+bool hasErrors(const Problems& problems) { return firstError(problems).has_value(); }
+
+Problems warningsOf(const Problems& problems) {
+    Problems warnings;
+    for (const Problem& p : problems)
+        if (!p.isError()) warnings.push_back(p);
+    return warnings;
+}
+
 } // namespace tessivor

@@ -22,12 +22,17 @@ enum class LoadStatus {
     Failed,     // the file is there but nothing could be taken from it
 };
 
-// A value the file holds that the editor cannot show and would write
-// differently on save (a list position outside its list, for instance).
+// A value the file holds that the editor would write differently on save:
+// a list position outside its list, a flag spelled otherwise than "1" or
+// "0", an element the file lacks.
 struct ReplacedValue {
-    std::string element; // element (or attribute) name in the file
-    std::string stored;  // its text in the file
-    std::string written; // what a save from the editor writes instead
+    std::string element;  // element (or attribute) name in the file
+    std::string stored;   // its text in the file (empty when `missing`)
+    std::string written;  // what a save from the editor writes instead
+    bool missing = false; // the file lacks the element
+    // The image built from the file differs from the one built after the
+    // save: the converter would get another value than today.
+    bool changesImage = false;
     bool operator==(const ReplacedValue&) const = default;
 };
 
@@ -66,10 +71,37 @@ struct Refusal {
     bool operator==(const Refusal&) const = default;
 };
 
+enum class Severity {
+    Error,   // OK refuses: the image would not be what the window shows, or would not build
+    Warning, // OK asks "Save anyway?": the image is what the window shows, but it looks wrong
+};
+
+// One finding of a check. Like a refusal it says where (table, row, field),
+// so that a window can select it; a list of them holds every finding, in
+// the order the checks run.
+struct Problem : Refusal {
+    Severity severity = Severity::Error;
+    bool isError() const { return severity == Severity::Error; }
+    bool operator==(const Problem&) const = default;
+
+    static Problem error(Refusal refusal) { return Problem{std::move(refusal), Severity::Error}; }
+    static Problem warning(Refusal refusal) { return Problem{std::move(refusal), Severity::Warning}; }
+};
+using Problems = std::vector<Problem>;
+
+// The first error of a list (what OK shows), or nothing.
+std::optional<Refusal> firstError(const Problems& problems);
+bool hasErrors(const Problems& problems);
+// The warnings of a list, in order.
+Problems warningsOf(const Problems& problems);
+
 // What an editor's OK came to.
 struct OkResult {
-    bool saved = false;                          // the file was written: the window closes
-    std::optional<Refusal> refusal;              // shown in an error box; nothing was written
+    bool saved = false; // the file was written: the window closes
+    // Not saved: the first error, shown in an error box; or, when the user
+    // answered No to "Save anyway?", the first warning. The window brings
+    // its field into view.
+    std::optional<Refusal> refusal;
     std::optional<std::filesystem::path> backup; // the original file was kept there first
 };
 

@@ -19,8 +19,6 @@ namespace tessivor {
 // UTF-8 sequence; nothing when every character can be stored.
 std::optional<std::size_t> invalidXmlCharAt(std::string_view utf8);
 
-inline bool isXmlText(std::string_view utf8) { return !invalidXmlCharAt(utf8).has_value(); }
-
 // A short description of what stands at `offset` for a message: "the
 // control character U+0001", "the byte 0xFF, which is not UTF-8".
 std::string describeInvalidXmlChar(std::string_view utf8, std::size_t offset);

@@ -225,37 +225,53 @@ TableImport planTableImport(TableEditor& editor, int t, std::string_view bytes, 
         ++next;
     }
 
-    // The editor's check on this table alone, until it passes: each refused
-    // row is noted and taken out, and the check runs again.
+    // The editor's check on this table alone, until it passes: the rows its
+    // errors name are noted (the first error of each) and taken out, and
+    // the check runs again (an error may hide others, as a gap does).
     {
         TablesAside aside(editor, t);
         TextGrid& checked = editor.table(t);
         checked = after;
         std::vector<int> lines = lineOfRow;
-        while (true) {
-            const std::optional<Refusal> r = editor.check();
-            if (!r) break;
-            if (static_cast<int>(plan.refused.size()) >= kMaxRefusedRows) {
-                plan.moreRefused = true;
-                break;
+        bool done = false;
+        while (!done) {
+            std::vector<int> rowsOut;
+            done = true;
+            for (const Problem& p : editor.problems()) {
+                if (!p.isError()) continue;
+                done = false;
+                if (static_cast<int>(plan.refused.size()) >= kMaxRefusedRows) {
+                    plan.moreRefused = true;
+                    done = true;
+                    break;
+                }
+                const bool ours = p.table == editor.tableElement(t) && isDataRow(checked, p.row);
+                if (ours && std::find(rowsOut.begin(), rowsOut.end(), p.row) != rowsOut.end()) continue;
+                ImportRefusal refused;
+                refused.tableRow = p.row;
+                refused.field = p.field;
+                refused.reason = p.text;
+                if (ours) {
+                    refused.line = lines[static_cast<std::size_t>(p.row)];
+                    for (std::size_t k = 0; k < columnOfCell.size(); ++k)
+                        if (columnOfCell[k] >= 0 && current.column(columnOfCell[k]).key == p.field)
+                            refused.column = static_cast<int>(k) + 1;
+                    rowsOut.push_back(p.row);
+                }
+                plan.refused.push_back(std::move(refused));
+                if (!ours) {
+                    // An error of no one row of this table: nothing to take out.
+                    done = true;
+                    break;
+                }
             }
-            ImportRefusal refused;
-            refused.tableRow = r->row;
-            refused.field = r->field;
-            refused.reason = r->text;
-            const bool ours = r->table == editor.tableElement(t) && isDataRow(checked, r->row);
-            if (ours) {
-                refused.line = lines[static_cast<std::size_t>(r->row)];
-                for (std::size_t k = 0; k < columnOfCell.size(); ++k)
-                    if (columnOfCell[k] >= 0 && current.column(columnOfCell[k]).key == r->field)
-                        refused.column = static_cast<int>(k) + 1;
+            std::sort(rowsOut.rbegin(), rowsOut.rend());
+            for (int row : rowsOut) {
+                Grid_Delete_Row(checked, row);
+                if (tick) checked.set(checked.rowCount() - 1, 1, kTicked);
+                lines.erase(lines.begin() + row);
+                lines.push_back(0);
             }
-            plan.refused.push_back(std::move(refused));
-            if (!ours) break;
-            Grid_Delete_Row(checked, r->row);
-            if (tick) checked.set(checked.rowCount() - 1, 1, "Y");
-            lines.erase(lines.begin() + r->row);
-            lines.push_back(0);
         }
     }
     // In the file's order; rows of the table that are not from the file last.

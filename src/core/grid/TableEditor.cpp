@@ -57,9 +57,10 @@ int TableEditor::removeEmptyRows(int t) {
         table(t), [this, t](int row) { return rowInUse(t, row); }, ticksNewRows());
 }
 
-std::optional<Refusal> TableEditor::check() const {
-    if (auto refusal = gapRefusal()) return refusal;
-    return checkTables();
+Problems TableEditor::problems() const {
+    // Past a gap the editor's own checks would look at rows a save drops.
+    if (auto refusal = gapRefusal()) return {Problem::error(std::move(*refusal))};
+    return tableProblems();
 }
 
 std::optional<Refusal> TableEditor::beforeCheck(Dialogs& dialogs) {

@@ -10,7 +10,7 @@
 // OK then refuses, naming the first such row and the number of rows in use
 // below it, and offers to remove the empty rows; on Yes the rows move up
 // and the usual check and save follow, on No nothing changes. The same
-// refusal comes first in check(), so the command line reports it too.
+// refusal comes first in problems(), so the command line reports it too.
 #include "common/FileEditor.hpp"
 #include "grid/CellBlock.hpp"
 #include "grid/EditStep.hpp"
@@ -164,15 +164,17 @@ public:
     void undo(const EditStep& step);
     void redo(const EditStep& step);
 
-    // The gap refusal, then the editor's own checks.
-    std::optional<Refusal> check() const final;
+    // The gap refusal alone when there is a gap, else the editor's own
+    // checks.
+    Problems problems() const final;
     bool isModified() const override;
 
 protected:
     // String-table row of the Delete Row question, followed by the row.
     virtual int deleteQuestionRow() const = 0;
-    // The checks of the rows saved (the leading run of each table).
-    virtual std::optional<Refusal> checkTables() const = 0;
+    // The checks of the rows saved (the leading run of each table): errors
+    // and warnings.
+    virtual Problems tableProblems() const = 0;
     // Forgets the copied row at each opening.
     void forgetCopy() { copiedFrom_.reset(); }
 

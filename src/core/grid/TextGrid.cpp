@@ -6,17 +6,13 @@
 
 namespace tessivor::grid {
 
+bool isTicked(std::string_view cell) { return equalsIgnoreCaseAscii(trimView(cell), kTicked); }
+
 TextGrid::TextGrid(int rowCount, std::vector<Column> columns) : rows_(rowCount), columns_(std::move(columns)) {
     if (rows_ < 2 || columns_.empty())
         throw std::invalid_argument("a grid needs a header row, a data row and a column");
     cells_.assign(static_cast<std::size_t>(rows_) * columns_.size(), std::string());
     clearData();
-}
-
-int TextGrid::visibleColumnCount() const {
-    int n = 0;
-    for (const Column& c : columns_) n += c.visible ? 1 : 0;
-    return n;
 }
 
 int TextGrid::columnOf(const std::string& key) const {
@@ -41,12 +37,6 @@ void TextGrid::clearData() {
 
 void TextGrid::clearRow(int row) {
     for (int c = 1; c < columnCount(); ++c) set(row, c, std::string());
-}
-
-bool TextGrid::rowIsEmpty(int row) const {
-    for (int c = 1; c < columnCount(); ++c)
-        if (!trimView(at(row, c)).empty()) return false;
-    return true;
 }
 
 } // namespace tessivor::grid

@@ -1,8 +1,18 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessivor::grid {
+
+// How a check-box cell reads: ticked when it holds "Y" in any case, blanks
+// around it ignored; "N", an empty cell or any other text is unticked. The
+// one rule of every window, check and editor: what the grid shows ticked
+// is what they take as ticked.
+bool isTicked(std::string_view cell);
+// What a check box writes into its cell.
+inline constexpr const char* kTicked = "Y";
+inline constexpr const char* kUnticked = "N";
 
 // What a column's cells are edited with.
 enum class ColumnKind {
@@ -35,8 +45,6 @@ public:
     int columnCount() const { return static_cast<int>(columns_.size()); }
     // Data columns are 1 .. columnCount() - 1.
     int dataColumnCount() const { return columnCount() - 1; }
-    // Shown columns, column 0 included.
-    int visibleColumnCount() const;
     const Column& column(int col) const { return columns_.at(static_cast<std::size_t>(col)); }
     // Index of the column stored under `key`, or -1.
     int columnOf(const std::string& key) const;
@@ -53,8 +61,6 @@ public:
     void clearData();
     // Empties the data cells of one row.
     void clearRow(int row);
-    // True when every data cell of the row is empty after trimming.
-    bool rowIsEmpty(int row) const;
 
     // Every cell, row by row: what an editor keeps to tell later whether
     // anything was changed.

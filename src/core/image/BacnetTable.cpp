@@ -1,11 +1,13 @@
 #include "image/BacnetTable.hpp"
 
 #include "bacnet/BACnetAccess.hpp"
+#include "bacnet/BacnetCatalogue.hpp"
 #include "common/Error.hpp"
 #include "common/FileGuard.hpp"
 #include "common/Paths.hpp"
 #include "common/Text.hpp"
 #include "common/Xml.hpp"
+#include "grid/TextGrid.hpp"
 #include "image/LittleEndian.hpp"
 #include "image/USaveBincc.hpp"
 #include "image/XmlRow.hpp"
@@ -18,53 +20,6 @@
 namespace tessivor::image {
 
 namespace {
-struct NameCode {
-    std::string_view name;
-    std::uint16_t code;
-};
-
-constexpr NameCode kProperties[] = {
-    {"PRESENT VALUE (85)", 85}, {"OBJECT IDENTIFIER (75)", 75}, {"UNITS (117)", 117},     {"SCALE (187)", 187},
-    {"PRESCALE (185)", 185},    {"POLARITY (84)", 84},          {"EVENT STATE (36)", 36}, {"STATUS FLAGS (111)", 111},
-    {"OBJECT TYPE (79)", 79},   {"NUMBER OF STATES (74)", 74},
-};
-
-constexpr NameCode kObjectTypes[] = {
-    {"ACCUMULATOR", 23},
-    {"MULTI-STATE INPUT", 13},
-    {"MULTI-STATE OUTPUT", 14},
-    {"MULTI-STATE VALUE", 19},
-    {"ANALOG INPUT", 0},
-    {"ANALOG OUTPUT", 1},
-    {"ANALOG VALUE", 2},
-    {"BINARY INPUT", 3},
-    {"BINARY OUTPUT", 4},
-    {"BINARY VALUE", 5},
-    {"INTEGER VALUE", 45},
-    {"LARGE ANALOG VALUE", 46},
-    {"POSITIVE INTEGER VALUE", 48},
-    {"LIFE SAFETY POINT", 21},
-    {"LIFE SAFETY ZONE", 22},
-};
-
-// BACnet application tag numbers.
-constexpr NameCode kDataTypes[] = {
-    {"NULL", 0},   {"BOOLEAN", 1},      {"UNSIGNED INT", 2},     {"SIGNED INT", 3}, {"REAL", 4},
-    {"DOUBLE", 5}, {"OCTET STRING", 6}, {"CHARACTER STRING", 7}, {"BIT STRING", 8}, {"ENUMERATED", 9},
-    {"DATE", 10},  {"TIME", 11},        {"OBJECT ID", 12},
-};
-
-template <std::size_t N>
-std::optional<std::uint16_t> lookup(const NameCode (&table)[N], std::string_view text) {
-    const std::string_view key = trimView(text);
-    for (const NameCode& e : table)
-        if (equalsIgnoreCaseAscii(key, e.name)) return e.code;
-    return std::nullopt;
-}
-
-// A rule's check box: set when the text, upper-cased and trimmed, is "Y".
-bool isYes(std::string_view text) { return equalsIgnoreCaseAscii(trimView(text), "Y"); }
-
 std::uint8_t typeFlag(std::int32_t bacnetType) {
     switch (bacnetType) {
     case 0: return 0x02;
@@ -83,17 +38,18 @@ std::optional<std::int32_t> ranged(std::string_view text, std::int32_t max) {
 } // namespace
 
 std::uint16_t Property_Code(std::string_view text) {
-    if (auto code = lookup(kProperties, text)) return *code;
+    if (const bacnet::PropertyInfo* p = bacnet::findProperty(text)) return p->number;
     return static_cast<std::uint16_t>(readInt(text, 0));
 }
 
 std::uint16_t Object_Type_Code(std::string_view text) {
-    if (auto code = lookup(kObjectTypes, text)) return *code;
+    if (const bacnet::ObjectTypeInfo* t = bacnet::findObjectType(text)) return t->number;
     return static_cast<std::uint16_t>(readInt(text, 0));
 }
 
 std::uint8_t Data_Type_Code(std::string_view text) {
-    return static_cast<std::uint8_t>(lookup(kDataTypes, text).value_or(0));
+    const bacnet::DataTypeInfo* d = bacnet::findDataType(text);
+    return d ? d->tag : 0;
 }
 
 std::uint32_t Parse_Slave_Address(std::string_view text, std::int32_t bacnetType) {
@@ -240,7 +196,7 @@ BacnetRecord ruleRecord(const Rule& a, std::int32_t bacnetType, std::uint8_t ser
     r.Position = static_cast<std::uint16_t>(readInt(a.text(Position), 0));
     r.StartBit = static_cast<std::uint8_t>(readInt(a.text(StartBit), 0));
     r.Instance = static_cast<std::uint32_t>(readInt(a.text(Instance), 0));
-    r.Dest_Flags = isYes(a.text(Enable_Destination)) ? 0x02 : 0;
+    r.Dest_Flags = grid::isTicked(a.text(Enable_Destination)) ? 0x02 : 0;
     r.Destination_Network = static_cast<std::uint16_t>(readInt(a.text(Destination_Network), 1));
     fillDestination(r, a.text(Destination_Length), a.text(Destination_Address));
     return r;
@@ -256,9 +212,9 @@ BacnetRecord writeRule(const Rule& a, std::int32_t bacnetType) {
     BacnetRecord r = ruleRecord(a, bacnetType, kServiceWriteProperty);
     r.Data_Type = Data_Type_Code(a.text(Data_Type));
     r.Priority = static_cast<std::uint8_t>(readInt(a.text(Priority), 0));
-    if (isYes(a.text(OnChange))) r.Record_Flags |= 0x10;
+    if (grid::isTicked(a.text(OnChange))) r.Record_Flags |= 0x10;
     r.PollTime = 0;
-    if (isYes(a.text(OnTimer))) {
+    if (grid::isTicked(a.text(OnTimer))) {
         // Timed write: the period, 1000 when it is not a number, 0 when absent.
         const char* poll = a.find(PollTime);
         r.PollTime = poll ? static_cast<std::uint32_t>(readInt(poll, 1000)) : 0;

@@ -41,9 +41,10 @@ struct BacnetRecord {
 // Writes one record as its 48 bytes from `position`; returns the position after it.
 std::size_t writeBacnetRecord(const BacnetRecord& r, std::span<std::uint8_t> buffer, std::size_t position);
 
-// Name-to-number tables; the text is upper-cased and trimmed, then compared
-// whole. Unknown property and object type names that hold an integer give
-// that integer (cut to 16 bits), others 0; an unknown data type gives 0.
+// The numbers the image carries for the names of bacnet/BacnetCatalogue.hpp
+// (compared trimmed and without regard to case). Unknown property and
+// object type names that hold an integer give that integer (cut to 16
+// bits), others 0; an unknown data type gives 0.
 std::uint16_t Property_Code(std::string_view text);
 std::uint16_t Object_Type_Code(std::string_view text);
 std::uint8_t Data_Type_Code(std::string_view text);

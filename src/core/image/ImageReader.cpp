@@ -3,12 +3,15 @@
 // the section at a zero-terminated string or a whole array before it is used.
 #include "image/ImageReader.hpp"
 
-#include "app/ProjectFiles.hpp"
+#include "bacnet/BacnetCatalogue.hpp"
 #include "common/AtomicFile.hpp"
 #include "common/Error.hpp"
 #include "common/FileGuard.hpp"
 #include "common/Paths.hpp"
+#include "common/ProjectFiles.hpp"
+#include "common/Text.hpp"
 #include "image/USaveBincc.hpp"
+#include "mqtt/TopicDataTypes.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -622,8 +625,8 @@ DecodedImage decodeImage(std::span<const std::uint8_t> bank1, std::span<const st
 }
 
 fs::path bankFolder(const fs::path& dir) {
-    const fs::path bin = app::ProjectFiles(dir).bin();
-    if (fileExists(bin / app::kBank1FileName) || fileExists(bin / app::kBank2FileName)) return bin;
+    const fs::path bin = ProjectFiles(dir).bin();
+    if (fileExists(bin / kBank1FileName) || fileExists(bin / kBank2FileName)) return bin;
     return dir;
 }
 
@@ -631,7 +634,7 @@ DecodedImage readImageFolder(const fs::path& dir) {
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) throw Error(quoted(dir) + " is not a folder");
     const fs::path folder = bankFolder(dir);
-    const fs::path f1 = folder / app::kBank1FileName, f2 = folder / app::kBank2FileName;
+    const fs::path f1 = folder / kBank1FileName, f2 = folder / kBank2FileName;
     const bool has1 = fileExists(f1), has2 = fileExists(f2);
     if (!has1 && !has2) throw Error(quoted(dir) + " holds no bank1.bin or bank2.bin (nor does its bin folder)");
     // Bounded (a file somewhat larger than a bank is still read, so that the
@@ -672,34 +675,23 @@ std::string dotted(std::span<const std::uint8_t> b) {
     return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." + std::to_string(b[3]);
 }
 
-// What the codes of the image stand for, as the editors name them.
+// What the codes of the image stand for, in upper case, by the names of the
+// catalogues the editors and the compiler use.
 std::string objectTypeName(std::uint16_t code) {
-    static const std::map<std::uint16_t, const char*> names = {
-        {0, "ANALOG INPUT"},       {1, "ANALOG OUTPUT"},       {2, "ANALOG VALUE"},
-        {3, "BINARY INPUT"},       {4, "BINARY OUTPUT"},       {5, "BINARY VALUE"},
-        {13, "MULTI-STATE INPUT"}, {14, "MULTI-STATE OUTPUT"}, {19, "MULTI-STATE VALUE"},
-        {21, "LIFE SAFETY POINT"}, {22, "LIFE SAFETY ZONE"},   {23, "ACCUMULATOR"},
-        {45, "INTEGER VALUE"},     {46, "LARGE ANALOG VALUE"}, {48, "POSITIVE INTEGER VALUE"}};
-    const auto it = names.find(code);
-    return it == names.end() ? std::string() : it->second;
+    const bacnet::ObjectTypeInfo* t = bacnet::objectTypeByNumber(code);
+    return t ? toUpperAscii(t->name) : std::string();
 }
 std::string propertyName(std::uint16_t code) {
-    static const std::map<std::uint16_t, const char*> names = {
-        {85, "PRESENT VALUE"}, {75, "OBJECT IDENTIFIER"}, {117, "UNITS"},      {187, "SCALE"},
-        {185, "PRESCALE"},     {84, "POLARITY"},          {36, "EVENT STATE"}, {111, "STATUS FLAGS"},
-        {79, "OBJECT TYPE"},   {74, "NUMBER OF STATES"}};
-    const auto it = names.find(code);
-    return it == names.end() ? std::string() : it->second;
+    const bacnet::PropertyInfo* p = bacnet::propertyByNumber(code);
+    return p ? toUpperAscii(p->name) : std::string();
 }
 std::string dataTypeName(std::uint8_t code) {
-    static const char* names[] = {"NULL",   "BOOLEAN",      "UNSIGNED INT",     "SIGNED INT", "REAL",
-                                  "DOUBLE", "OCTET STRING", "CHARACTER STRING", "BIT STRING", "ENUMERATED",
-                                  "DATE",   "TIME",         "OBJECT ID"};
-    return code < std::size(names) ? names[code] : std::string();
+    const bacnet::DataTypeInfo* d = bacnet::dataTypeByTag(code);
+    return d ? toUpperAscii(d->name) : std::string();
 }
 std::string mqttTypeName(std::uint32_t code) {
-    static const char* names[] = {"STRING", "INT", "FLOAT", "BASE64", "SINT"};
-    return code < std::size(names) ? names[code] : std::string();
+    const mqtt::TopicDataType* t = mqtt::topicDataTypeByCode(code);
+    return t ? toUpperAscii(t->name) : std::string();
 }
 std::string bitNames(std::uint32_t v, std::initializer_list<std::pair<std::uint32_t, const char*>> bits) {
     std::string out;

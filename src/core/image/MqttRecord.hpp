@@ -128,22 +128,12 @@ inline constexpr std::uint32_t kMqttStringRefSize = 12;
 inline constexpr std::uint32_t kMqttSubscribeRecordSize = 27;
 inline constexpr std::uint32_t kMqttPublishRecordSize = 49;
 
-// MQTT data type of a topic: "STRING" 0, "INT" 1, "FLOAT" 2, "BASE64" 3,
-// "SINT" 4, anything else 0. The caller trims and upper-cases the text.
-std::uint32_t MQTT_Data_Type_Code(const std::string& text);
+// MQTT data type of a topic (mqtt/TopicDataTypes.hpp, compared trimmed and
+// in any case): "String" 0, "Int" 1, "Float" 2, "Base64" 3, "SInt" 4,
+// anything else 0.
+std::uint32_t MQTT_Data_Type_Code(std::string_view text);
 
 // Without the option, every LF and then every CR is removed.
 std::string Strip_CR_LF(std::string_view text, bool allowCrLf);
-
-// The bytes of the output data area that a subscribe template's bit
-// references "@<c><start>.<count>@" cover.
-struct ByteSpan {
-    std::int64_t firstByte;
-    std::int64_t byteCount;
-};
-// Only the first kMaxTemplateReferences references with a positive count
-// are taken; further ones are ignored.
-inline constexpr int kMaxTemplateReferences = 101;
-bool Template_Byte_Span(const std::string& tmpl, ByteSpan& span);
 
 } // namespace tessivor::image

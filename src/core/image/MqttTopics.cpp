@@ -8,24 +8,22 @@
 #include "image/USaveBincc.hpp"
 #include "image/XmlRow.hpp"
 #include "lang/StringTable.hpp"
+#include "mqtt/TopicDataTypes.hpp"
+#include "mqtt/TopicFile.hpp"
 #include "mqtt/TopicTables.hpp"
+#include "mqtt/TopicTemplate.hpp"
 #include "params/Certificates.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
 namespace tessivor::image {
 
 namespace fs = std::filesystem;
 
-std::uint32_t MQTT_Data_Type_Code(const std::string& text) {
-    if (text == "STRING") return 0;
-    if (text == "INT") return 1;
-    if (text == "FLOAT") return 2;
-    if (text == "BASE64") return 3;
-    if (text == "SINT") return 4;
-    return 0;
+std::uint32_t MQTT_Data_Type_Code(std::string_view text) {
+    const mqtt::TopicDataType* t = mqtt::findTopicDataType(text);
+    return t ? t->code : mqtt::kUnknownTopicDataTypeCode;
 }
 
 namespace {
@@ -41,45 +39,6 @@ std::string Strip_CR_LF(std::string_view text, bool allowCrLf) {
     return out;
 }
 
-bool Template_Byte_Span(const std::string& tmpl, ByteSpan& span) {
-    // References look like "@x16.8@": one character after the opening "@"
-    // (skipped), the start bit, ".", the bit count, the closing "@".
-    const std::size_t first = tmpl.find('@');
-    if (first == std::string::npos) return false;
-    std::string_view rest = std::string_view(tmpl).substr(first + 1);
-    if (rest.find('@') == std::string_view::npos) return false;
-
-    std::int64_t lowest = 0, highest = 0;
-    int kept = 0;
-    while (!rest.empty()) {
-        const std::size_t close = rest.find('@');
-        // The reference runs from the second character to the closing "@";
-        // without one it is empty.
-        const std::string_view ref =
-            (close == std::string_view::npos || close < 1) ? std::string_view() : rest.substr(1, close - 1);
-        const std::size_t dot = ref.find('.');
-        const std::int32_t start = readInt(ref.substr(0, dot), 0);
-        const std::int32_t count = dot == std::string_view::npos ? 0 : readInt(ref.substr(dot + 1), 0);
-        if (count > 0 && kept < kMaxTemplateReferences) {
-            const std::int64_t end = std::int64_t{start} + count;
-            lowest = kept == 0 ? start : std::min<std::int64_t>(lowest, start);
-            highest = kept == 0 ? end : std::max(highest, end);
-            ++kept;
-        }
-        // Past the closing "@", then past the next opening one.
-        if (close == std::string_view::npos) break;
-        rest.remove_prefix(close + 1);
-        const std::size_t open = rest.find('@');
-        if (open == std::string_view::npos) break;
-        rest.remove_prefix(open + 1);
-    }
-    if (kept == 0) return false;
-    // Truncating division, as the converter's tools have always computed it.
-    span.firstByte = lowest / 8;
-    span.byteCount = highest / 8 - span.firstByte + 1;
-    return true;
-}
-
 void ImageCompiler::Init_MQTT() { mqtt_ = TMQTT{}; }
 
 std::string ImageCompiler::Read_Certificate(const std::string& name) const {
@@ -87,7 +46,7 @@ std::string ImageCompiler::Read_Certificate(const std::string& name) const {
 }
 
 namespace {
-bool isYesUpper(const char* v) { return v && equalsIgnoreCaseAscii(v, "Y"); }
+bool isYesUpper(const char* v) { return v && mqtt::isTickedInImage(v); }
 
 // The attributes of topic rows, as the topic tables define them.
 namespace attr = mqtt::attr;
@@ -132,7 +91,6 @@ std::size_t elementCount(pugi::xml_node list) {
     return n;
 }
 
-std::uint32_t dataTypeCode(std::string_view text) { return MQTT_Data_Type_Code(toUpperAscii(trimView(text))); }
 } // namespace
 
 void ImageCompiler::Read_MQTT_Topics() {
@@ -142,8 +100,7 @@ void ImageCompiler::Read_MQTT_Topics() {
         loadXmlFile(doc, file);
         const pugi::xml_node root = rootElement(doc);
         // Line breaks stay in publish templates only when the option is exactly "Y".
-        const bool allowCrLf =
-            std::strcmp(root.child(mqtt::element::Options).child(mqtt::element::AllowCrLf).text().get(), "Y") == 0;
+        const bool allowCrLf = mqtt::allowsCrLf(root);
         // Without ParGen.xml the converter runs in its plain mode: one
         // subscription and no data-area placement.
         const bool mode2 = (mqtt_.Mode & 0xFF) == 2;
@@ -167,7 +124,7 @@ void ImageCompiler::Read_MQTT_Topics() {
             const char* tmpl = a.find(P_Template);
             d.Output_Template = Strip_CR_LF(tmpl ? std::string_view(tmpl) : "$VALUE$", allowCrLf);
             if (mode2) {
-                d.Type_Data = static_cast<std::uint16_t>(dataTypeCode(a.text(P_DataType)));
+                d.Type_Data = static_cast<std::uint16_t>(MQTT_Data_Type_Code(a.text(P_DataType)));
                 const char* dim = a.find(P_Dimension);
                 d.Length = static_cast<std::uint16_t>(dim ? readInt(dim, 4) : 4);
                 d.Position = static_cast<std::uint32_t>(readInt(a.text(P_Position), 0));
@@ -196,12 +153,12 @@ void ImageCompiler::Read_MQTT_Topics() {
             const char* tmpl = a.find(S_Template);
             d.Input_Template = tmpl ? tmpl : "$VALUE$";
             if (mode2) {
-                d.Type_SubData = dataTypeCode(a.text(S_DataType));
+                d.Type_SubData = MQTT_Data_Type_Code(a.text(S_DataType));
                 const char* dim = a.find(S_Dimension);
                 d.Length = static_cast<std::uint32_t>(dim ? readInt(dim, 4) : 4);
                 d.Position = static_cast<std::uint32_t>(readInt(a.text(S_Position), 0));
-                ByteSpan span{};
-                if (Template_Byte_Span(d.Input_Template, span)) {
+                mqtt::ByteSpan span{};
+                if (mqtt::Template_Byte_Span(d.Input_Template, span)) {
                     d.Position = static_cast<std::uint32_t>(span.firstByte);
                     d.Length = static_cast<std::uint32_t>(span.byteCount);
                 }

@@ -3,7 +3,7 @@
 // BACnet_Master_Access.xml and MQTT_Set_Topic.xml (and its Certificates
 // folder) into bin/bank1.bin (the parameter block) and bin/bank2.bin (the
 // BACnet table followed by the MQTT section).
-#include "app/ProjectFiles.hpp"
+#include "common/ProjectFiles.hpp"
 #include "image/BacnetTable.hpp"
 #include "image/MqttRecord.hpp"
 #include "image/ParameterBlock.hpp"
@@ -33,7 +33,7 @@ public:
     explicit ImageCompiler(std::filesystem::path projectDir);
 
     const std::filesystem::path& projectDir() const { return files_.dir; }
-    const app::ProjectFiles& files() const { return files_; }
+    const ProjectFiles& files() const { return files_; }
     std::filesystem::path parGenFile() const { return files_.parGen(); }
     std::filesystem::path mqttFile() const { return files_.topics(); }
     std::filesystem::path bacnetFile() const { return files_.access(); }
@@ -83,7 +83,7 @@ public:
     std::size_t mqttSectionLength() const { return mqttSectionLength_; }
 
 private:
-    app::ProjectFiles files_;
+    ProjectFiles files_;
     ParameterBlock block_;
     std::int32_t bacnetType_ = 0;
     std::vector<BacnetRecord> records_;

@@ -463,6 +463,43 @@ static constexpr BuiltinRow kRows[] = {
     {2520, "Close this window"},
     {2521, "Stages of the connection test"},
 
+    // checks: what the image would carry otherwise than the windows show,
+    // and values that would reach the converter but look wrong
+    {3100, "Error!! %1 holds %2, which is not a whole number: the converter would get %3"},
+    {3101, "Error!! %1 holds %2, but the converter's field takes %3 to %4: it would get %5"},
+    {3102, "Error!! %1 holds %2 characters, but the converter's field takes %3"},
+    {3103, "Error!! %1 holds the character %2, which the converter's field cannot hold (only characters up to "
+           "U+00FF)"},
+    {3104, "Error!! %1 holds a line break, which would split the modem's set-up text"},
+    {3110, "Warning!! The subnet mask %1 (%2) is not contiguous: its ones must come first, as in 255.255.255.0"},
+    {3111, "Warning!! The gateway %1 (%2) lies outside the subnet of the address %3 with the mask %4"},
+    {3112, "Warning!! %1 is 0: no connection can be made to port 0"},
+    {3113, "Warning!! The Wi-Fi access point takes no gateway: the converter gets none, whatever %1 holds"},
+    {3119, "Save anyway?"},
+    {3120, "!! [MQTT Publish] QoS must be 0, 1 or 2"},
+    {3121, "!! [MQTT Subscribe] QoS must be 0, 1 or 2"},
+    {3122, "!! [MQTT Publish] Data Type must be one of Int, SInt, Float, String, Base64"},
+    {3123, "!! [MQTT Subscribe] Data Type must be one of Int, SInt, Float, String, Base64"},
+    {3124, "!! [MQTT Publish] %1 holds \"%2\": the window shows it ticked, but the converter would take it as not "
+           "ticked (blanks around the Y)"},
+    {3125, "!! [MQTT Publish] Position plus Dimension must not be above 1440, the size of the data area"},
+    {3126, "!! [MQTT Subscribe] Position plus Dimension must not be above 1440, the size of the data area"},
+    {3127, "!! [MQTT Subscribe] The bits the Template names reach past byte 1439 of the data area"},
+    {3128, "!! [MQTT Publish] A topic name must not hold the wildcards + or #"},
+    {3129, "!! [MQTT Subscribe] The topic filter is not valid: + and # must stand alone between two slashes, and # "
+           "only at the end"},
+    {3130, "!! [MQTT Publish] The Topic holds a line break, which the converter leaves out"},
+    {3131, "!! [MQTT Subscribe] The Topic holds a line break, which the converter leaves out"},
+    {3132, "!! [MQTT Publish] The Template holds line breaks, which the converter leaves out while \"Allow CR and LF "
+           "in Template\" is off"},
+    {3133, "Warning row "},
+    {3140, "!! Enable holds \"%1\": the window shows it unticked, but the converter would run the rule; write Y or N"},
+    {3141, "!! Enable holds \"%1\": the window shows it unticked, but the converter would run the rule; write Y or N"},
+    {3142, "!! Instance must be between 0 and 4194303, the largest BACnet object instance"},
+    {3143, "!! Instance must be between 0 and 4194303, the largest BACnet object instance"},
+    {3144, "!! Property must not be above 65535: the converter keeps a property number in 16 bits"},
+    {3145, "!! Property must not be above 65535: the converter keeps a property number in 16 bits"},
+
     // communication parameters: GSM / GPRS / LTE panel
     {4150, "GSM / GPRS / LTE"},
     {4151, "PIN"},
@@ -1101,6 +1138,14 @@ static constexpr BuiltinRow kRows[] = {
     {6433, "%1 does not exist"},
     {6434, "%1 has no element %2"},
     {6435, "the element %1 holds \"%2\", which the window cannot show; saving from the window would write \"%3\""},
+    {6436, "the element %1 holds \"%2\", which the window shows as %3; saving from the window would write \"%4\" "
+           "and change what the converter gets"},
+    {6437, "the element %1 is missing, which the window shows as %2; saving from the window would write \"%3\" and "
+           "change what the converter gets"},
+    {6438, "ticked"},
+    {6439, "unticked"},
+    {6440, "%1 row %2 has no %3: the image takes the rows below it (%4) as they are, but a save from the window keeps "
+           "only the rows above it"},
 
     // building the configuration image
     {6450, "%1: the MQTT section of the image (topics, templates, connection texts and certificates) would take %2 "

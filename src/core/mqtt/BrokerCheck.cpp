@@ -1,12 +1,13 @@
 #include "mqtt/BrokerCheck.hpp"
 
-#include "app/ProjectFiles.hpp"
 #include "common/FileGuard.hpp"
+#include "common/ProjectFiles.hpp"
 #include "common/Text.hpp"
 #include "common/Xml.hpp"
 #include "mqtt/CheckTexts.hpp"
 #include "mqtt/TlsCheck.hpp"
 #include "mqtt/TopicTables.hpp"
+#include "params/ParGenImage.hpp"
 
 #include <mosquitto.h>
 
@@ -34,27 +35,30 @@ using texts::say;
 // ---------------------------------------------------------------- settings
 
 ConnectionSettings connectionSettings(const params::ParGenValues& v) {
+    // The values as the converter's image takes them.
+    const params::ParGenImage p = params::readParGenImage(params::ParGenTexts::fromValues(v));
+    const auto byte = [](std::int32_t value) { return params::cutToField(value, 1) != 0; };
     ConnectionSettings s;
-    s.server = v.text("MQTT_Server_URL");
-    s.port = readInt(v.text("MQTT_Server_Port"), 1883);
-    s.clientId = v.text("MQTT_Client_ID");
-    s.keepAlive = static_cast<std::uint16_t>(readInt(v.text("MQTT_Keep_Alive"), 0));
-    s.cleanSession = v.checked("MQTT_Clean_Session");
-    s.will = v.checked("MQTT_WillFlag");
-    s.willTopic = v.text("MQTT_Will_Topic_Name");
-    s.username = v.text("MQTT_Username");
-    s.password = v.text("MQTT_Password");
-    s.tls = v.checked("TLS_Enable");
-    s.serverAuth = v.checked("TLS_En_Server_Auth");
-    s.clientAuth = v.checked("TLS_En_Client_Auth");
-    s.serverCertificate = v.text("TLS_Server_Auth_Certificate");
-    s.caCertificate = v.text("TLS_Client_CA_Certificate");
-    s.clientCertificate = v.text("TLS_Client_Auth_Certificate");
-    s.clientKey = v.text("TLS_Client_Auth_Key");
-    s.keyPassword = v.text("TLS_Client_Auth_Key_Password");
+    s.server = p.serverUrl;
+    s.port = static_cast<int>(params::cutToField(p.serverPort, 2));
+    s.clientId = p.clientId;
+    s.keepAlive = static_cast<int>(params::cutToField(p.keepAlive, 2));
+    s.cleanSession = byte(p.cleanSession);
+    s.will = byte(p.willFlag);
+    s.willTopic = p.willTopic;
+    s.username = p.username;
+    s.password = p.password;
+    s.tls = p.tls != 0;
+    s.serverAuth = p.serverAuth != 0;
+    s.clientAuth = p.clientAuth != 0;
+    s.serverCertificate = p.serverCertificate;
+    s.caCertificate = p.caCertificate;
+    s.clientCertificate = p.clientCertificate;
+    s.clientKey = p.clientKey;
+    s.keyPassword = p.keyPassword;
     // The converter's own messages: never published by the test.
     if (!s.willTopic.empty()) s.publishTopics.push_back(s.willTopic);
-    if (const std::string& t = v.text("MQTT_Connection_Topic_Name"); !t.empty()) s.publishTopics.push_back(t);
+    if (!p.connectionTopic.empty()) s.publishTopics.push_back(p.connectionTopic);
     return s;
 }
 
@@ -69,7 +73,7 @@ std::string topicName(std::string_view text) {
 } // namespace
 
 void addProjectTopics(const fs::path& projectDir, ConnectionSettings& settings) {
-    const fs::path file = app::ProjectFiles(projectDir).topics();
+    const fs::path file = ProjectFiles(projectDir).topics();
     if (!fileExists(file)) return;
     pugi::xml_document doc;
     loadXmlFile(doc, file);
@@ -88,7 +92,7 @@ void addProjectTopics(const fs::path& projectDir, ConnectionSettings& settings) 
 }
 
 ConnectionSettings loadConnectionSettings(const fs::path& projectDir) {
-    ConnectionSettings s = connectionSettings(params::loadParGen(app::ProjectFiles(projectDir).parGen()));
+    ConnectionSettings s = connectionSettings(params::loadParGen(ProjectFiles(projectDir).parGen()));
     addProjectTopics(projectDir, s);
     return s;
 }

@@ -79,9 +79,9 @@ struct ConnectionSettings {
     std::vector<SubscribeTopic> subscribeTopics;
 };
 
-// The connection values of a parameter set, with the image compiler's
-// conversions (integers read as the compiler reads them, its defaults for
-// texts that are not numbers). The topics are not part of the set.
+// The connection values of a parameter set as the converter's image takes
+// them (params::readParGenImage: its defaults, numbers cut to their
+// fields). The topics are not part of the set.
 ConnectionSettings connectionSettings(const params::ParGenValues& values);
 
 // The topics of the project's MQTT_Set_Topic.xml, added to `settings`: every

@@ -19,17 +19,20 @@ constexpr int kMsgBackupKept = 790;
 
 std::string deleteRowQuestion(int row) { return lang::Msg(kMsgDeleteRow) + std::to_string(row); }
 
-std::optional<Refusal> checkStorable(const TopicTables& tables) {
+Problems storableProblems(const TopicTables& tables) {
+    Problems problems;
     for (TopicTable table : {TopicTable::Publish, TopicTable::Subscribe}) {
         const grid::TextGrid& g = tables.table(table);
         const int count = topicCount(g);
         for (int row = 1; row <= count; ++row)
             for (const char* name : fileAttributeOrder(table))
                 if (auto refusal = refuseUnstorableText(g.at(row, name), tableElement(table), row, name))
-                    return refusal;
+                    problems.push_back(Problem::error(std::move(*refusal)));
     }
-    return std::nullopt;
+    return problems;
 }
+
+std::optional<Refusal> checkStorable(const TopicTables& tables) { return firstError(storableProblems(tables)); }
 
 LoadResult TopicEditor::show(const fs::path& file) {
     LoadResult load = loadTopicFile(file, tables);
@@ -58,9 +61,10 @@ bool TopicEditor::isModified() const { return TableEditor::isModified() || table
 
 int TopicEditor::deleteQuestionRow() const { return kMsgDeleteRow; }
 
-std::optional<Refusal> TopicEditor::checkTables() const {
-    if (auto refusal = checkStorable(tables)) return refusal;
-    return Controllo_dati(tables);
+Problems TopicEditor::tableProblems() const {
+    Problems all = storableProblems(tables);
+    for (Problem& p : topicProblems(tables)) all.push_back(std::move(p));
+    return all;
 }
 
 void TopicEditor::write(const fs::path& file) { saveTopicFile(file, tables, false); }

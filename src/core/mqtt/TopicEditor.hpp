@@ -65,8 +65,10 @@ public:
 
 protected:
     int deleteQuestionRow() const override;
-    // The first saved cell a project file cannot hold, then Controllo_dati.
-    std::optional<Refusal> checkTables() const override;
+    // Everything OK checks, in order: the saved cells a project file cannot
+    // hold, then topicProblems (the rules of Controllo_dati, what the image
+    // would carry otherwise, the warnings).
+    Problems tableProblems() const override;
     void write(const std::filesystem::path& file) override;
     void markUnchanged() override;
     int backupMessageRow() const override;
@@ -81,5 +83,7 @@ std::string deleteRowQuestion(int row);
 // The first saved cell (rows of the leading run with a Topic, every
 // attribute written) that a project file cannot hold, or nothing.
 std::optional<Refusal> checkStorable(const TopicTables& tables);
+// Every such cell.
+Problems storableProblems(const TopicTables& tables);
 
 } // namespace tessivor::mqtt

@@ -10,6 +10,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstring>
 #include <string_view>
 
 namespace tessivor::mqtt {
@@ -72,10 +73,14 @@ void addRows(pugi::xml_node list, TopicTable table, const grid::TextGrid& grid) 
 } // namespace
 
 std::string absentAttributeText(TopicTable table, std::string_view name) {
-    if (name == attr::FormatHex) return "N";
+    if (name == attr::FormatHex) return grid::kUnticked;
     if (table == TopicTable::Publish && (name == attr::OnChange || name == attr::OnCMD || name == attr::OnTimer))
-        return "N";
+        return grid::kUnticked;
     return {};
+}
+
+bool allowsCrLf(pugi::xml_node root) {
+    return std::strcmp(root.child(element::Options).child(element::AllowCrLf).text().get(), grid::kTicked) == 0;
 }
 
 LoadResult loadTopicFile(const fs::path& file, TopicTables& tables) {
@@ -99,8 +104,7 @@ LoadResult loadTopicFile(const fs::path& file, TopicTables& tables) {
         // The check box is read before the rows, so that a row error does
         // not leave it as the previous project had it: a save after such a
         // load then keeps the file's option.
-        const pugi::xml_node options = root.child(element::Options);
-        tables.allowCrLf = options && childText(options, element::AllowCrLf).value_or("") == "Y";
+        tables.allowCrLf = allowsCrLf(root);
 
         const pugi::xml_node publish = root.child(element::Publish);
         if (!publish) throw Error(lang::say(6421, {quoted(file), element::Publish}));
@@ -122,7 +126,10 @@ std::string topicFileXml(const TopicTables& tables) {
     doc.append_child(pugi::node_comment).set_value(std::string(SW_Version_Comment).c_str());
     addRows(root.append_child(element::Publish), TopicTable::Publish, tables.publish);
     addRows(root.append_child(element::Subscribe), TopicTable::Subscribe, tables.subscribe);
-    root.append_child(element::Options).append_child(element::AllowCrLf).text().set(tables.allowCrLf ? "Y" : "N");
+    root.append_child(element::Options)
+        .append_child(element::AllowCrLf)
+        .text()
+        .set(tables.allowCrLf ? grid::kTicked : grid::kUnticked);
     return xmlToString(doc);
 }
 

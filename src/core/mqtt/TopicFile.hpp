@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <pugixml.hpp>
+
 namespace tessivor::mqtt {
 
 // What the topic editor holds between one opening and the next: the
@@ -20,6 +22,11 @@ struct TopicTables {
     grid::TextGrid& table(TopicTable t) { return t == TopicTable::Publish ? publish : subscribe; }
     const grid::TextGrid& table(TopicTable t) const { return t == TopicTable::Publish ? publish : subscribe; }
 };
+
+// Whether the root of an MQTT_Set_Topic.xml allows line breaks in publish
+// templates: its Option_Allow_CR_LF (in MQTT_Options) holds exactly "Y".
+// The editor's check box and the image compiler both read it here.
+bool allowsCrLf(pugi::xml_node root);
 
 // Rebuilds both tables from `file`: every data cell is emptied, then the
 // rows of MQTT_Publish and MQTT_Subscribe fill the tables from row 1 and

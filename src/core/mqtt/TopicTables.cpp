@@ -2,6 +2,7 @@
 
 #include "common/Text.hpp"
 #include "lang/StringTable.hpp"
+#include "mqtt/TopicDataTypes.hpp"
 
 namespace tessivor::mqtt {
 
@@ -11,7 +12,11 @@ using grid::ColumnKind;
 namespace {
 
 const std::vector<std::string> kQoSItems{"0", "1", "2"};
-const std::vector<std::string> kDataTypeItems{"Int", "SInt", "Float", "String", "Base64"};
+const std::vector<std::string> kDataTypeItems = [] {
+    std::vector<std::string> items;
+    for (const TopicDataType& t : topicDataTypes()) items.emplace_back(t.name);
+    return items;
+}();
 const std::vector<std::string> kTemplateItems{"$VALUE$"};
 const std::vector<std::string> kEthTypeItems{"TCP", "UDP"};
 
@@ -63,16 +68,6 @@ std::vector<TopicColumn> subscribeColumns() {
     };
 }
 
-std::vector<std::string> hintTexts(TopicTable table) {
-    std::vector<std::string> hints;
-    const auto& columns = topicColumns(table);
-    for (std::size_t c = 1; c < columns.size(); ++c) {
-        const int row = headerHintRow(table, static_cast<int>(c));
-        hints.push_back(row < 0 ? std::string() : lang::Msg(row));
-    }
-    return hints;
-}
-
 } // namespace
 
 const std::vector<TopicColumn>& topicColumns(TopicTable table) {
@@ -87,6 +82,8 @@ grid::TextGrid newTopicGrid(TopicTable table) {
     return grid::TextGrid(Topic_Rows + 1, std::move(columns));
 }
 
+bool isTickedInImage(std::string_view cell) { return equalsIgnoreCaseAscii(cell, grid::kTicked); }
+
 int topicCount(const grid::TextGrid& grid) {
     const int topic = grid.columnOf(attr::Topic);
     int n = 0;
@@ -98,18 +95,6 @@ int headerHintRow(TopicTable table, int col) {
     const auto& columns = topicColumns(table);
     if (col < 1 || col >= static_cast<int>(columns.size())) return -1;
     return columns[static_cast<std::size_t>(col)].hintRow;
-}
-
-std::vector<std::string> Hint_MQTT_Set_Topic_Pub() { return hintTexts(TopicTable::Publish); }
-std::vector<std::string> Hint_MQTT_Set_Topic_Sub() { return hintTexts(TopicTable::Subscribe); }
-
-std::string cellHint(TopicTable table, const grid::TextGrid& grid, int row, int col) {
-    if (row == 0) {
-        const int hint = headerHintRow(table, col);
-        return hint < 0 ? std::string() : lang::Msg(hint);
-    }
-    if (row < 0 || row >= grid.rowCount() || col < 0 || col >= grid.columnCount()) return {};
-    return grid.at(row, col);
 }
 
 bool isTemplateColumn(TopicTable table, int col) {

@@ -1,8 +1,10 @@
 #pragma once
+#include "common/DataArea.hpp"
 #include "grid/TextGrid.hpp"
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessivor::mqtt {
@@ -10,9 +12,10 @@ namespace tessivor::mqtt {
 // Each topic table holds at most this many topics (data rows 1 to 1024).
 inline constexpr int Topic_Rows = 1024;
 // Sizes of the converter's input data area (publish topics read from it)
-// and output data area (subscribe topics write into it).
-inline constexpr int Byte_IN = 1440;
-inline constexpr int Byte_OUT = 1440;
+// and output data area (subscribe topics write into it), as the editor
+// names them.
+inline constexpr int Byte_IN = kDataAreaSize;
+inline constexpr int Byte_OUT = kDataAreaSize;
 
 enum class TopicTable { Publish, Subscribe };
 
@@ -82,6 +85,12 @@ inline std::span<const char* const> fileAttributeOrder(TopicTable table) {
     return kSubscribeAttributes;
 }
 
+// How the image compiler reads a publish row's check box (Retained,
+// OnChange, OnCMD, OnTimer): "Y" in any case, with nothing around it. The
+// window shows a cell ticked by grid::isTicked, which also takes blanks
+// around the "Y"; the check refuses the cells the two read differently.
+bool isTickedInImage(std::string_view cell);
+
 // Number of topics in a table: the leading run of rows whose Topic,
 // trimmed, is not empty. Rows after the first empty Topic are not part of
 // the table (neither checked nor saved).
@@ -91,15 +100,6 @@ int topicCount(const grid::TextGrid& grid);
 // the column's position in the full column list (hidden columns counted);
 // -1 for the row-number column, hidden columns and columns out of range.
 int headerHintRow(TopicTable table, int col);
-
-// The hint lists the window builds at creation: one entry per column after
-// the row number, the hint text of its header ("" for hidden columns).
-std::vector<std::string> Hint_MQTT_Set_Topic_Pub();
-std::vector<std::string> Hint_MQTT_Set_Topic_Sub();
-
-// The hint over a cell: over the header row the column's hint (nothing over
-// the row-number column), over a data cell the cell's own text.
-std::string cellHint(TopicTable table, const grid::TextGrid& grid, int row, int col);
 
 // Whether column `col` is the table's Template column, whose cells open the
 // template window on a double-click.

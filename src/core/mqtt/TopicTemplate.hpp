@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,5 +39,17 @@ struct KeywordRow {
 // keyword with its current description; otherwise the grid keeps a single
 // empty row.
 std::vector<KeywordRow> Laod_Keywords(bool TopicTemplate);
+
+// The bytes of the output data area that a subscribe template's bit
+// references "@<c><start>.<count>@" cover: the image carries them in
+// place of the row's Position and Dimension.
+struct ByteSpan {
+    std::int64_t firstByte;
+    std::int64_t byteCount;
+};
+// Only the first kMaxTemplateReferences references with a positive count
+// are taken; further ones are ignored.
+inline constexpr int kMaxTemplateReferences = 101;
+bool Template_Byte_Span(const std::string& tmpl, ByteSpan& span);
 
 } // namespace tessivor::mqtt

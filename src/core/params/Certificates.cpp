@@ -1,11 +1,11 @@
 #include "params/Certificates.hpp"
 
-#include "app/ProjectFiles.hpp"
 #include "common/AtomicFile.hpp"
 #include "common/Encoding.hpp"
 #include "common/Error.hpp"
 #include "common/FileGuard.hpp"
 #include "common/Paths.hpp"
+#include "common/ProjectFiles.hpp"
 #include "lang/StringTable.hpp"
 
 #include <algorithm>
@@ -14,7 +14,7 @@ namespace tessivor::params {
 
 namespace fs = std::filesystem;
 
-fs::path certificatesFolder(const fs::path& projectDir) { return app::ProjectFiles(projectDir).certificates(); }
+fs::path certificatesFolder(const fs::path& projectDir) { return ProjectFiles(projectDir).certificates(); }
 
 namespace {
 bool isLineBreak(char c) { return c == '\r' || c == '\n'; }

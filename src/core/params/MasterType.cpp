@@ -1,9 +1,9 @@
 #include "params/MasterType.hpp"
 
 #include "common/Paths.hpp"
-#include "common/Text.hpp"
 #include "common/Xml.hpp"
 #include "lang/StringTable.hpp"
+#include "params/ParGenImage.hpp"
 
 namespace tessivor::params {
 
@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 std::optional<std::int32_t> masterTypeIn(pugi::xml_node root) {
     const std::optional<std::string> text = childText(root, kMasterTypeElement);
     if (!text) return std::nullopt;
-    return readInt(*text, kDefaultMasterType);
+    return imageNumber(element(kMasterTypeElement), text);
 }
 
 LoadResult readMasterType(const fs::path& parGenFile, std::int32_t& type) {

@@ -19,9 +19,9 @@ inline constexpr const char* kMasterTypeElement = "BACnet_Master_Type";
 inline constexpr std::int32_t kDefaultMasterType = 0;
 
 // The master type the root of a ParGen.xml holds: the text of its child
-// BACnet_Master_Type read with the one integer reader (parseInt32: blanks
-// around it and a sign are accepted), kDefaultMasterType when it holds no
-// such number; nothing when there is no such child.
+// BACnet_Master_Type read as the image reads it (imageNumber: blanks around
+// it and a sign are accepted), kDefaultMasterType when it holds no such
+// number; nothing when there is no such child.
 std::optional<std::int32_t> masterTypeIn(pugi::xml_node root);
 
 // Reads the master type of a ParGen.xml into `type` (kDefaultMasterType

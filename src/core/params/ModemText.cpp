@@ -12,22 +12,22 @@ char authTypeCode(std::string_view text) {
     return '0';
 }
 
-std::string modemText(const ModemSettings& s) {
+std::string modemText(const ModemLines& s) {
     std::string text;
     const auto line = [&text](std::string_view key, std::string_view suffix, std::string_view value) {
         text.append(key).append(suffix).append("=").append(value).append("\r\n");
     };
-    const auto sim = [&line](const SimSettings& v, std::string_view suffix) {
+    const auto sim = [&line](const SimLines& v, std::string_view suffix) {
         line("PIN", suffix, v.pin);
         line("APN", suffix, v.apn);
-        line("AUTHTYPE", suffix, std::string(1, authTypeCode(v.authType)));
+        line("AUTHTYPE", suffix, std::string(1, v.authType));
         line("USERNAME", suffix, v.userName);
         line("PASSWORD", suffix, v.password);
     };
     sim(s.sim1, "");
     if (s.secondSim) {
         sim(s.sim2, "2");
-        line("SIM", "", s.mainSim == "SIM 2" ? "2" : "1");
+        line("SIM", "", std::string(1, s.mainSim));
     }
     return text;
 }

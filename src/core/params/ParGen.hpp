@@ -3,7 +3,9 @@
 // the controls of the "Set Communication" window that hold them, and how
 // the file is read and written.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,11 +32,47 @@ enum class Encoding {
 // included).
 using Value = std::variant<std::string, bool, int>;
 
+// How the image compiler takes an element's text into the converter's
+// image. It reads every element on its own: a missing element, or a number
+// that is not one, takes the element's image default, which is not always
+// the window's default.
+enum class ImageReading {
+    None,           // the window's alone (Select_Device, the values this model hides)
+    Integer,        // a decimal number (parseInt32), stored cut to the field's bytes
+    Flag,           // set when the text is exactly "1"
+    FlagUnlessZero, // set unless the text is exactly "0" or the element is missing
+    Latin1,         // one byte per character (the low 8 bits of its UTF-16 unit), at most `chars`
+    Utf8,           // a text of the MQTT section, as it stands
+    Certificate,    // the name of a file in Certificates, whose text goes into the image
+    ModemValue,     // a value of the modem's set-up text (Latin-1, all values 512 characters together)
+    AuthType,       // an authentication type of the modem text, as its code
+    MainSim,        // "SIM 2" exactly for the second SIM, anything else the first
+};
+
+struct ImageField {
+    ImageReading reading = ImageReading::None;
+    // Integer: the value taken for a missing element or a text that holds
+    // no number; the field's width in bytes; the values the field carries
+    // as the window shows them (others wrap or are cut).
+    std::int32_t number = 0;
+    int bytes = 0;
+    std::int64_t min = 0, max = 0;
+    // Latin1: the text taken for a missing element; the characters the
+    // field holds.
+    std::string_view text;
+    std::size_t chars = 0;
+    // The field of the image that holds this value and nothing else, as
+    // image/ImageReader names it ("mqtt.Server_Port"); empty when the value
+    // shares a field (an octet of an address, a bit, the modem text) or is
+    // mapped to another number.
+    std::string_view field;
+};
+
 // One element of ParGen.xml and the control that edits it.
 struct Element {
     std::string name;    // element name in ParGen.xml
     std::string control; // control of the window holding the value
-    Encoding encoding;
+    Encoding encoding = Encoding::Text;
     // Items of a drop-down list (Index, ItemText), English texts.
     std::vector<std::string_view> items;
     // For the lists whose items come from the string table: the row of the
@@ -44,9 +82,8 @@ struct Element {
     Value missingValue; // the file exists but lacks the element
     // A new project leaves the control as it was (the reprogramming values).
     bool keptForNewProject = false;
-    // The image compiler reads the element into the converter's image
-    // (all but Select_Device, which only chooses the window's panels).
-    bool inImage = true;
+    // How the image compiler reads it (ParGenImage.hpp uses it).
+    ImageField image;
 };
 
 // The 137 elements, in file order.
@@ -90,15 +127,35 @@ private:
 // The New values; the three reprogramming controls keep what `shownBefore`
 // holds.
 ParGenValues newParGenValues(const ParGenValues& shownBefore = {});
-// The Missing value of every element: what a file with an empty root gives.
-ParGenValues missingParGenValues();
+
+// The texts of the elements as a reader finds them, one per element in
+// file order; nothing for an element the file lacks.
+class ParGenTexts {
+public:
+    // The first child of `root` with each element's name.
+    static ParGenTexts fromXml(pugi::xml_node root);
+    // What the window writes for `values`: every element present.
+    static ParGenTexts fromValues(const ParGenValues& values);
+
+    const std::optional<std::string>& at(std::size_t i) const { return texts_.at(i); }
+    const std::optional<std::string>& at(std::string_view name) const;
+
+private:
+    std::vector<std::optional<std::string>> texts_;
+};
+
+// The text the window writes for element `i` holding `value`.
+std::string encodedText(std::size_t i, const Value& value);
 
 // Decodes the elements found under `root` (each on its own: a missing or
 // undecodable element takes its Missing value). With `replaced`, notes
-// every list element whose stored text names no item of its list (an
+// every element the window would write differently on save, in file
+// order: a list element whose stored text names no item of its list (an
 // Index that is not a position in the list, blanks and a sign allowed; an
-// ItemText that matches no item): the window cannot show that value and
-// writes its own choice on save.
+// ItemText that matches no item), which the window cannot show; and every
+// element whose save would change what the image carries (a flag the image
+// reads as a number, such as "01" or "-1"; a missing element whose image
+// default differs from the window's), marked changesImage.
 ParGenValues decodeParGen(pugi::xml_node root, std::vector<ReplacedValue>* replaced = nullptr);
 
 // Load as the window does when it is shown, into `values`: the New values

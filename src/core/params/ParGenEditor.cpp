@@ -5,6 +5,7 @@
 #include "common/Error.hpp"
 #include "common/FileGuard.hpp"
 #include "common/Paths.hpp"
+#include "common/Text.hpp"
 #include "lang/StringTable.hpp"
 #include "params/Certificates.hpp"
 #include "params/ParGenChecks.hpp"
@@ -22,24 +23,71 @@ constexpr int kMsgBackupKept = 6544;
 constexpr int kMsgCannotRemove = 6545;
 } // namespace
 
-std::optional<Refusal> checkStorable(const ParGenValues& values) {
+Problems storableProblems(const ParGenValues& values) {
+    Problems problems;
     const auto elements = parGenElements();
     for (std::size_t i = 0; i < elements.size(); ++i) {
         const auto* text = std::get_if<std::string>(&values.at(i));
         if (!text) continue;
-        if (auto refusal = refuseUnstorableText(*text, {}, 0, elements[i].name)) return refusal;
+        if (auto refusal = refuseUnstorableText(*text, {}, 0, elements[i].name))
+            problems.push_back(Problem::error(std::move(*refusal)));
     }
-    return std::nullopt;
+    return problems;
 }
 
-std::optional<ReplacedValue> firstReplacedInImage(const LoadResult& load) {
+std::optional<Refusal> checkStorable(const ParGenValues& values) { return firstError(storableProblems(values)); }
+
+Problems replacedInImageProblems(const LoadResult& load) {
+    Problems problems;
     for (const ReplacedValue& r : load.replaced)
-        if (element(r.element).inImage) return r;
-    return std::nullopt;
+        if (r.changesImage) problems.push_back(Problem::error({-1, {}, 0, r.element, replacedValueText(r)}));
+    return problems;
 }
+
+namespace {
+// Texts of the replaced values.
+constexpr int kMsgNotShown = 6435;
+constexpr int kMsgShownOtherwise = 6436;
+constexpr int kMsgMissing = 6437;
+constexpr int kMsgTicked = 6438;
+constexpr int kMsgUnticked = 6439;
+
+// How the window shows an element holding `written`.
+std::string shownAs(const Element& e, const std::string& written) {
+    switch (e.encoding) {
+    case Encoding::Flag:
+    case Encoding::NumericFlag: return lang::Msg(written == "1" ? kMsgTicked : kMsgUnticked);
+    case Encoding::Index: {
+        const auto i = std::stoul(written);
+        return "\"" + (e.firstItemRow > 0 ? lang::Msg(e.firstItemRow + static_cast<int>(i)) : std::string(e.items.at(i))) +
+               "\"";
+    }
+    case Encoding::ItemText:
+    case Encoding::Text: break;
+    }
+    return "\"" + written + "\"";
+}
+
+// Whether the window can show a list element's text as one of its items.
+bool windowShows(const Element& e, const std::string& stored) {
+    if (e.encoding == Encoding::Index) {
+        const std::optional<std::int32_t> n = parseInt32(stored);
+        return n && *n >= 0 && static_cast<std::size_t>(*n) < e.items.size();
+    }
+    if (e.encoding == Encoding::ItemText) {
+        for (std::string_view item : e.items)
+            if (equalsIgnoreCaseAscii(item, stored)) return true;
+        return false;
+    }
+    return true;
+}
+} // namespace
 
 std::string replacedValueText(const ReplacedValue& value) {
-    return lang::say(6435, {value.element, value.stored, value.written});
+    const Element& e = element(value.element);
+    if (value.missing) return lang::say(kMsgMissing, {value.element, shownAs(e, value.written), value.written});
+    if (!windowShows(e, value.stored)) return lang::say(kMsgNotShown, {value.element, value.stored, value.written});
+    return lang::say(kMsgShownOtherwise, {value.element, value.stored, shownAs(e, value.written), value.written});
 }
 
 LoadResult ParGenEditor::show(const fs::path& file) {
@@ -85,9 +133,10 @@ std::optional<std::string> ParGenEditor::importCertificate(const fs::path& proje
     return name;
 }
 
-std::optional<Refusal> ParGenEditor::check() const {
-    if (auto refusal = checkStorable(values)) return refusal;
-    return Controllo_Dati(values);
+Problems ParGenEditor::problems() const {
+    Problems all = storableProblems(values);
+    for (Problem& p : parGenProblems(values)) all.push_back(std::move(p));
+    return all;
 }
 
 bool ParGenEditor::isModified() const { return values != unchanged_ || !former_.empty(); }

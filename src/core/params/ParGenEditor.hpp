@@ -44,9 +44,10 @@ public:
     std::optional<std::string> importCertificate(const std::filesystem::path& projectDir, const std::string& box,
                                                  const std::filesystem::path& chosen, Dialogs& dialogs);
 
-    // What OK checks: the first text a project file cannot hold, then
-    // Controllo_Dati.
-    std::optional<Refusal> check() const override;
+    // Everything OK checks, in order: the texts a project file cannot
+    // hold, then parGenProblems (the rules, what the image would carry
+    // otherwise than the window shows, the warnings).
+    Problems problems() const override;
     // The values differ from those loaded or saved, or a certificate was
     // copied into the project since.
     bool isModified() const override;
@@ -75,15 +76,19 @@ private:
 // The first text value (in file order) that a project file cannot hold,
 // naming its element, or nothing.
 std::optional<Refusal> checkStorable(const ParGenValues& values);
+// Every such text.
+Problems storableProblems(const ParGenValues& values);
 
-// The replaced values that change what the converter receives: those of
-// elements the image compiler reads (all but Select_Device). A file with
-// one cannot be checked or re-saved unattended: the window would write
-// another value than the one the image is built from today.
-std::optional<ReplacedValue> firstReplacedInImage(const LoadResult& load);
+// The replaced values that change what the converter receives (see
+// ReplacedValue::changesImage), each as an error naming its element. A
+// file with one cannot be checked or re-saved unattended: the window shows
+// another value than the one the image is built from today, and a save
+// from it would change the image.
+Problems replacedInImageProblems(const LoadResult& load);
 
-// The text naming a replaced value: the element, its text in the file and
-// what the window writes instead.
+// The text naming a replaced value: the element, its text in the file (or
+// that it is missing), how the window shows it where it can, and what the
+// window writes instead.
 std::string replacedValueText(const ReplacedValue& value);
 
 } // namespace tessivor::params

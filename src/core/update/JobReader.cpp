@@ -1,6 +1,6 @@
 #include "update/JobReader.hpp"
 
-#include "app/ProjectFiles.hpp"
+#include "common/ProjectFiles.hpp"
 #include "common/AtomicFile.hpp"
 #include "common/Error.hpp"
 #include "common/FileGuard.hpp"
@@ -235,8 +235,8 @@ std::optional<fs::path> transferFile(const std::string& name, const fs::path& da
     std::vector<std::string> parts;
     for (const fs::path& part : relative) parts.push_back(part.string());
     fs::path container;
-    if (parts.size() == 4 && parts[0] == "PROJECTS" && isPlainName(parts[1]) && parts[2] == app::kBinFolderName &&
-        (parts[3] == app::kBank1FileName || parts[3] == app::kBank2FileName)) {
+    if (parts.size() == 4 && parts[0] == "PROJECTS" && isPlainName(parts[1]) && parts[2] == kBinFolderName &&
+        (parts[3] == kBank1FileName || parts[3] == kBank2FileName)) {
         container = dataDir / parts[0] / parts[1];
     } else if (parts.size() == 2 && parts[0] == "MASTER" && parts[1] == kFirmwareImageName) {
         container = dataDir / parts[0];

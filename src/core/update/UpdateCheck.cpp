@@ -1,7 +1,7 @@
 #include "update/UpdateCheck.hpp"
 
-#include "app/ProjectFileTools.hpp"
-#include "app/ProjectFiles.hpp"
+#include "app/ProjectCheck.hpp"
+#include "common/ProjectFiles.hpp"
 #include "common/Error.hpp"
 #include "image/USaveBincc.hpp"
 #include "lang/StringTable.hpp"
@@ -11,8 +11,14 @@ namespace tessivor::update {
 
 std::vector<std::string> problemsBeforeUpdate(const std::filesystem::path& projectDir) {
     std::vector<std::string> problems;
-    for (const app::FileCheck& c : app::checkProjectFiles(projectDir))
-        if (!c.outcome.ok) problems.push_back(c.fileName + ": " + c.outcome.text);
+    // Every error of the project's check, as `tessivor-cli check` prints it;
+    // warnings do not stop an update.
+    const app::ProjectCheck check = app::checkProject(projectDir);
+    for (const app::FileCheck& f : check.files)
+        for (const Problem& p : f.problems)
+            if (p.isError()) problems.push_back(std::string(f.fileName) + ": " + p.text);
+    for (const Problem& p : check.build)
+        if (p.isError()) problems.push_back(p.text);
     if (!problems.empty()) return problems;
 
     image::ImageCompiler compiler(projectDir);
@@ -43,7 +49,7 @@ std::vector<std::string> problemsBeforeUpdate(const std::filesystem::path& proje
     const auto bank1 = compiler.bank1();
     for (const Address& a : addresses) {
         if (bank1[a.offset] == 0 && bank1[a.offset + 1] == 0 && bank1[a.offset + 2] == 0 && bank1[a.offset + 3] == 0)
-            problems.push_back(lang::say(a.row, {app::kParGenFileName, a.element}));
+            problems.push_back(lang::say(a.row, {kParGenFileName, a.element}));
     }
     return problems;
 }

@@ -33,11 +33,11 @@ void addOperation(pugi::xml_node operations, const UpdateJob& job, Step step) {
         start = "0x8000";
         break;
     case Transfer::Bank1:
-        file = app::ProjectFiles(job.projectDir).bank1();
+        file = ProjectFiles(job.projectDir).bank1();
         start = "0x07000";
         break;
     case Transfer::Bank2:
-        file = app::ProjectFiles(job.projectDir).bank2();
+        file = ProjectFiles(job.projectDir).bank2();
         start = "0x80000";
         break;
     }

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/ProjectFiles.hpp"
+#include "common/ProjectFiles.hpp"
 #include <array>
 #include <filesystem>
 #include <string>
@@ -45,7 +45,7 @@ inline constexpr ProtectionSet kProtectionsBacnetMstp = {"0x4B1", "0x4B2", "0x4B
 // other value BACnet/IP.
 const ProtectionSet& protectionsFor(int bacnetType);
 
-inline constexpr const char* kJobFileName = app::kUpdateJobFileName;
+inline constexpr const char* kJobFileName = kUpdateJobFileName;
 // The firmware image named in every firmware operation, in the MASTER folder.
 inline constexpr const char* kFirmwareImageName = "Sim48260.sim";
 

@@ -1,8 +1,5 @@
 #pragma once
-#include "app/ProjectFileTools.hpp"
-
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,10 +11,6 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
 using Args = std::vector<std::string>;
-
-using app::FileOutcome;
-using app::ProjectFileTool;
-using app::projectFileTools;
 
 int cmdStrings(const Args& args);
 int cmdCheck(const Args& args);

@@ -1,6 +1,6 @@
 #include "Cli.hpp"
 
-#include "app/ProjectFiles.hpp"
+#include "common/ProjectFiles.hpp"
 #include "common/Text.hpp"
 #include "mqtt/BrokerCheck.hpp"
 
@@ -110,7 +110,7 @@ int cmdMqttTest(const Args& args) {
         return kExitFailed;
     }
     const mqtt::ConnectionSettings settings = mqtt::loadConnectionSettings(*projectDir);
-    mqtt::BrokerCheck test(settings, app::ProjectFiles(*projectDir).certificates(), options);
+    mqtt::BrokerCheck test(settings, ProjectFiles(*projectDir).certificates(), options);
 
     runningTest = &test;
     const auto previous = std::signal(SIGINT, onInterrupt);

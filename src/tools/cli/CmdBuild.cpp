@@ -1,5 +1,6 @@
 #include "Cli.hpp"
 
+#include "app/ProjectCheck.hpp"
 #include "image/USaveBincc.hpp"
 
 #include <iostream>
@@ -9,7 +10,8 @@ namespace tessivor::cli {
 namespace fs = std::filesystem;
 
 // build PROJECT_DIR: compiles the project into PROJECT_DIR/bin/bank1.bin and
-// bank2.bin and prints one summary line (see the usage text).
+// bank2.bin and prints one summary line (see the usage text), and a
+// "warning:" line on stderr for every problem `check` finds.
 int cmdBuild(const Args& args) {
     if (args.size() != 1) return usageError("build: expected PROJECT_DIR");
     const fs::path projectDir = args[0];
@@ -21,6 +23,10 @@ int cmdBuild(const Args& args) {
     image::ImageCompiler compiler(projectDir);
     compiler.Build_Image();
     compiler.Write_Bank_Files();
+    // The image is built from the files as they are, as it always was; what
+    // `check` finds in them is said on stderr, one line each.
+    for (const app::FileCheck& f : app::checkProject(projectDir).files)
+        for (const Problem& p : f.problems) std::cerr << "warning: " << f.fileName << ": " << p.text << "\n";
     std::cout << "built"
               << " bank1_bytes=" << compiler.bank1().size() << " bank2_bytes=" << compiler.bank2().size()
               << " bacnet_records=" << compiler.bacnetRecords().size()

@@ -2,7 +2,7 @@
 // field by field, in files and in a device.
 #include "Cli.hpp"
 
-#include "app/ProjectFiles.hpp"
+#include "common/ProjectFiles.hpp"
 #include "common/AtomicFile.hpp"
 #include "common/Error.hpp"
 #include "common/Text.hpp"
@@ -369,8 +369,8 @@ int cmdPull(const Args& args) {
     // then reads as the device's memory (`inspect DIR`).
     const std::string record = update::commitRecordText(config.state);
     std::vector<FolderFile> files;
-    if (config.bank1) files.push_back({app::kBank1FileName, *config.bank1});
-    if (config.bank2) files.push_back({app::kBank2FileName, *config.bank2});
+    if (config.bank1) files.push_back({kBank1FileName, *config.bank1});
+    if (config.bank2) files.push_back({kBank2FileName, *config.bank2});
     files.push_back({update::kCommitRecordName, record});
     writeFilesTogether(o.paths[0], files);
     std::cout << device << " (" << update::variantName(config.acceptedCodes)

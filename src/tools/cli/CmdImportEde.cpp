@@ -3,9 +3,9 @@
 #include "Cli.hpp"
 #include "CliDialogs.hpp"
 
-#include "app/ProjectFiles.hpp"
 #include "bacnet/AccessEditor.hpp"
 #include "common/Paths.hpp"
+#include "common/ProjectFiles.hpp"
 
 #include <iostream>
 #include <optional>
@@ -41,7 +41,7 @@ int cmdImportEde(const Args& args) {
     // The access editor opened: the master type's messages are warnings
     // here. A load error of the access file is reported after the import
     // window's checks, as the import itself comes first.
-    const app::ProjectFiles files(projectDir);
+    const ProjectFiles files(projectDir);
     bacnet::AccessEditor editor;
     CliDialogs warnings("warning: ");
     const LoadResult load = editor.show(files.access(), files.parGen(), warnings);
@@ -79,10 +79,10 @@ int cmdImportEde(const Args& args) {
     CliDialogs quiet;
     const auto ok = editor.ok(files.access(), quiet);
     if (ok.refusal) {
-        std::cout << app::kAccessFileName << ": " << ok.refusal->text << "\n";
+        std::cout << kAccessFileName << ": " << ok.refusal->text << "\n";
         return kExitFailed;
     }
-    std::cout << app::kAccessFileName << ": saved\n";
+    std::cout << kAccessFileName << ": saved\n";
     return kExitOk;
 }
 

@@ -70,7 +70,7 @@ int GridTableModel::columnCount(const QModelIndex& parent) const {
     return grid_->columnCount();
 }
 
-bool GridTableModel::isTicked(const std::string& text) { return equalsIgnoreCaseAscii(trimView(text), "Y"); }
+bool GridTableModel::isTicked(const std::string& text) { return grid::isTicked(text); }
 
 QVariant GridTableModel::data(const QModelIndex& index, int role) const {
     if (!grid_ || !checkIndex(index, CheckIndexOption::IndexIsValid)) return {};

@@ -79,7 +79,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // Whether a check-box text counts as ticked.
+    // Whether a check-box text counts as ticked (grid::isTicked).
     static bool isTicked(const std::string& text);
 
 private:

@@ -186,7 +186,7 @@ void TFBoot::Set_Lang() {
 }
 
 update::BootPaths TFBoot::paths() const {
-    return {updaterDir, app::ProjectFiles::updateJob(ctx_.folders.Exe_Dir), ctx_.folders.Master_Dir,
+    return {updaterDir, ProjectFiles::updateJob(ctx_.folders.Exe_Dir), ctx_.folders.Master_Dir,
             ctx_.project.Project_Dir};
 }
 

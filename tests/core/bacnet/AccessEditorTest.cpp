@@ -1,9 +1,9 @@
 #include "BacnetTestSupport.hpp"
 #include "TempDir.hpp"
 
-#include "app/ProjectFiles.hpp"
 #include "bacnet/AccessEditor.hpp"
 #include "common/Error.hpp"
+#include "common/ProjectFiles.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,11 +36,12 @@ void validRead(AccessTables& t, int row, const std::string& device) {
     g.set(row, readcol::PollTime, "1000");
     g.set(row, readcol::MaxErr, "0");
     g.set(row, readcol::Position, std::to_string(4 * row));
+    g.set(row, readcol::StartBit, "0");
 }
 
 TEST(AccessEditor, ShowReadsTheMasterTypeAndTheFile) {
     TempDir dir;
-    const app::ProjectFiles files(dir.path());
+    const ProjectFiles files(dir.path());
     AccessEditor e;
     RecordingDialogs dialogs;
     EXPECT_EQ(e.show(files.access(), files.parGen(), dialogs).status, LoadStatus::Missing);
@@ -60,7 +61,7 @@ TEST(AccessEditor, ShowReadsTheMasterTypeAndTheFile) {
 
 TEST(AccessEditor, RowButtonsImportAndOk) {
     TempDir dir;
-    const app::ProjectFiles files(dir.path());
+    const ProjectFiles files(dir.path());
     writeFile(files.parGen(), kMsTp);
     AccessEditor e;
     RecordingDialogs dialogs;
@@ -100,7 +101,7 @@ TEST(AccessEditor, RowButtonsImportAndOk) {
 
 TEST(AccessEditor, IncompleteLoadKeepsTheOriginalOnce) {
     TempDir dir;
-    const app::ProjectFiles files(dir.path());
+    const ProjectFiles files(dir.path());
     writeFile(files.parGen(), kMsTp);
     const std::string broken = "<BACnet_Master_Access><BACnet_Read><row IP_Address_Slave_ID=\"1\"/></BACnet_Read>"
                                "</BACnet_Master_Access>";
@@ -124,7 +125,7 @@ TEST(AccessEditor, IncompleteLoadKeepsTheOriginalOnce) {
 
 TEST(AccessEditor, OkRefusesTextAFileCannotHoldAndWritesNothing) {
     TempDir dir;
-    const app::ProjectFiles files(dir.path());
+    const ProjectFiles files(dir.path());
     writeFile(files.parGen(), kMsTp);
     AccessEditor e;
     RecordingDialogs dialogs;
@@ -151,9 +152,9 @@ TEST(AccessEditor, UnreadableFileIsReportedAndNeverOverwritten) {
         SCOPED_TRACE(static_cast<int>(kind));
         if (kind == Kind::NoPermission && ::geteuid() == 0) continue; // root reads it anyway
         TempDir dir;
-        const app::ProjectFiles files(dir.path());
+        const ProjectFiles files(dir.path());
         writeFile(files.parGen(), kMsTp);
-        if (kind == Kind::LinkLoop) fs::create_symlink(app::kAccessFileName, files.access());
+        if (kind == Kind::LinkLoop) fs::create_symlink(kAccessFileName, files.access());
         if (kind == Kind::Folder) fs::create_directory(files.access());
         if (kind == Kind::NoPermission) {
             writeFile(files.access(), "<BACnet_Master_Access><BACnet_Read/><BACnet_Write/></BACnet_Master_Access>");
@@ -188,7 +189,7 @@ TEST(AccessEditor, UnreadableFileIsReportedAndNeverOverwritten) {
 // write tables before the checks and the save. The key is the device.
 TEST(AccessEditor, ARowThatWouldCutATableIsRefusedAndClosedOnYes) {
     TempDir dir;
-    const app::ProjectFiles files(dir.path());
+    const ProjectFiles files(dir.path());
     writeFile(files.parGen(), kMsTp);
     AccessEditor e;
     RecordingDialogs dialogs;
@@ -226,7 +227,7 @@ TEST(AccessEditor, ARowThatWouldCutATableIsRefusedAndClosedOnYes) {
 // stepped over.
 TEST(AccessEditor, ImportStepsOverRowsInUse) {
     TempDir dir;
-    const app::ProjectFiles files(dir.path());
+    const ProjectFiles files(dir.path());
     writeFile(files.parGen(), kMsTp);
     AccessEditor e;
     RecordingDialogs dialogs;

@@ -88,7 +88,9 @@ TEST(AccessChecks, RulesOfBothTables) {
         {"127", W, {{"Object_Type", "127"}}, 4749},
         {"unknown name", R, {{"Object_Type", "Trend Log"}}, 4740},
         // Instance.
-        {"instance max", R, {{"Instance", "4294967295"}}, 0},
+        {"largest BACnet instance", R, {{"Instance", "4194303"}}, 0},
+        {"instance above BACnet's", R, {{"Instance", "4194304"}}, 3142},
+        {"instance above BACnet's, write", W, {{"Instance", "4294967295"}}, 3143},
         {"instance too big", R, {{"Instance", "4294967296"}}, 4741},
         {"instance negative", W, {{"Instance", "-1"}}, 4750},
         {"instance empty", W, {{"Instance", ""}}, 4750},
@@ -104,7 +106,9 @@ TEST(AccessChecks, RulesOfBothTables) {
          0},
         {"states of analog input", R, {{"Property", "Number of States (74)"}}, 4742},
         {"status flags of proprietary", R, {{"Object_Type", "300"}, {"Property", "Status Flags (111)"}}, 0},
-        {"proprietary property max", R, {{"Property", "4194303"}}, 0},
+        {"proprietary property the image holds", R, {{"Property", "65535"}}, 0},
+        {"proprietary property beyond 16 bits", R, {{"Property", "65536"}}, 3144},
+        {"proprietary property max", W, {{"Property", "4194303"}}, 3145},
         {"proprietary property too big", R, {{"Property", "4194304"}}, 4742},
         {"property 511", W, {{"Property", "511"}}, 4751},
         {"bare 85", R, {{"Property", "85"}}, 4742},
@@ -141,7 +145,8 @@ TEST(AccessChecks, RulesOfBothTables) {
         {"max err 65536 read", R, {{"MaxError", "65536"}}, 4745},
         {"max err 65536 write", W, {{"MaxError", "65536"}}, 4756},
         // Position and Start Bit keep the value inside the data area.
-        {"empty position and start bit", R, {{"Position", ""}, {"StartBit", ""}}, 0},
+        {"empty position", R, {{"Position", ""}}, 4818},
+        {"empty start bit", W, {{"StartBit", " "}}, 4821},
         {"last four bytes", R, {{"Position", "1436"}}, 0},
         {"position 1440", R, {{"Position", "1440"}}, 4818},
         {"position past the end", W, {{"Position", "1439"}}, 4823},
@@ -159,7 +164,9 @@ TEST(AccessChecks, RulesOfBothTables) {
           {"MaxError", "x"}},
          0},
         {"disabled lower case", W, {{"Enable", " n "}, {"Object_Type", "x"}}, 0},
-        {"empty enable is checked", W, {{"Enable", ""}, {"Object_Type", "x"}}, 4749},
+        {"empty enable: shown unticked, run by the converter", W, {{"Enable", ""}}, 3141},
+        {"enable yes", R, {{"Enable", "yes"}}, 3140},
+        {"enable with blanks", R, {{"Enable", " y "}}, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(messageOf(c), c.message) << c.name;
 }
@@ -341,8 +348,9 @@ TEST(AccessChecks, ReadByteCountHint) {
         {"Positive Integer Value", "Present Value (85)", "4"},
         {"Binary Output", "Present Value (85)", "1"},
         {"Large Analog Value", "Present Value (85)", "8"},
-        {"Analog Value", "Present Value (85)", ""},
-        {"Life Safety Zone", "Present Value (85)", ""},
+        {"Analog Value", "Present Value (85)", "4"},
+        {"Binary Value", "Present Value (85)", "1"},
+        {"Life Safety Zone", "Present Value (85)", "2"},
         {"200", "Present Value (85)", ""},
         {"Analog Input", "Object Identifier (75)", "4"},
         {"Analog Input", "Units (117)", "4"},
@@ -365,7 +373,6 @@ TEST(AccessChecks, ReadByteCountHint) {
     t.read().set(4, "Object_Type", "Binary Input");
     EXPECT_EQ(Str_Hint_Read(t.read(), 4), "1");
     EXPECT_EQ(Str_Hint_Read(t.read(), 5), "");
-    EXPECT_EQ(Str_Hint_Write(t.write(), 4), "");
 }
 
 } // namespace
@@ -407,5 +414,33 @@ TEST(AccessChecks, RefusalNamesTheRefusedCell) {
         EXPECT_EQ(refusal->row, 1);
         EXPECT_EQ(refusal->field, c.field);
     }
+}
+} // namespace
+
+namespace {
+// Every problem of both tables, each with its cell, in table and row order.
+TEST(AccessChecks, ProblemsListEveryCell) {
+    AccessTables t(kMasterIp);
+    fillValidRead(t, 1);
+    fillValidRead(t, 2);
+    fillValidRead(t, 3);
+    fillValidWrite(t, 1);
+    t.read().set(1, "Instance", "5000000");
+    t.read().set(1, "MaxError", "-1");
+    t.read().set(2, "Enable", "N");
+    t.read().set(2, "Object_Type", "x"); // disabled: not checked
+    t.read().set(3, "Enable", "");
+    t.write().set(1, "Property", "70000");
+    t.write().set(1, "Position", "");
+    std::vector<std::string> where;
+    for (const tessivor::Problem& p : accessTableProblems(t))
+        where.push_back(p.table + ":" + std::to_string(p.row) + ":" + p.field + ":" + std::to_string(p.messageRow));
+    EXPECT_EQ(where, (std::vector<std::string>{"BACnet_Read:1:Instance:3142", "BACnet_Read:1:MaxError:4745",
+                                               "BACnet_Read:3:Enable:3140", "BACnet_Write:1:Property:3145",
+                                               "BACnet_Write:1:Position:4819"}));
+    EXPECT_EQ(checkAccessTables(t)->text,
+              "Error in Read, row 1!! Instance must be between 0 and 4194303, the largest BACnet object instance");
+    EXPECT_EQ(accessTableProblems(t)[2].text, "Error in Read, row 3!! Enable holds \"\": the window shows it "
+                                              "unticked, but the converter would run the rule; write Y or N");
 }
 } // namespace

@@ -234,8 +234,8 @@ TEST(EdeImport, AppendsAfterTheRowsInUse) {
     for (int c = 0; c < writecol::Count; ++c) EXPECT_EQ(t.write().at(1, c), write1[static_cast<std::size_t>(c)]) << c;
     EXPECT_EQ(t.tableLength(Table::Read), 5);
     // The imported rules pass the editor's checks.
-    for (int row : {4, 5}) EXPECT_FALSE(checkAccessRow(t, Table::Read, row)) << row;
-    EXPECT_FALSE(checkAccessRow(t, Table::Write, 1));
+    for (int row : {4, 5}) EXPECT_TRUE(accessRowProblems(t, Table::Read, row).empty()) << row;
+    EXPECT_TRUE(accessRowProblems(t, Table::Write, 1).empty());
 }
 
 TEST(EdeImport, MarksDecideTheRules) {
@@ -305,7 +305,7 @@ TEST(EdeImport, WhatDoesNotFitIsLeftOutAndCounted) {
     EXPECT_EQ(r.readLeftOut, 2);
     EXPECT_EQ(area.read().at(2, readcol::Position), "1436");
     EXPECT_EQ(area.read().at(3, readcol::Device), "");
-    EXPECT_FALSE(checkAccessRow(area, Table::Read, 2)); // ends exactly at the end of the area
+    EXPECT_TRUE(accessRowProblems(area, Table::Read, 2).empty()); // ends exactly at the end of the area
 
     // A table already past the end takes nothing.
     AccessTables past(kMasterIp);

@@ -317,6 +317,14 @@ TEST(GridEnterKey, StepsOverHiddenColumnsAmongShownOnes) {
     }
 }
 
+// The one reading of a check-box cell, for windows, checks and compiler.
+TEST(CheckBoxCell, TickedOnlyForY) {
+    for (const char* ticked : {"Y", "y", " Y", "y ", "\tY\r\n"})
+        EXPECT_TRUE(tessivor::grid::isTicked(ticked)) << ticked;
+    for (const char* unticked : {"", "N", "n", " ", "YES", "1", "x", "Y Y"})
+        EXPECT_FALSE(tessivor::grid::isTicked(unticked)) << unticked;
+}
+
 namespace {
 // A table of 5 rows described by one letter per row: 'K' a row in use (its
 // key Name filled), 'b' a blank row, 't' a row of ticks only (blank too),

@@ -95,15 +95,15 @@ TEST(TableCsvImport, EveryRefusedRowIsListedAndNothingChanges) {
     topicRow(e.tables.publish, 2, "kept/two", "2");
     const Rows before = dataRows(e, kPublish);
     // Row 5 is blank; rows 3, 4, 6, 7 and 9 are refused, each for one reason.
-    const std::string csv = "Topic;DataType;Dimension;Position;Template;Mnemonic\r\n"
-                            "t/ok;Int;2;0;$VALUE$;fine\r\n"
-                            "t/dim;Int;3;2;$VALUE$;Int takes 1, 2, 4 or 8 bytes\r\n"
-                            ";Int;2;4;$VALUE$;no topic\r\n"
-                            ";;;;;\r\n"
-                            "t/extra;Int;2;6;$VALUE$;x;surplus\r\n"
-                            "t/far;Int;2;2000;$VALUE$;past the data area\r\n"
-                            "t/ok2;Int;2;8;$VALUE$;fine\r\n"
-                            "t/dollar;Int;2;10;$VALUE;odd dollars\r\n";
+    const std::string csv = "Topic;DataType;Dimension;Position;Template;Mnemonic;QoS\r\n"
+                            "t/ok;Int;2;0;$VALUE$;fine;1\r\n"
+                            "t/dim;Int;3;2;$VALUE$;Int takes 1, 2, 4 or 8 bytes;1\r\n"
+                            ";Int;2;4;$VALUE$;no topic;1\r\n"
+                            ";;;;;;\r\n"
+                            "t/extra;Int;2;6;$VALUE$;x;1;surplus\r\n"
+                            "t/far;Int;2;2000;$VALUE$;past the data area;1\r\n"
+                            "t/ok2;Int;2;8;$VALUE$;fine;1\r\n"
+                            "t/dollar;Int;2;10;$VALUE;odd dollars;1\r\n";
     const TableImport plan = planTableImport(e, kPublish, csv, false);
     ASSERT_FALSE(plan.refusal);
     EXPECT_FALSE(plan.accepted());
@@ -124,7 +124,7 @@ TEST(TableCsvImport, EveryRefusedRowIsListedAndNothingChanges) {
         EXPECT_FALSE(plan.refused[k].reason.empty());
         EXPECT_EQ(plan.refused[k].text.rfind("Row " + std::to_string(expected[k].line), 0), 0u);
     }
-    EXPECT_NE(plan.refused[2].reason.find("cell 7"), std::string::npos) << plan.refused[2].reason;
+    EXPECT_NE(plan.refused[2].reason.find("cell 8"), std::string::npos) << plan.refused[2].reason;
     EXPECT_FALSE(applyTableImport(e, kPublish, plan));
     EXPECT_EQ(dataRows(e, kPublish), before);
     const std::string text = importRefusalText(plan, 3);
@@ -241,7 +241,7 @@ TEST(TableCsvImport, TheOtherTableOfTheFileNeitherBlocksNorHidesRefusals) {
     mqtt::TopicEditor e;
     topicRow(e.tables.subscribe, 1, "sub/bad", "5000");
     const TableImport plan = planTableImport(
-        e, kPublish, "Topic;DataType;Dimension;Position\nok;Int;2;0\nbad;Int;2;9999\n", false);
+        e, kPublish, "Topic;QoS;DataType;Dimension;Position\nok;0;Int;2;0\nbad;0;Int;2;9999\n", false);
     ASSERT_EQ(plan.refused.size(), 1u) << importRefusalText(plan, 10);
     EXPECT_EQ(plan.refused[0].line, 3);
     EXPECT_EQ(e.tables.subscribe.at(1, mqtt::attr::Position), "5000");

@@ -3,6 +3,7 @@
 #include "image/BacnetTable.hpp"
 #include "image/MqttRecord.hpp"
 #include "image/ParameterBlock.hpp"
+#include "mqtt/TopicTemplate.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@ using namespace std::string_literals;
 namespace {
 
 using namespace tessivor::image;
+using tessivor::mqtt::ByteSpan;
+using tessivor::mqtt::Template_Byte_Span;
 
 struct SpanCase {
     std::string tmpl;

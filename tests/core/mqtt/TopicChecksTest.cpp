@@ -164,3 +164,121 @@ TEST(TopicChecks, ErrorInTopicTemplateCountsDollarSigns) {
     EXPECT_TRUE(Error_In_Topic_Template("$VALUE$ at $TIME"));
     EXPECT_FALSE(Error_In_Topic_Template("{\r\n\"v\": $VALUE$,\r\n\"d\": \"$DESC$\"\r\n}"));
 }
+
+namespace {
+
+struct ProblemCase {
+    const char* name;
+    Cells pub;              // publish row 1 (empty: none)
+    Cells sub;              // subscribe row 1 (empty: none)
+    int message;            // of the first problem; 0: none
+    const char* field;      // its cell
+    bool warning = false;   // a warning, not an error
+    bool allowCrLf = false; // the "Allow CR and LF in Template" box
+};
+
+// Rows that pass every check, the ones of the image included.
+Cells with(Cells cells, const Cells& changes) {
+    cells.insert(cells.end(), changes.begin(), changes.end());
+    return cells;
+}
+Cells complete(const Cells& changes) {
+    return with({{attr::QoS, "1"}, {attr::Retained, "N"}, {attr::OnChange, "Y"}}, changes);
+}
+Cells completeSub(const Cells& changes) { return with({{attr::QoS, "1"}, {attr::Retained, "N"}}, changes); }
+
+} // namespace
+
+// What Controllo_dati lets through but the image would carry otherwise,
+// the compiler refuses, or cannot work.
+TEST(TopicChecks, ImageAndSanityProblems) {
+    const ProblemCase cases[] = {
+        {"valid rows", complete({}), completeSub({}), 0, ""},
+        {"empty QoS: the compiler stops", complete({{attr::QoS, ""}}), {}, 3120, attr::QoS},
+        {"QoS 3", {}, completeSub({{attr::QoS, "3"}}), 3121, attr::QoS},
+        {"QoS with blanks", complete({{attr::QoS, " 2 "}}), {}, 0, ""},
+        {"data type outside the list",
+         complete({{attr::DataType, "Double"}, {attr::Dimension, "8"}}),
+         {},
+         3122,
+         attr::DataType},
+        {"data type in another case", complete({{attr::DataType, "FLOAT "}, {attr::Dimension, "4"}}), {}, 0, ""},
+        {"Retained with a blank", complete({{attr::Retained, " Y"}}), {}, 3124, attr::Retained},
+        {"OnCMD in lower case", complete({{attr::OnCMD, "y"}}), {}, 0, ""},
+        {"OnTimer with blanks", complete({{attr::OnTimer, "Y "}, {attr::Time, "100"}}), {}, 3124, attr::OnTimer},
+        {"a subscribe row's Retained is not read", {}, completeSub({{attr::Retained, " Y"}}), 0, ""},
+        {"publish wildcard", complete({{attr::Topic, "site/+/bad#"}}), {}, 3128, attr::Topic},
+        {"subscribe wildcards", {}, completeSub({{attr::Topic, "site/+/value/#"}}), 0, ""},
+        {"subscribe # inside", {}, completeSub({{attr::Topic, "site/#/value"}}), 3129, attr::Topic},
+        {"subscribe + in a level", {}, completeSub({{attr::Topic, "site/a+/value"}}), 3129, attr::Topic},
+        {"line break in a topic", complete({{attr::Topic, "a\r\nb"}}), {}, 3130, attr::Topic},
+        {"last bytes of the area", complete({{attr::Position, "1438"}, {attr::Dimension, "2"}}), {}, 0, ""},
+        {"past the area", complete({{attr::Position, "1439"}, {attr::Dimension, "2"}}), {}, 3125, attr::Dimension},
+        {"subscribe past the area",
+         {},
+         completeSub({{attr::Position, "1436"}, {attr::Dimension, "8"}}),
+         3126,
+         attr::Dimension},
+        {"subscribe template bits inside", {}, completeSub({{attr::Template, "@x11504.8@"}}), 0, ""},
+        {"subscribe template bits past the area",
+         {},
+         completeSub({{attr::Template, "@x11512.8@"}}),
+         3127,
+         attr::Template},
+        {"subscribe template bits before the area",
+         {},
+         completeSub({{attr::Template, "@x-16.8@"}}),
+         3127,
+         attr::Template},
+        {"template line breaks without the option",
+         complete({{attr::Template, "{\r\n$VALUE$}"}}),
+         {},
+         3132,
+         attr::Template,
+         true},
+        {"template line breaks with the option", complete({{attr::Template, "{\r\n$VALUE$}"}}), {}, 0, "", false, true},
+    };
+    for (const ProblemCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TopicTables t;
+        t.allowCrLf = c.allowCrLf;
+        if (!c.pub.empty()) setRow(t.publish, 1, c.pub);
+        if (!c.sub.empty()) setRow(t.subscribe, 1, c.sub);
+        const tessivor::Problems problems = topicProblems(t);
+        if (c.message == 0) {
+            EXPECT_TRUE(problems.empty()) << problems.front().text;
+            continue;
+        }
+        ASSERT_FALSE(problems.empty());
+        EXPECT_EQ(problems.front().messageRow, c.message) << problems.front().text;
+        EXPECT_EQ(problems.front().field, c.field);
+        EXPECT_EQ(problems.front().row, 1);
+        EXPECT_EQ(problems.front().isError(), !c.warning);
+        EXPECT_EQ(problems.front().text.rfind(c.warning ? "Warning row 1!!" : "Error row 1!!", 0), 0u)
+            << problems.front().text;
+    }
+}
+
+TEST(TopicChecks, ProblemsListEveryRowAndCell) {
+    TopicTables t;
+    setRow(t.publish, 1, complete({{attr::DataType, ""}, {attr::QoS, ""}}));
+    setRow(t.publish, 2, complete({{attr::Position, "5000"}}));
+    setRow(t.subscribe, 1, completeSub({{attr::Topic, "a/#/b"}}));
+    std::vector<std::pair<int, std::string>> where;
+    for (const tessivor::Problem& p : topicProblems(t)) where.emplace_back(p.row, p.table + "." + p.field);
+    EXPECT_EQ(where, (std::vector<std::pair<int, std::string>>{{1, "MQTT_Publish.DataType"},
+                                                               {1, "MQTT_Publish.QoS"},
+                                                               {2, "MQTT_Publish.Position"},
+                                                               {1, "MQTT_Subscribe.Topic"}}));
+    // OK shows the first one, as Controllo_dati does for its rules.
+    EXPECT_EQ(tessivor::firstError(topicProblems(t))->messageRow, 752);
+}
+
+TEST(TopicChecks, TopicNamesAndFilters) {
+    for (const char* name : {"a", "a/b", "/a", "a//b", "$SYS/x"}) EXPECT_TRUE(isValidTopicName(name)) << name;
+    for (const char* name : {"", "a/+", "#", "a/b#"}) EXPECT_FALSE(isValidTopicName(name)) << name;
+    for (const char* filter : {"#", "+", "a/+/b", "a/#", "+/+", "/#", "a//+"})
+        EXPECT_TRUE(isValidTopicFilter(filter)) << filter;
+    for (const char* filter : {"", "a#", "a/#/b", "a+", "a/b+/c", "##"})
+        EXPECT_FALSE(isValidTopicFilter(filter)) << filter;
+}

@@ -1,8 +1,8 @@
 #include "ScriptedDialogs.hpp"
 #include "TempDir.hpp"
 
-#include "app/ProjectFiles.hpp"
 #include "common/FileGuard.hpp"
+#include "common/ProjectFiles.hpp"
 
 #include "common/Error.hpp"
 #include "lang/StringTable.hpp"
@@ -29,8 +29,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// True when every data cell of the row is empty.
+bool rowIsEmpty(const tessivor::grid::TextGrid& g, int row) {
+    for (int c = 1; c < g.columnCount(); ++c)
+        if (!g.at(row, c).empty()) return false;
+    return true;
+}
+
+// A row that passes every check (the compiler needs a QoS).
 void validRow(grid::TextGrid& g, int row, const std::string& topic) {
     g.set(row, attr::Topic, topic);
+    g.set(row, attr::QoS, "0");
     g.set(row, attr::DataType, "Int");
     g.set(row, attr::Dimension, "2");
     g.set(row, attr::Position, std::to_string(row));
@@ -84,7 +93,7 @@ TEST(TopicEditor, InsertAndDeleteWorkOnTheirOwnTableOnly) {
 
     ScriptedDialogs dialogs;
     EXPECT_TRUE(e.insertRow(TopicTable::Subscribe, 5, dialogs));
-    EXPECT_TRUE(e.tables.subscribe.rowIsEmpty(5));
+    EXPECT_TRUE(rowIsEmpty(e.tables.subscribe, 5));
     EXPECT_EQ(e.tables.subscribe.at(6, attr::Topic), "sub5");
     EXPECT_EQ(e.tables.subscribe.at(6, attr::Port), "1883");
     EXPECT_EQ(e.tables.subscribe.at(7, attr::Topic), "sub6");
@@ -92,7 +101,7 @@ TEST(TopicEditor, InsertAndDeleteWorkOnTheirOwnTableOnly) {
 
     dialogs.answers = {false, true};
     EXPECT_FALSE(e.deleteRow(TopicTable::Subscribe, 5, dialogs));
-    EXPECT_TRUE(e.tables.subscribe.rowIsEmpty(5));
+    EXPECT_TRUE(rowIsEmpty(e.tables.subscribe, 5));
     EXPECT_TRUE(e.deleteRow(TopicTable::Subscribe, 5, dialogs));
     EXPECT_EQ(e.tables.subscribe.at(5, attr::Port), "1883");
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Are you sure to delete the Row number 5",
@@ -103,7 +112,7 @@ TEST(TopicEditor, InsertAndDeleteWorkOnTheirOwnTableOnly) {
 
 TEST(TopicEditor, OkRefusesWithTheMessageAndWritesNothing) {
     TempDir dir;
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     writeFile(file, "<MQTT_Set_Topic><MQTT_Publish/><MQTT_Subscribe/></MQTT_Set_Topic>");
     TopicEditor e;
     ASSERT_EQ(e.show(file).status, LoadStatus::Loaded);
@@ -128,7 +137,7 @@ TEST(TopicEditor, OkRefusesWithTheMessageAndWritesNothing) {
 
 TEST(TopicEditor, IncompleteLoadKeepsTheOriginalOnceAndShowClearsCopyFlags) {
     TempDir dir;
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     const std::string broken = "<MQTT_Set_Topic><MQTT_Publish><row Topic=\"a\" Retained=\"\" QoS=\"0\" "
                                "Mnemonic=\"\"/></MQTT_Publish></MQTT_Set_Topic>";
     writeFile(file, broken);
@@ -209,8 +218,6 @@ TEST(TopicTables, ColumnsHeadersHintsAndKinds) {
         const grid::TextGrid g = newTopicGrid(table);
         ASSERT_EQ(g.columnCount(), static_cast<int>(expected.size()));
         EXPECT_EQ(g.rowCount(), 1025);
-        const auto hints = table == TopicTable::Publish ? Hint_MQTT_Set_Topic_Pub() : Hint_MQTT_Set_Topic_Sub();
-        ASSERT_EQ(hints.size(), expected.size() - 1);
         for (int c = 0; c < g.columnCount(); ++c) {
             const Expect& x = expected[static_cast<std::size_t>(c)];
             SCOPED_TRACE(x.key);
@@ -218,10 +225,8 @@ TEST(TopicTables, ColumnsHeadersHintsAndKinds) {
             EXPECT_EQ(lang::Msg(g.column(c).headerRow), x.header);
             EXPECT_EQ(g.column(c).kind, x.kind);
             EXPECT_EQ(g.column(c).visible, x.shown);
-            EXPECT_EQ(cellHint(table, g, 0, c), x.hint);
-            if (c > 0) {
-                EXPECT_EQ(hints[static_cast<std::size_t>(c - 1)], x.hint);
-            }
+            const int hint = headerHintRow(table, c);
+            EXPECT_EQ(hint < 0 ? std::string() : lang::Msg(hint), x.hint);
             EXPECT_EQ(isTemplateColumn(table, c), std::string(x.key) == "Template");
         }
     }
@@ -232,13 +237,6 @@ TEST(TopicTables, ColumnsHeadersHintsAndKinds) {
     EXPECT_EQ(g.column(g.columnOf("Template")).items, std::vector<std::string>{"$VALUE$"});
     const grid::TextGrid s = newTopicGrid(TopicTable::Subscribe);
     EXPECT_EQ(s.column(s.columnOf("EthType")).items, (std::vector<std::string>{"TCP", "UDP"}));
-}
-
-TEST(TopicTables, DataCellHintIsTheCellText) {
-    grid::TextGrid g = newTopicGrid(TopicTable::Publish);
-    g.set(3, attr::Template, "{\"v\":$VALUE$}");
-    EXPECT_EQ(cellHint(TopicTable::Publish, g, 3, g.columnOf(attr::Template)), "{\"v\":$VALUE$}");
-    EXPECT_EQ(cellHint(TopicTable::Publish, g, 0, 0), "");
 }
 
 TEST(TopicTemplate, KeywordRows) {
@@ -278,7 +276,7 @@ TEST(TopicEditor, OkRefusesTextAFileCannotHoldAndWritesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const fs::path file = dir / app::kTopicFileName;
+        const fs::path file = dir / kTopicFileName;
         TopicEditor e;
         e.show(file);
         for (int r = 1; r <= 2; ++r) {
@@ -307,13 +305,13 @@ TEST(TopicEditor, UnreadableFileIsReportedAndNeverOverwritten) {
     for (bool permission : {false, true}) {
         if (permission && ::geteuid() == 0) continue; // root reads it anyway
         TempDir dir;
-        const fs::path file = dir / app::kTopicFileName;
+        const fs::path file = dir / kTopicFileName;
         const std::string original = "<MQTT_Set_Topic><MQTT_Publish/><MQTT_Subscribe/></MQTT_Set_Topic>";
         if (permission) {
             writeFile(file, original);
             fs::permissions(file, fs::perms::none);
         } else {
-            fs::create_symlink(app::kTopicFileName, file);
+            fs::create_symlink(kTopicFileName, file);
         }
         TopicEditor e;
         const LoadResult load = e.show(file);
@@ -337,7 +335,7 @@ namespace {
 // opened in an editor.
 struct FullTopics {
     TempDir dir;
-    fs::path file = dir / app::kTopicFileName;
+    fs::path file = dir / kTopicFileName;
     TopicEditor e;
     std::string bytes;
 

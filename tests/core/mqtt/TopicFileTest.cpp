@@ -1,7 +1,7 @@
 #include "TempDir.hpp"
 
-#include "app/ProjectFiles.hpp"
 #include "common/FileGuard.hpp"
+#include "common/ProjectFiles.hpp"
 
 #include "common/Error.hpp"
 #include "grid/GridOps.hpp"
@@ -22,6 +22,13 @@ using tessivor::test::writeFile;
 namespace fs = std::filesystem;
 
 namespace {
+
+// True when every data cell of the row is empty.
+bool rowIsEmpty(const tessivor::grid::TextGrid& g, int row) {
+    for (int c = 1; c < g.columnCount(); ++c)
+        if (!g.at(row, c).empty()) return false;
+    return true;
+}
 
 const std::string kDataDir = std::string(TESSIVOR_TEST_DATA) + "/mqtt";
 
@@ -68,7 +75,7 @@ struct Loaded {
 };
 
 Loaded loadText(const TempDir& dir, const std::string& text) {
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     writeFile(file, text);
     Loaded l;
     l.load = loadTopicFile(file, l.tables);
@@ -93,7 +100,7 @@ TEST(TopicFileRoundTrip, FullPublishTableIsRewrittenByteForByte) {
     EXPECT_EQ(l.tables.subscribe.at(2, attr::Port), "502");
     EXPECT_TRUE(l.tables.allowCrLf);
 
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     saveTopicFile(file, l.tables, false);
     EXPECT_EQ(firstDifference(readFile(file), original), "identical");
 
@@ -130,17 +137,17 @@ TEST(TopicFileSave, OnlyTheLeadingRunOfRowsWithATopicIsWritten) {
     t.subscribe.set(2, attr::Topic, "after blanks");
 
     TempDir dir;
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     saveTopicFile(file, t, false);
     TopicTables back;
     back.publish.set(4, attr::Topic, "stale");
     ASSERT_EQ(loadTopicFile(file, back).status, LoadStatus::Loaded);
     EXPECT_EQ(topicCount(back.publish), 2);
     EXPECT_EQ(back.publish.at(2, attr::Topic), "two");
-    EXPECT_TRUE(back.publish.rowIsEmpty(3));
-    EXPECT_TRUE(back.publish.rowIsEmpty(4)) << "loading empties rows the file does not fill";
-    EXPECT_TRUE(back.subscribe.rowIsEmpty(1));
-    EXPECT_TRUE(back.subscribe.rowIsEmpty(2));
+    EXPECT_TRUE(rowIsEmpty(back.publish, 3));
+    EXPECT_TRUE(rowIsEmpty(back.publish, 4)) << "loading empties rows the file does not fill";
+    EXPECT_TRUE(rowIsEmpty(back.subscribe, 1));
+    EXPECT_TRUE(rowIsEmpty(back.subscribe, 2));
 }
 
 TEST(TopicFileLoad, RowsAfterAnEmptyTopicLoadButAreNotSavedAgain) {
@@ -220,26 +227,26 @@ TEST(TopicFileLoad, AllowCrLfOption) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        writeFile(dir / app::kTopicFileName,
+        writeFile(dir / kTopicFileName,
                   "<MQTT_Set_Topic><MQTT_Publish/><MQTT_Subscribe/>" + c.options + "</MQTT_Set_Topic>");
         TopicTables t;
         t.allowCrLf = c.before;
-        EXPECT_EQ(loadTopicFile(dir / app::kTopicFileName, t).status, LoadStatus::Loaded);
+        EXPECT_EQ(loadTopicFile(dir / kTopicFileName, t).status, LoadStatus::Loaded);
         EXPECT_EQ(t.allowCrLf, c.expected);
     }
 }
 
 TEST(TopicFileLoad, MissingFileEmptiesTablesAndKeepsTheCheckBox) {
     TempDir dir;
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     for (bool box : {false, true}) {
         TopicTables t;
         t.publish.set(5, attr::Topic, "left over");
         t.subscribe.set(1, attr::Port, "1883");
         t.allowCrLf = box;
         EXPECT_EQ(loadTopicFile(file, t).status, LoadStatus::Missing);
-        EXPECT_TRUE(t.publish.rowIsEmpty(5));
-        EXPECT_TRUE(t.subscribe.rowIsEmpty(1));
+        EXPECT_TRUE(rowIsEmpty(t.publish, 5));
+        EXPECT_TRUE(rowIsEmpty(t.subscribe, 1));
         EXPECT_EQ(t.allowCrLf, box);
         EXPECT_EQ(t.publish.at(5, 0), "5");
 
@@ -257,7 +264,7 @@ TEST(TopicFileLoad, MultiLineTemplatesSurviveSaveAndLoad) {
     t.subscribe.set(1, attr::Template, "line one\nline two\rend");
 
     TempDir dir;
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     saveTopicFile(file, t, false);
     const std::string bytes = readFile(file);
     EXPECT_NE(bytes.find("{&#13;&#10;  &quot;value&quot;: $VALUE$,&#13;&#10;"), std::string::npos) << bytes;
@@ -282,7 +289,7 @@ TEST(TopicFileLoad, CarriedFieldsSurviveAndMoveWithTheirRow) {
     grid::Grid_Insert_Row(l.tables.publish, 1, false);
     l.tables.publish.set(1, attr::Topic, "fresh");
 
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     saveTopicFile(file, l.tables, false);
     EXPECT_EQ(readFile(file),
               topicFile("<row Topic=\"fresh\" Retained=\"\" QoS=\"\" DataType=\"\" Dimension=\"\" Position=\"\" "
@@ -343,7 +350,7 @@ TEST(TopicFileLoad, ErrorsNameTheFileTheRowAndWhatIsMissing) {
         TempDir dir;
         Loaded l = loadText(dir, c.text);
         EXPECT_EQ(l.load.status, LoadStatus::Incomplete);
-        EXPECT_NE(l.load.message.find((dir / app::kTopicFileName).string()), std::string::npos) << l.load.message;
+        EXPECT_NE(l.load.message.find((dir / kTopicFileName).string()), std::string::npos) << l.load.message;
         for (const std::string& part : c.errorParts)
             EXPECT_NE(l.load.message.find(part), std::string::npos) << l.load.message;
         EXPECT_EQ(l.load.rowsLoaded[0], c.pubRows);
@@ -362,7 +369,7 @@ TEST(TopicFileLoad, RowErrorStillTakesTheFilesOption) {
 
 TEST(TopicFileSave, KeepsTheOriginalAsBakOnlyWhenAskedAndOnlyWhenItExists) {
     TempDir dir;
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     const std::string original = topicFile("<row Topic=\"a\" Retained=\"\" QoS=\"0\" Mnemonic=\"\"/><row Topic=\"b\"/>"
                                            "<row Topic=\"lost?\" Retained=\"\" QoS=\"0\" Mnemonic=\"\"/>",
                                            "");
@@ -386,7 +393,7 @@ TEST(TopicFileSave, KeepsTheOriginalAsBakOnlyWhenAskedAndOnlyWhenItExists) {
 
 TEST(TopicFileSave, FailedBackupWritesNothing) {
     TempDir dir;
-    const fs::path file = dir / app::kTopicFileName;
+    const fs::path file = dir / kTopicFileName;
     writeFile(file, "<broken");
     fs::create_directory(backupPath(file)); // a folder where the backup should go
     TopicTables t;
@@ -400,7 +407,7 @@ TEST(TopicFileLoad, ResultCarriesThePositionOfTheError) {
     TempDir dir;
     Loaded broken = loadText(dir, "<MQTT_Set_Topic>\n<MQTT_Publish>\n</MQTT_Set_Topic>");
     EXPECT_EQ(broken.load.status, LoadStatus::Incomplete);
-    EXPECT_EQ(broken.load.file, dir / app::kTopicFileName);
+    EXPECT_EQ(broken.load.file, dir / kTopicFileName);
     EXPECT_EQ(broken.load.line, 3);
     EXPECT_GT(broken.load.column, 0);
     EXPECT_NE(broken.load.message.find("line 3"), std::string::npos) << broken.load.message;

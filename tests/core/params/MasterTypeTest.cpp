@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <optional>
 #include <string>
 
@@ -32,6 +34,7 @@ TEST(MasterTypeAgreement, EveryReaderTakesTheSameNumber) {
         int type;
         bool message4757;
         std::optional<std::string> replacedBy; // what the parameter window writes instead
+        bool changesImage = true;              // and whether that changes the image
     };
     const auto withType = [](const std::string& text) {
         return "<Par_Gen><BACnet_Master_Type>" + text + "</BACnet_Master_Type></Par_Gen>";
@@ -41,7 +44,7 @@ TEST(MasterTypeAgreement, EveryReaderTakesTheSameNumber) {
         {"a sign", withType("+5"), LoadStatus::Loaded, 5, false, "0"},
         {"MS/TP", withType("1"), LoadStatus::Loaded, 1, false, std::nullopt},
         {"MS/TP with blanks", withType(" 1 "), LoadStatus::Loaded, 1, false, std::nullopt},
-        {"not a number", withType("x"), LoadStatus::Loaded, 0, false, "0"},
+        {"not a number: the image takes 0 too", withType("x"), LoadStatus::Loaded, 0, false, "0", false},
         {"no element", std::string("<Par_Gen><NTP_Poll_Time>60</NTP_Poll_Time></Par_Gen>"), LoadStatus::Missing, 0,
          true, std::nullopt},
         {"no file", std::nullopt, LoadStatus::Missing, 0, true, std::nullopt},
@@ -49,7 +52,7 @@ TEST(MasterTypeAgreement, EveryReaderTakesTheSameNumber) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const app::ProjectFiles files(dir.path());
+        const ProjectFiles files(dir.path());
         if (c.file) writeFile(files.parGen(), *c.file);
 
         std::int32_t type = -1;
@@ -63,13 +66,16 @@ TEST(MasterTypeAgreement, EveryReaderTakesTheSameNumber) {
         compiler.Build_Image();
         EXPECT_EQ(compiler.BACnet_Master_Type(), c.type) << "image compiler";
 
+        // The files lack the other elements, which the window replaces
+        // too; the master type is what matters here.
         params::ParGenEditor editor;
         const LoadResult load = editor.show(files.parGen());
-        const auto replaced = params::firstReplacedInImage(load);
-        ASSERT_EQ(replaced.has_value(), c.replacedBy.has_value());
-        if (replaced) {
-            EXPECT_EQ(replaced->element, "BACnet_Master_Type");
+        const auto replaced = std::find_if(load.replaced.begin(), load.replaced.end(),
+                                           [](const ReplacedValue& r) { return r.element == "BACnet_Master_Type"; });
+        ASSERT_EQ(replaced != load.replaced.end(), c.replacedBy.has_value());
+        if (replaced != load.replaced.end()) {
             EXPECT_EQ(replaced->written, *c.replacedBy);
+            EXPECT_EQ(replaced->changesImage, c.changesImage);
             EXPECT_NE(params::replacedValueText(*replaced).find("BACnet_Master_Type"), std::string::npos);
         }
     }
@@ -77,7 +83,7 @@ TEST(MasterTypeAgreement, EveryReaderTakesTheSameNumber) {
 
 TEST(MasterTypeAgreement, AFileThatCannotBeReadIsReportedByTheEditorOnly) {
     TempDir dir;
-    const app::ProjectFiles files(dir.path());
+    const ProjectFiles files(dir.path());
     writeFile(files.parGen(), "<Par_Gen><BACnet_Master_Type>1</Par_Gen>");
     std::int32_t type = -1;
     const LoadResult read = params::readMasterType(files.parGen(), type);
@@ -97,23 +103,58 @@ TEST(MasterTypeAgreement, AFileThatCannotBeReadIsReportedByTheEditorOnly) {
     EXPECT_EQ(app::Get_Type_BACnet(files.parGen()), 0);
 }
 
-TEST(ParGenReplacedValues, ListTextsTheWindowCannotShow) {
+// A file written by the window, with some elements spelled or left out by
+// hand.
+std::string editedNewFile(const std::vector<std::pair<std::string, std::optional<std::string>>>& edits) {
+    std::string xml = params::parGenXml(params::newParGenValues());
+    for (const auto& [name, text] : edits) {
+        const std::size_t at = xml.find("<" + name + ">");
+        const std::size_t end = xml.find("</" + name + ">", at) + name.size() + 3;
+        xml.replace(at, end - at, text ? "<" + name + ">" + *text + "</" + name + ">" : "");
+    }
+    return xml;
+}
+
+TEST(ParGenReplacedValues, ListWhatTheWindowWouldWriteOtherwise) {
     TempDir dir;
-    const app::ProjectFiles files(dir.path());
-    writeFile(files.parGen(), "<Par_Gen><Select_Device>7</Select_Device><WiFi_Channel> 3 </WiFi_Channel>"
-                              "<MQTT_Will_QoS>-1</MQTT_Will_QoS><GSM_GPRS_AUTHTYPE>pap</GSM_GPRS_AUTHTYPE>"
-                              "<GSM_GPRS_MAIN_SIM>SIM 3</GSM_GPRS_MAIN_SIM></Par_Gen>");
+    const ProjectFiles files(dir.path());
+    writeFile(files.parGen(), editedNewFile({{"Select_Device", "7"},
+                                             {"WiFi_Channel", " 3 "},
+                                             {"MQTT_Will_QoS", "-1"},
+                                             {"MQTT_Clean_Session", "01"},
+                                             {"TLS_Enable", "01"},
+                                             {"GSM_GPRS_AUTHTYPE", "pap"},
+                                             {"GSM_GPRS_MAIN_SIM", "SIM 3"},
+                                             {"WiFi_Max_Client", std::nullopt},
+                                             {"Ethernet_IP4", std::nullopt}}));
     params::ParGenEditor editor;
     const LoadResult load = editor.show(files.parGen());
     ASSERT_EQ(load.status, LoadStatus::Loaded);
-    EXPECT_EQ(load.replaced,
-              (std::vector<ReplacedValue>{
-                  {"Select_Device", "7", "0"}, {"MQTT_Will_QoS", "-1", "0"}, {"GSM_GPRS_MAIN_SIM", "SIM 3", "SIM 1"}}));
+    // Select_Device never reaches the converter and the main SIM only with
+    // the second SIM; " 3 ", "01" for a numeric flag and "pap" reach it as
+    // the window writes them; the missing Ethernet octet's image default is
+    // the window's.
+    EXPECT_EQ(load.replaced, (std::vector<ReplacedValue>{
+                                 {"Select_Device", "7", "0", false, false},
+                                 {"MQTT_Clean_Session", "01", "0", false, true},
+                                 {"MQTT_Will_QoS", "-1", "0", false, true},
+                                 {"WiFi_Max_Client", "", "0", true, true},
+                                 {"GSM_GPRS_MAIN_SIM", "SIM 3", "SIM 1", false, false},
+                             }));
     EXPECT_EQ(editor.values.index("WiFi_Channel"), 3);
     EXPECT_EQ(editor.values.itemText("GSM_GPRS_AUTHTYPE"), "PAP");
-    // Select_Device never reaches the converter: the first one that does.
-    ASSERT_TRUE(params::firstReplacedInImage(load));
-    EXPECT_EQ(params::firstReplacedInImage(load)->element, "MQTT_Will_QoS");
+    ASSERT_FALSE(params::replacedInImageProblems(load).empty());
+    EXPECT_EQ(params::replacedInImageProblems(load).front().field, "MQTT_Clean_Session");
+    EXPECT_EQ(params::replacedValueText(load.replaced[0]),
+              "the element Select_Device holds \"7\", which the window cannot show; saving from the window would "
+              "write \"0\"");
+    EXPECT_EQ(params::replacedValueText(load.replaced[1]),
+              "the element MQTT_Clean_Session holds \"01\", which the window shows as unticked; saving from the "
+              "window would write \"0\" and change what the converter gets");
+    EXPECT_EQ(params::replacedValueText(load.replaced[3]),
+              "the element WiFi_Max_Client is missing, which the window shows as \"1\"; saving from the window "
+              "would write \"0\" and change what the converter gets");
+    EXPECT_EQ(params::replacedInImageProblems(load).size(), 3u);
 }
 
 } // namespace

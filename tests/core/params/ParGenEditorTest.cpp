@@ -1,8 +1,8 @@
 #include "ScriptedDialogs.hpp"
 #include "TempDir.hpp"
 
-#include "app/ProjectFiles.hpp"
 #include "common/Error.hpp"
+#include "common/ProjectFiles.hpp"
 #include "params/ParGenEditor.hpp"
 
 #include <gtest/gtest.h>
@@ -23,14 +23,17 @@ namespace {
 
 TEST(ParGenEditor, NewProjectChangeAndOk) {
     TempDir dir;
-    const app::ProjectFiles files(dir.path());
+    const ProjectFiles files(dir.path());
     ParGenEditor e;
     e.values.setText("E_MQTT_Reprogram_Topic", "kept");
     EXPECT_EQ(e.show(files.parGen()).status, LoadStatus::Missing);
     EXPECT_EQ(e.values, newParGenValues(e.values));
     EXPECT_EQ(e.values.text("E_MQTT_Reprogram_Topic"), "kept");
 
+    // A new project passes its own check: the first OK saves.
+    EXPECT_EQ(e.problems(), Problems{});
     ScriptedDialogs dialogs;
+    e.values.setText("E_NTP_Poll_Time", "");
     const auto refused = e.ok(files.parGen(), dialogs);
     ASSERT_TRUE(refused.refusal);
     EXPECT_EQ(refused.refusal->messageRow, 618);
@@ -47,7 +50,7 @@ TEST(ParGenEditor, NewProjectChangeAndOk) {
 
 TEST(ParGenEditor, OkRefusesTextAFileCannotHold) {
     TempDir dir;
-    const app::ProjectFiles files(dir.path());
+    const ProjectFiles files(dir.path());
     ParGenEditor e;
     e.show(files.parGen());
     e.values.setText("E_NTP_Poll_Time", "60");
@@ -65,7 +68,7 @@ TEST(ParGenEditor, OkRefusesTextAFileCannotHold) {
 
 TEST(ParGenEditor, CertificateImportFillsItsBox) {
     TempDir dir;
-    const app::ProjectFiles files(dir / "Plant");
+    const ProjectFiles files(dir / "Plant");
     writeFile(dir / "Downloads" / "ca.pem", "CA");
     ParGenEditor e;
     e.show(files.parGen());
@@ -81,7 +84,7 @@ TEST(ParGenEditor, CertificateImportFillsItsBox) {
 // a file that was there before gets its content back. OK keeps both.
 TEST(ParGenEditor, DiscardTakesTheCopiedCertificatesOutAgain) {
     TempDir dir;
-    const app::ProjectFiles files(dir / "Plant");
+    const ProjectFiles files(dir / "Plant");
     writeFile(dir / "Downloads" / "ca.pem", "new CA");
     writeFile(dir / "Downloads" / "client.key", "new key");
     writeFile(files.certificates() / "client.key", "old key");
@@ -120,7 +123,7 @@ TEST(ParGenEditor, DiscardTakesTheCopiedCertificatesOutAgain) {
 
 TEST(ParGenEditor, KnowsWhetherAValueDiffersFromTheFile) {
     TempDir dir;
-    const app::ProjectFiles files(dir.path());
+    const ProjectFiles files(dir.path());
     ParGenEditor e;
     e.open(files.parGen());
     EXPECT_FALSE(e.isModified());
@@ -140,7 +143,7 @@ TEST(ParGenEditor, KnowsWhetherAValueDiffersFromTheFile) {
 // when it cannot even be copied.
 TEST(ParGenEditor, FailedLoadKeepsTheValuesAndTheOriginal) {
     TempDir dir;
-    const app::ProjectFiles files(dir.path());
+    const ProjectFiles files(dir.path());
     const std::string broken = "<Par_Gen>\n<NTP_Poll_Time>60</NTP_Poll>\n</Par_Gen>";
     writeFile(files.parGen(), broken);
     ParGenEditor e;
@@ -162,8 +165,8 @@ TEST(ParGenEditor, FailedLoadKeepsTheValuesAndTheOriginal) {
     EXPECT_FALSE(e.loadIncomplete());
 
     TempDir loopDir;
-    const app::ProjectFiles loop(loopDir.path());
-    fs::create_symlink(app::kParGenFileName, loop.parGen());
+    const ProjectFiles loop(loopDir.path());
+    fs::create_symlink(kParGenFileName, loop.parGen());
     EXPECT_EQ(e.show(loop.parGen()).status, LoadStatus::Failed);
     EXPECT_THROW(e.ok(loop.parGen(), dialogs), Error);
     EXPECT_TRUE(fs::is_symlink(loop.parGen()));

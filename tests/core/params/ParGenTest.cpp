@@ -101,11 +101,14 @@ TEST(ParGenFile, EmptyRootGivesMissingValues) {
     TempDir dir;
     writeFile(dir / "ParGen.xml", "<Par_Gen/>");
     const ParGenValues loaded = loadParGen(dir / "ParGen.xml", shown);
-    EXPECT_EQ(loaded, missingParGenValues());
+    EXPECT_EQ(loaded, decodeParGen(pugi::xml_node())); // the Missing value of each element
 
-    // Missing differs from New only in the send time and the reprogramming values.
+    // Missing differs from New only in the keep-alive, the send time, the
+    // poll time and the reprogramming values.
     ParGenValues expected = newParGenValues();
+    expected.setText("MQTT_Keep_Alive", "");
     expected.setText("MQTT_ASync_Send_Time", "");
+    expected.setText("NTP_Poll_Time", "");
     EXPECT_EQ(loaded, expected);
     EXPECT_FALSE(loaded.checked("MQTT_Enable_Reprogram"));
 }
@@ -154,8 +157,8 @@ TEST(ParGenFile, EachElementDecodesOnItsOwn) {
         EXPECT_EQ(v.at(elementIndex(c.name)), c.expected);
         // Nothing else is touched by the element.
         ParGenValues others = v;
-        others.set(elementIndex(c.name), missingParGenValues().at(elementIndex(c.name)));
-        EXPECT_EQ(others, missingParGenValues());
+        others.set(elementIndex(c.name), decodeParGen(pugi::xml_node()).at(elementIndex(c.name)));
+        EXPECT_EQ(others, decodeParGen(pugi::xml_node()));
     }
 }
 

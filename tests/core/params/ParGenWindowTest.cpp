@@ -100,8 +100,10 @@ TEST(ParGenWindow, PasswordBoxesAndRefusedControls) {
     EXPECT_EQ(panelOf("Btn_TLS_CA_Cert"), Panel::TLS);
     EXPECT_EQ(panelOf("nothing"), std::nullopt);
 
-    // A check names the box; the storable-text check names the element.
+    // A rule names the box; the storable-text and image checks name the
+    // element, a warning the first box of its address.
     ParGenValues v = newParGenValues();
+    v.setText("E_NTP_Poll_Time", "");
     const auto poll = Controllo_Dati(v);
     ASSERT_TRUE(poll);
     EXPECT_EQ(refusedControl(*poll), "E_NTP_Poll_Time");
@@ -110,6 +112,13 @@ TEST(ParGenWindow, PasswordBoxesAndRefusedControls) {
     const auto stored = checkStorable(v);
     ASSERT_TRUE(stored);
     EXPECT_EQ(refusedControl(*stored), "E_WiFi2_Password");
+    v.setText("MQTT_Keep_Alive", "x");
+    ASSERT_FALSE(imageValueProblems(v).empty());
+    EXPECT_EQ(refusedControl(imageValueProblems(v)[0]), "E_MQTT_Keep_Alive");
+    v.setText("Ethernet_SM3", "0");
+    v.setText("Ethernet_SM4", "255");
+    ASSERT_FALSE(parGenWarnings(v).empty());
+    EXPECT_EQ(refusedControl(parGenWarnings(v)[0]), "E_Ethernet_SM1");
     EXPECT_EQ(refusedControl(Refusal{-1, {}, 0, "Unknown", "x"}), std::nullopt);
 }
 

@@ -102,7 +102,7 @@ private slots:
         TopicWindow w;
         w.open();
         const std::vector<std::string> before = w.pub().cells();
-        test::writeFile(w.dir / "bad.csv", "Topic;DataType;Dimension;Position\nx;Int;3;0\ny;Bool;1;2\n");
+        test::writeFile(w.dir / "bad.csv", "Topic;QoS;DataType;Dimension;Position\nx;1;Int;3;0\ny;1;Bool;1;2\n");
         {
             MessageRecorder boxes(BoxAnswer::No); // No: after the rows in use
             w.importFrom(w.dir / "bad.csv");
@@ -110,8 +110,8 @@ private slots:
             QCOMPARE(boxes.boxes[1].kind, BoxKind::Error);
             const QString text = boxes.boxes[1].text;
             QVERIFY2(text.contains(QStringLiteral("2 rows are refused")), qPrintable(text));
-            QVERIFY(text.contains(QStringLiteral("Row 2 (table row 4), column 3 (Dimension)")));
-            QVERIFY(text.contains(QStringLiteral("Row 3, column 2 (DataType)")));
+            QVERIFY(text.contains(QStringLiteral("Row 2 (table row 4), column 4 (Dimension)")));
+            QVERIFY(text.contains(QStringLiteral("Row 3, column 3 (DataType)")));
         }
         {
             // A good file, but the preview is answered No.

@@ -360,6 +360,7 @@ private slots:
             fillSubscribe(t, r, "plant/sub/" + std::to_string(r));
         }
         t.publish.set(7, a::Template, "{\r\n  \"v\": $VALUE$\r\n}");
+        t.allowCrLf = true; // the image keeps the template's line breaks
         e.write(t);
         const std::string before = test::readFile(e.file());
         e.open();

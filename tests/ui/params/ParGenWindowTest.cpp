@@ -537,7 +537,7 @@ private slots:
         QVERIFY2(boxes.boxes[0].text.contains("line 3"), qPrintable(boxes.boxes[0].text));
         QVERIFY2(boxes.boxes[0].text.contains("column"), qPrintable(boxes.boxes[0].text));
         QCOMPARE(f.edit("E_Ethernet_IP4")->text(), QString("10"));
-        QCOMPARE(f.edit("E_NTP_Poll_Time")->text(), QString());
+        QCOMPARE(f.edit("E_NTP_Poll_Time")->text(), QString("1000"));
         QCOMPARE(readFile(f.file()), broken);
         QTest::mouseClick(w.Btn_Cancel, Qt::LeftButton);
         QCOMPARE(readFile(f.file()), broken);

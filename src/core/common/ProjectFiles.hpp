@@ -3,7 +3,7 @@
 // compiler, the main window and the command line all take them from here.
 #include <filesystem>
 
-namespace tessivor::app {
+namespace tessivor {
 
 inline constexpr const char* kParGenFileName = "ParGen.xml";
 inline constexpr const char* kTopicFileName = "MQTT_Set_Topic.xml";
@@ -34,4 +34,4 @@ struct ProjectFiles {
     static std::filesystem::path updateJob(const std::filesystem::path& exeDir) { return exeDir / kUpdateJobFileName; }
 };
 
-} // namespace tessivor::app
+} // namespace tessivor
