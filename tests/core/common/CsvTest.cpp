@@ -54,6 +54,9 @@ TEST(CsvRead, DetectsDelimiterAndEncodingAndKeepsEveryCharacterOfACell) {
          {{"a", "1\n2\n3"}, {"b", "c"}}, {1, 2}},
         {"spaces around cells are kept, empty cells too", " a ; b ;;\r\n", CsvDelimiter::Semicolon, "UTF-8",
          {{" a ", " b ", "", ""}}, {1}},
+        {"UTF-16 with BOM, tab-separated (a spreadsheet's Unicode text)",
+         std::string("\xFF\xFET\0o\0p\0i\0c\0\t\0Q\0o\0S\0\r\0\n\0\xFC\0\t\0" "1\0", 30),
+         CsvDelimiter::Tab, "UTF-16LE", {{"Topic", "QoS"}, {"\xC3\xBC", "1"}}, {1, 2}},
         {"sep= names the delimiter and is no row", "sep=,\r\na;b,c\r\n", CsvDelimiter::Comma, "UTF-8",
          {{"a;b", "c"}}, {2}},
     };
