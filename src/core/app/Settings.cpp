@@ -65,13 +65,39 @@ std::string nestedText(pugi::xml_node root, const char* parent, const char* chil
 }
 } // namespace
 
-ProgramFolders ProgramFolders::forDataDir(const fs::path& dataDir) {
+ProgramFolders ProgramFolders::forDataDir(const fs::path& dataDir, const fs::path& sharedDir) {
     ProgramFolders f;
     f.Exe_Dir = dataDir;
     f.Master_Dir = dataDir / "MASTER";
     f.Projects_Dir = dataDir / "PROJECTS";
     f.Language_Dir = dataDir / "LANGUAGE";
+    f.Shared_Dir = sharedDir;
     return f;
+}
+
+ResourceFolders ProgramFolders::languageFolders() const {
+    if (Shared_Dir.empty()) return ResourceFolders(Language_Dir);
+    return ResourceFolders(std::vector<fs::path>{Language_Dir, Shared_Dir / "LANGUAGE"});
+}
+
+fs::path ProgramFolders::masterDirHolding(std::string_view file) const {
+    if (Shared_Dir.empty()) return Master_Dir;
+    const std::optional<fs::path> found =
+        ResourceFolders(std::vector<fs::path>{Master_Dir, Shared_Dir / "MASTER"}).find(file);
+    return found ? found->parent_path() : Master_Dir;
+}
+
+fs::path installedSharedDir(const fs::path& exeDir) {
+    const fs::path bin = exeDir.has_filename() ? exeDir : exeDir.parent_path();
+    if (bin.filename() != "bin") return {};
+    fs::path shared = bin.parent_path() / "share" / "tessivor";
+    std::error_code ec;
+    return fs::is_directory(shared, ec) ? shared : fs::path();
+}
+
+fs::path chooseDataDir(const fs::path& exeDir, bool exeDirWritable, const fs::path& userDataDir,
+                       const fs::path& sharedDir) {
+    return sharedDir.empty() && exeDirWritable ? exeDir : userDataDir;
 }
 
 void ProgramFolders::createMissing() const {

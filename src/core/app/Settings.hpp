@@ -1,4 +1,5 @@
 #pragma once
+#include "common/ResourceFolders.hpp"
 #include "app/WindowPlace.hpp"
 #include "common/Result.hpp"
 
@@ -6,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tessivor::app {
 
@@ -16,13 +18,38 @@ struct ProgramFolders {
     std::filesystem::path Master_Dir;
     std::filesystem::path Projects_Dir;
     std::filesystem::path Language_Dir;
+    // What an installed program brings with it, read-only: LANGUAGE (the
+    // language files and flags) and MASTER (the firmware image, when a
+    // package provides one) under /usr/share/tessivor. Empty for a
+    // portable build, which finds everything in its own folders.
+    std::filesystem::path Shared_Dir;
 
-    static ProgramFolders forDataDir(const std::filesystem::path& dataDir);
+    static ProgramFolders forDataDir(const std::filesystem::path& dataDir, const std::filesystem::path& sharedDir = {});
     // Creates MASTER, PROJECTS and LANGUAGE when missing; a folder that
     // cannot be created is left to fail later file operations on their own.
     void createMissing() const;
     std::filesystem::path settingsFile() const { return Exe_Dir / "Tessivor.xml"; }
+
+    // Where language files and flags are looked up: the user's LANGUAGE
+    // first, then the installed one.
+    ResourceFolders languageFolders() const;
+    // The MASTER folder the update job names for `file`: the installed one
+    // only when it holds the file and the user's does not.
+    std::filesystem::path masterDirHolding(std::string_view file) const;
 };
+
+// The folder of the resources installed with the program: <prefix>/share/
+// tessivor when the executable lies in <prefix>/bin and that folder exists
+// (/usr/bin/tessivor finds /usr/share/tessivor); empty otherwise, as for a
+// build folder.
+std::filesystem::path installedSharedDir(const std::filesystem::path& exeDir);
+
+// The data folder: the executable's own folder for a portable build whose
+// folder can be written; the user's data folder for an installed program
+// (`sharedDir` not empty; even root never writes into /usr/bin) or when the
+// executable's folder cannot be written.
+std::filesystem::path chooseDataDir(const std::filesystem::path& exeDir, bool exeDirWritable,
+                                    const std::filesystem::path& userDataDir, const std::filesystem::path& sharedDir);
 
 inline constexpr const char* kDefaultIpAddress = "192.168.2.205";
 // The maker's web site: home page, download page and version service.

@@ -5,6 +5,7 @@
 #include "lang/StringTable.hpp"
 
 #include <algorithm>
+#include <set>
 
 namespace tessivor::app {
 
@@ -16,11 +17,6 @@ constexpr std::string_view kUnknownVersion = "VER. 0.000";
 constexpr std::string_view kLanguageExt = ".lng";
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool isRegularFile(const fs::path& file) {
-    std::error_code ec;
-    return fs::is_regular_file(file, ec);
-}
 } // namespace
 
 int Conv_Version(std::string_view text) {
@@ -72,20 +68,24 @@ std::optional<std::string> versionRequestUrl(std::string_view baseAddress) {
     return std::string(base) + std::string(kVersionPath) + std::string(SW_Code);
 }
 
-std::vector<std::string> Create_Lang_List(const fs::path& languageDir) {
+std::vector<std::string> Create_Lang_List(const ResourceFolders& languageDirs) {
     std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(languageDir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() <= kLanguageExt.size() || name.front() == '.') continue;
-        if (name.compare(name.size() - kLanguageExt.size(), kLanguageExt.size(), kLanguageExt) != 0) continue;
-        std::error_code statusEc;
-        const fs::file_status status = fs::status(it->path(), statusEc);
-        if (statusEc || !fs::is_regular_file(status)) continue;
-        const fs::perms mode = status.permissions();
-        if ((mode & fs::perms::owner_read) == fs::perms::none || (mode & fs::perms::owner_write) == fs::perms::none)
-            continue;
-        names.push_back(name);
+    std::set<std::string> seen; // names an earlier folder has decided on
+    for (const fs::path& languageDir : languageDirs.folders()) {
+        std::error_code ec;
+        for (fs::directory_iterator it(languageDir, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.size() <= kLanguageExt.size() || name.front() == '.') continue;
+            if (name.compare(name.size() - kLanguageExt.size(), kLanguageExt.size(), kLanguageExt) != 0) continue;
+            std::error_code statusEc;
+            const fs::file_status status = fs::status(it->path(), statusEc);
+            if (statusEc || !fs::is_regular_file(status)) continue;
+            if (!seen.insert(name).second) continue;
+            const fs::perms mode = status.permissions();
+            if ((mode & fs::perms::owner_read) == fs::perms::none || (mode & fs::perms::owner_write) == fs::perms::none)
+                continue;
+            names.push_back(name);
+        }
     }
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         const std::string ua = toUpperAscii(a), ub = toUpperAscii(b);
@@ -94,11 +94,11 @@ std::vector<std::string> Create_Lang_List(const fs::path& languageDir) {
     return names;
 }
 
-std::optional<fs::path> flagPicture(const fs::path& languageDir, std::string_view language) {
+std::optional<fs::path> flagPicture(const ResourceFolders& languageDirs, std::string_view language) {
     const std::string name(language);
     for (const std::string& file :
          {name + ".bmp", name + ".png", std::string("DefaultFlag.bmp"), std::string("DefaultFlag.png")})
-        if (isRegularFile(languageDir / file)) return languageDir / file;
+        if (std::optional<fs::path> found = languageDirs.find(file)) return found;
     return std::nullopt;
 }
 
@@ -112,7 +112,7 @@ std::optional<fs::path> defaultFlagToCreate(const fs::path& languageDir) {
 
 int languagePageCount(int files) { return files <= 0 ? 0 : (files + kLanguageSlots - 1) / kLanguageSlots; }
 
-LanguagePage languagePage(const std::vector<std::string>& files, int page, const fs::path& languageDir) {
+LanguagePage languagePage(const std::vector<std::string>& files, int page, const ResourceFolders& languageDirs) {
     LanguagePage p;
     const int count = static_cast<int>(files.size());
     p.page = page;
@@ -128,7 +128,7 @@ LanguagePage languagePage(const std::vector<std::string>& files, int page, const
         LanguageSlot slot;
         slot.file = file;
         slot.name = file.substr(0, file.size() - kLanguageExt.size());
-        slot.flag = flagPicture(languageDir, slot.name);
+        slot.flag = flagPicture(languageDirs, slot.name);
         p.entries.push_back(std::move(slot));
     }
     return p;
@@ -139,10 +139,10 @@ ConnectionEnabling Update_CheckBox(bool internetTicked, bool updateTicked) {
     return {updateEnabled, updateEnabled && updateTicked};
 }
 
-void SoftOptionsEditor::open(const Settings& settings, const fs::path& languageDir) {
-    languageDir_ = languageDir;
+void SoftOptionsEditor::open(const Settings& settings, const ResourceFolders& languageDirs) {
+    languageDirs_ = languageDirs;
     Language_In_Use = settings.Language;
-    SL_Languages = Create_Lang_List(languageDir);
+    SL_Languages = Create_Lang_List(languageDirs);
     // The built-in texts are English: English is a choice without a file.
     constexpr std::string_view english = "English.lng";
     if (std::find(SL_Languages.begin(), SL_Languages.end(), english) == SL_Languages.end()) {

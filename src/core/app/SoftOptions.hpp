@@ -1,5 +1,6 @@
 #pragma once
 #include "app/Settings.hpp"
+#include "common/ResourceFolders.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -51,17 +52,20 @@ std::optional<std::string> versionRequestUrl(std::string_view baseAddress);
 // ---------------------------------------------------------------------------
 // Language files
 
-// Names (with ".lng") of the language files of `languageDir` the options
+// Names (with ".lng") of the language files of `languageDirs` the options
 // dialog offers, sorted without regard to letter case. Offered: regular
 // files (a link to one counts) named "*.lng", not hidden (no leading "."),
 // whose mode has the owner's read and write bits; a file without the write
 // bit is a read-only file and is left out, for every user, root included.
-std::vector<std::string> Create_Lang_List(const std::filesystem::path& languageDir);
+// A name is judged by the first folder that holds it as a file, as the
+// language is loaded from there: the user's copy stands for the installed
+// one (a read-only copy hides the language).
+std::vector<std::string> Create_Lang_List(const ResourceFolders& languageDirs);
 
 // The flag picture of a language: <language>.bmp, else <language>.png, else
-// DefaultFlag.bmp, else DefaultFlag.png in `languageDir`; nothing when none
-// of them is a regular file.
-std::optional<std::filesystem::path> flagPicture(const std::filesystem::path& languageDir, std::string_view language);
+// DefaultFlag.bmp, else DefaultFlag.png, each in the first of
+// `languageDirs` that holds it; nothing when none of them is a regular file.
+std::optional<std::filesystem::path> flagPicture(const ResourceFolders& languageDirs, std::string_view language);
 
 // Where the program puts its own neutral flag: DefaultFlag.png of
 // `languageDir`, when the folder holds neither DefaultFlag.bmp nor
@@ -91,7 +95,7 @@ struct LanguagePage {
 };
 
 // Page `page` (from 1) of `files`.
-LanguagePage languagePage(const std::vector<std::string>& files, int page, const std::filesystem::path& languageDir);
+LanguagePage languagePage(const std::vector<std::string>& files, int page, const ResourceFolders& languageDirs);
 
 // ---------------------------------------------------------------------------
 // The options dialog without its window.
@@ -117,11 +121,11 @@ public:
     bool doubleClickAutoSize = false;
 
     // Opening the dialog: the language in use, the language list from
-    // `languageDir` (with the built-in English, which is always offered,
+    // `languageDirs` (with the built-in English, which is always offered,
     // also without an English.lng) on page 1, the boxes from the settings.
-    void open(const Settings& settings, const std::filesystem::path& languageDir);
+    void open(const Settings& settings, const ResourceFolders& languageDirs);
 
-    LanguagePage page() const { return languagePage(SL_Languages, Show_Page, languageDir_); }
+    LanguagePage page() const { return languagePage(SL_Languages, Show_Page, languageDirs_); }
     // Next and Previous: page forward when the next page exists, back when
     // above page 1.
     void nextPage();
@@ -143,7 +147,7 @@ public:
     std::optional<std::string> languageToRestore(const Settings& settings) const;
 
 private:
-    std::filesystem::path languageDir_;
+    ResourceFolders languageDirs_{std::vector<std::filesystem::path>()};
 };
 
 } // namespace tessivor::app

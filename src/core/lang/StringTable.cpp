@@ -82,17 +82,16 @@ void StringTable::applyLanguageFile(const fs::path& file) {
     applyLanguageText(decodeTextDetectingCodePage(readRegularFileBytes(file)).text);
 }
 
-void StringTable::loadTexts(const fs::path& languageDir, std::string& language) {
+void StringTable::loadTexts(const ResourceFolders& languageDirs, std::string& language) {
     resetToBuiltin();
-    std::error_code ec;
-    fs::path file = languageDir / (language + ".lng");
-    if (!fs::is_regular_file(file, ec)) {
+    std::optional<fs::path> file = languageDirs.find(language + ".lng");
+    if (!file) {
         language = "English";
-        file = languageDir / "English.lng";
-        if (!fs::is_regular_file(file, ec)) return;
+        file = languageDirs.find("English.lng");
+        if (!file) return;
     }
     try {
-        applyLanguageFile(file);
+        applyLanguageFile(*file);
     } catch (const Error&) {
         // An unreadable language file is like a missing one: the texts
         // stay English, and the user still gets a working program.

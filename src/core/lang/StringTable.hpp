@@ -1,4 +1,5 @@
 #pragma once
+#include "common/ResourceFolders.hpp"
 #include "lang/BuiltinTexts.hpp"
 
 #include <filesystem>
@@ -51,10 +52,11 @@ public:
     void applyLanguageFile(const std::filesystem::path& file);
 
     // Rebuilds the table: built-in texts, then the file `language`.lng of
-    // `languageDir`; when that file is missing, `language` becomes
-    // "English" and English.lng is applied when present. An unreadable file
-    // leaves the built-in texts in place.
-    void loadTexts(const std::filesystem::path& languageDir, std::string& language);
+    // the first of `languageDirs` that holds it (the user's copy before the
+    // installed one); when no folder does, `language` becomes "English" and
+    // English.lng is applied when present. An unreadable file leaves the
+    // built-in texts in place.
+    void loadTexts(const ResourceFolders& languageDirs, std::string& language);
 
 private:
     std::vector<std::string> rows_;

@@ -6,6 +6,8 @@
 #include "common/Text.hpp"
 #include "lang/StringTable.hpp"
 
+#include <unistd.h>
+
 namespace tessivor::update {
 
 namespace fs = std::filesystem;
@@ -52,11 +54,24 @@ std::string joinAddress(const AddressParts& parts) {
     return parts[0] + "." + parts[1] + "." + parts[2] + "." + parts[3];
 }
 
-UpdaterLaunch updaterLaunch(const fs::path& executableDir, const fs::path& jobFile) {
+UpdaterLaunch updaterLaunch(const fs::path& executableDir, const fs::path& jobFile, const char* searchPath) {
+    const auto runnable = [](const fs::path& file) {
+        std::error_code ec;
+        return fs::is_regular_file(file, ec) && ::access(file.c_str(), X_OK) == 0;
+    };
     UpdaterLaunch launch;
     launch.program = executableDir / kUpdaterName;
+    for (std::string_view rest = searchPath && !runnable(launch.program) ? searchPath : ""; !rest.empty();) {
+        const std::size_t colon = rest.find(':');
+        const fs::path folder(rest.substr(0, colon));
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        if (folder.is_absolute() && runnable(folder / kUpdaterName)) {
+            launch.program = folder / kUpdaterName;
+            break;
+        }
+    }
     std::error_code ec;
-    const bool beside = fs::equivalent(jobFile.parent_path(), executableDir, ec) && !ec;
+    const bool beside = fs::equivalent(jobFile.parent_path(), launch.program.parent_path(), ec) && !ec;
     if (!beside) launch.arguments.push_back(jobFile.string());
     return launch;
 }

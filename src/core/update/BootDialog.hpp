@@ -6,6 +6,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -70,8 +71,8 @@ AddressParts normalisedAddress(const AddressParts& parts);
 // The four address texts joined with ".".
 std::string joinAddress(const AddressParts& parts);
 
-// The updater program, in the executable's folder, and how long the update
-// waits for it to end before it carries on and leaves it running.
+// The updater program, and how long the update waits for it to end before
+// it carries on and leaves it running.
 inline constexpr const char* kUpdaterName = "Ethernet_Update";
 inline constexpr std::chrono::seconds kUpdaterWait{150};
 
@@ -81,7 +82,12 @@ struct UpdaterLaunch {
     // it by name; otherwise the job file's path, as the single argument.
     std::vector<std::string> arguments;
 };
-UpdaterLaunch updaterLaunch(const std::filesystem::path& executableDir, const std::filesystem::path& jobFile);
+// The updater is the executable Ethernet_Update beside the configurator
+// (in `executableDir`), else the first one in the folders of `searchPath`
+// (the PATH variable; only absolute folders, never the current one), else
+// the one beside the configurator, whose launch then reports it missing.
+UpdaterLaunch updaterLaunch(const std::filesystem::path& executableDir, const std::filesystem::path& jobFile,
+                            const char* searchPath = std::getenv("PATH"));
 
 // How the launch of the updater went.
 enum class LaunchOutcome { Ended, StillRunning, NotFound, NotStarted };

@@ -216,9 +216,9 @@ std::optional<std::array<std::uint8_t, 4>> parseIpv4(const std::string& t) {
 // bin/bank1.bin or bin/bank2.bin of a project in the PROJECTS folder beside
 // the job, or the firmware image MASTER/Sim48260.sim beside it, without
 // ".." and without a symbolic link that leads out of that project (or the
-// MASTER folder). A name written with backslashes that does not exist as
+// MASTER folder), or the firmware image of the installed MASTER folder. A name written with backslashes that does not exist as
 // written is read with slashes. Nothing for any other file.
-std::optional<fs::path> transferFile(const std::string& name, const fs::path& dataDir) {
+std::optional<fs::path> transferFile(const std::string& name, const fs::path& dataDir, const fs::path& installedMaster) {
     fs::path p(name);
     if (p.is_relative()) p = dataDir / p;
     std::error_code ec;
@@ -231,6 +231,10 @@ std::optional<fs::path> transferFile(const std::string& name, const fs::path& da
     }
     for (const fs::path& part : p)
         if (part == "..") return std::nullopt;
+    if (!installedMaster.empty() && p.lexically_normal() == (installedMaster / kFirmwareImageName).lexically_normal()) {
+        if (resolvedOutside(p, installedMaster)) return std::nullopt;
+        return p;
+    }
     const fs::path relative = p.lexically_normal().lexically_relative(dataDir.lexically_normal());
     std::vector<std::string> parts;
     for (const fs::path& part : relative) parts.push_back(part.string());
@@ -249,7 +253,8 @@ std::optional<fs::path> transferFile(const std::string& name, const fs::path& da
 
 } // namespace
 
-Job parseJob(std::string_view xml, const std::string& label, const fs::path& baseDir) {
+Job parseJob(std::string_view xml, const std::string& label, const fs::path& baseDir,
+             const fs::path& installedMaster) {
     if (xml.find('\0') != std::string_view::npos) throw Error(label + ": not a job file (it holds a NUL byte)");
     pugi::xml_document doc;
     const unsigned options = (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_comments | pugi::parse_pi;
@@ -313,13 +318,13 @@ Job parseJob(std::string_view xml, const std::string& label, const fs::path& bas
         x.portSec = op.port("Ope_Port_Sec");
         x.eraseMemory = op.flag("Ope_Erase_Memory");
         x.fileName = op.text("Ope_FileName");
-        const auto file = transferFile(x.fileName, dataDir);
+        const auto file = transferFile(x.fileName, dataDir, installedMaster);
         if (!file)
             op.fail("Ope_FileName", "\"" + x.fileName +
                                         "\" is not a file an update sends: only bin/bank1.bin and bin/bank2.bin of a "
                                         "project in the PROJECTS folder beside the job, and the firmware image "
                                         "MASTER/" +
-                                        kFirmwareImageName + ", each without a link leading out of its folder");
+                                        kFirmwareImageName + " (or the one installed with the programs), each without a link leading out of its folder");
         x.file = *file;
         x.startAddress = op.number("Ope_Start_Address", 0xFFFFFFFF);
         x.memoryType = static_cast<std::uint8_t>(op.number("Ope_Memory_Type", 255));
@@ -351,12 +356,12 @@ Job parseJob(std::string_view xml, const std::string& label, const fs::path& bas
     return job;
 }
 
-Job readJobFile(const fs::path& file) {
+Job readJobFile(const fs::path& file, const fs::path& installedMaster) {
     if (!fileExists(file)) throw Error("the job file \"" + file.string() + "\" does not exist");
     // A job is a few kilobytes; a FIFO or a device is refused, not read.
     const std::string bytes = readRegularFileBytes(file, kMaxJobFileSize);
     std::error_code ec;
-    return parseJob(bytes, file.filename().string(), fs::absolute(file, ec).parent_path());
+    return parseJob(bytes, file.filename().string(), fs::absolute(file, ec).parent_path(), installedMaster);
 }
 
 } // namespace tessivor::update

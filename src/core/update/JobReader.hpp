@@ -66,10 +66,14 @@ inline constexpr std::uintmax_t kMaxJobFileSize = 1u << 20;
 // (or MASTER) folder; relative names are taken from baseDir, and a name
 // written with backslashes that does not exist as written is read with
 // slashes.
-Job parseJob(std::string_view xml, const std::string& label, const std::filesystem::path& baseDir);
+// `installedMaster` is the MASTER folder installed with the programs
+// (empty for a portable build): its firmware image is sent too, as an
+// installed configurator names it when the user has no copy of their own.
+Job parseJob(std::string_view xml, const std::string& label, const std::filesystem::path& baseDir,
+             const std::filesystem::path& installedMaster = {});
 // Reads and parses a job file (base folder: the file's folder). A FIFO, a
 // device or a file larger than kMaxJobFileSize is refused.
-Job readJobFile(const std::filesystem::path& file);
+Job readJobFile(const std::filesystem::path& file, const std::filesystem::path& installedMaster = {});
 
 // A number as the job writes it: "0x" and hexadecimal digits, or decimal
 // digits; nothing when it is neither or above `max`.

@@ -1,5 +1,6 @@
 // Ethernet_Update: transfers the files named by the update job
 // Ethernet_Update.xml into the converter at the job's IP_Address_Dev.
+#include "app/Settings.hpp"
 #include "common/Error.hpp"
 #include "update/JobReader.hpp"
 #include "update/Updater.hpp"
@@ -75,6 +76,17 @@ fs::path defaultJobFile() {
     if (!data.empty() && fs::exists(data / "Tessivor/Tessivor" / kJobFileName, ec))
         return data / "Tessivor/Tessivor" / kJobFileName;
     return beside;
+}
+
+// The MASTER folder installed with the programs (/usr/share/tessivor/MASTER
+// beside /usr/bin), whose firmware image an installed configurator names;
+// empty for a portable build.
+fs::path installedMasterFolder() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    const fs::path shared = tessivor::app::installedSharedDir(exe.parent_path());
+    return shared.empty() ? fs::path() : shared / "MASTER";
 }
 
 std::string percent(std::size_t done, std::size_t total) {
@@ -274,7 +286,7 @@ int main(int argc, char** argv) {
 
     Job job;
     try {
-        job = readJobFile(jobFile);
+        job = readJobFile(jobFile, installedMasterFolder());
     } catch (const std::exception& e) {
         std::cerr << "error: " << e.what() << std::endl;
         return kExitFailed;

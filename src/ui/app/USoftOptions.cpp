@@ -161,7 +161,7 @@ void TFSoftOptions::Set_Lang() {
 
 void TFSoftOptions::prepare() {
     check->cancel();
-    editor.open(ctx_.settings, ctx_.folders.Language_Dir);
+    editor.open(ctx_.settings, ctx_.folders.languageFolders());
     Update_Lang_Page();
     LL_Check_Update->hide();
     PC_Options->setCurrentWidget(TS_Language);
@@ -213,7 +213,7 @@ void TFSoftOptions::LangClick(int slot) {
     // The settings keep their language until OK; the table shows the new
     // one at once (a file gone meanwhile gives English).
     std::string loaded = *chosen;
-    lang::Strings().loadTexts(ctx_.folders.Language_Dir, loaded);
+    lang::Strings().loadTexts(ctx_.folders.languageFolders(), loaded);
     editor.Language_In_Use = loaded;
     ui::Change_Language();
     Update_Lang_Page();
@@ -264,7 +264,7 @@ void TFSoftOptions::done(int result) {
     // the language the settings keep.
     if (result != Accepted)
         if (std::optional<std::string> language = editor.languageToRestore(ctx_.settings)) {
-            lang::Strings().loadTexts(ctx_.folders.Language_Dir, *language);
+            lang::Strings().loadTexts(ctx_.folders.languageFolders(), *language);
             editor.Language_In_Use = *language;
             ui::Change_Language();
         }

@@ -81,7 +81,8 @@ void shipDefaultFlag(const std::filesystem::path& languageDir) {
 const QString kGrey = QStringLiteral("color: rgb(128,128,128);");
 } // namespace
 
-TFTessivoreFirmWare::TFTessivoreFirmWare(const std::filesystem::path& dataDir) : QWidget(nullptr) {
+TFTessivoreFirmWare::TFTessivoreFirmWare(const std::filesystem::path& dataDir, const std::filesystem::path& sharedDir)
+    : QWidget(nullptr) {
     setObjectName(QStringLiteral("TFTessivoreFirmWare"));
     // 1. The string table starts from its built-in texts.
     lang::Strings().resetToBuiltin();
@@ -171,7 +172,7 @@ TFTessivoreFirmWare::TFTessivoreFirmWare(const std::filesystem::path& dataDir) :
         connect(b, &QPushButton::clicked, this, [this, b] { guarded(this, [this, b] { Btn_Click(b); }); });
 
     // 3. The program folders.
-    ctx_.folders = app::ProgramFolders::forDataDir(dataDir);
+    ctx_.folders = app::ProgramFolders::forDataDir(dataDir, sharedDir);
     ctx_.folders.createMissing();
     shipDefaultFlag(ctx_.folders.Language_Dir);
     // 4.-5. The settings file; a broken one is reported once.
@@ -188,7 +189,7 @@ TFTessivoreFirmWare::TFTessivoreFirmWare(const std::filesystem::path& dataDir) :
     L_SW_Desc->setText(qs(std::string(SW_Desc)));
     L_SW_Desc->adjustSize();
     // 8. The string table with the chosen language.
-    lang::Strings().loadTexts(ctx_.folders.Language_Dir, ctx_.settings.Language);
+    lang::Strings().loadTexts(ctx_.folders.languageFolders(), ctx_.settings.Language);
     // 9. The remembered project, when its folder still exists.
     ctx_.project = app::rememberedProject(ctx_.folders, ctx_.settings);
     // 10.-11.

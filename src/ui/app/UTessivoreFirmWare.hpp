@@ -27,7 +27,7 @@ class TFTessivoreFirmWare : public QWidget, public LanguageAware {
 public:
     // Creates the program folders under `dataDir`, reads Tessivor.xml and
     // loads the string table (the creation step of the main window).
-    explicit TFTessivoreFirmWare(const std::filesystem::path& dataDir);
+    explicit TFTessivoreFirmWare(const std::filesystem::path& dataDir, const std::filesystem::path& sharedDir = {});
     ~TFTessivoreFirmWare() override;
 
     AppContext& context() { return ctx_; }

@@ -59,9 +59,9 @@ TFBACnetAccess& Windows::bacnetEditor() {
     return *bacnetAccess;
 }
 
-std::unique_ptr<Windows> createWindows(const std::filesystem::path& dataDir) {
+std::unique_ptr<Windows> createWindows(const std::filesystem::path& dataDir, const std::filesystem::path& sharedDir) {
     auto w = std::make_unique<Windows>();
-    w->main = std::make_unique<TFTessivoreFirmWare>(dataDir);
+    w->main = std::make_unique<TFTessivoreFirmWare>(dataDir, sharedDir);
     AppContext& ctx = w->main->context();
     QWidget* owner = w->main.get();
     w->newProject.setMaker([&c = ctx, owner] { return std::make_unique<TFNew_Project>(c, owner); });
@@ -72,12 +72,16 @@ std::unique_ptr<Windows> createWindows(const std::filesystem::path& dataDir) {
     return w;
 }
 
-std::filesystem::path defaultDataDir() {
+StartFolders startFolders() {
     const QString exeDir = QCoreApplication::applicationDirPath();
-    if (QFileInfo(exeDir).isWritable()) return std::filesystem::path(exeDir.toStdString());
-    const QString userDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(userDir);
-    return std::filesystem::path(userDir.toStdString());
+    const std::filesystem::path exe(exeDir.toStdString());
+    StartFolders f;
+    f.sharedDir = app::installedSharedDir(exe);
+    const std::filesystem::path userDir(
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString());
+    f.dataDir = app::chooseDataDir(exe, QFileInfo(exeDir).isWritable(), userDir, f.sharedDir);
+    if (f.dataDir == userDir) QDir().mkpath(QString::fromStdString(userDir.string()));
+    return f;
 }
 
 } // namespace tessivor::ui

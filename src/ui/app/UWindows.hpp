@@ -72,11 +72,20 @@ struct Windows {
 
 // Creates the windows in their fixed order, the main window first (its
 // creation step loads the settings and the string table that the others
-// apply to themselves).
-std::unique_ptr<Windows> createWindows(const std::filesystem::path& dataDir);
+// apply to themselves). `sharedDir`: see app::ProgramFolders::Shared_Dir.
+std::unique_ptr<Windows> createWindows(const std::filesystem::path& dataDir,
+                                       const std::filesystem::path& sharedDir = {});
 
-// The folder the program keeps its data in: the executable's folder when it
-// is writable (a portable build), otherwise the per-user data folder.
-std::filesystem::path defaultDataDir();
+// Where the program keeps its data and what it finds installed with it.
+struct StartFolders {
+    std::filesystem::path dataDir;
+    std::filesystem::path sharedDir;
+};
+// An installed program (/usr/bin/tessivor beside /usr/share/tessivor) keeps
+// its data in the per-user data folder and finds its language files and
+// firmware image there or under /usr/share/tessivor. A portable build keeps
+// everything in the executable's folder when it is writable, otherwise in
+// the per-user data folder. One look at the disk, nothing scanned.
+StartFolders startFolders();
 
 } // namespace tessivor::ui

@@ -28,7 +28,11 @@ int main(int argc, char** argv) {
     TessivorApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessivor"));
     QApplication::setOrganizationName(QStringLiteral("Tessivor"));
-    auto windows = tessivor::ui::createWindows(tessivor::ui::defaultDataDir());
+    // The name of the desktop entry: the desktop shows this window under the
+    // entry's name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.nalvor.tessivor"));
+    const tessivor::ui::StartFolders folders = tessivor::ui::startFolders();
+    auto windows = tessivor::ui::createWindows(folders.dataDir, folders.sharedDir);
     windows->main->show();
     return app.exec();
 }

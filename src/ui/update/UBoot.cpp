@@ -186,7 +186,7 @@ void TFBoot::Set_Lang() {
 }
 
 update::BootPaths TFBoot::paths() const {
-    return {updaterDir, ProjectFiles::updateJob(ctx_.folders.Exe_Dir), ctx_.folders.Master_Dir,
+    return {updaterDir, ProjectFiles::updateJob(ctx_.folders.Exe_Dir), ctx_.folders.masterDirHolding(update::kFirmwareImageName),
             ctx_.project.Project_Dir};
 }
 
@@ -215,7 +215,7 @@ void TFBoot::FormShow() {
     Set_Lang();
     readFields();
     core_.show({ctx_.settings.Last_IP_Address, ctx_.Update_Option, ctx_.Read_Back});
-    core_.noteFirmware(ctx_.folders.Master_Dir);
+    core_.noteFirmware(ctx_.folders.masterDirHolding(update::kFirmwareImageName));
     showAddress();
     CB_Update_Options->setCurrentIndex(core_.option);
     CB_Update_Option_Read_Back->setChecked(core_.readBack);

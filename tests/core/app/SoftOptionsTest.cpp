@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace tessivor::app;
+using tessivor::ResourceFolders;
 using tessivor::test::TempDir;
 using tessivor::test::writeFile;
 namespace fs = std::filesystem;
@@ -106,26 +107,26 @@ TEST(LanguageFiles, OfferedFilesAndOrder) {
     // Judged by the mode bits: the same list for root, who could write the
     // read-only file anyway.
     const std::vector<std::string> expected = {"Deutsch.lng", "English.lng", "italiano.lng", "Link.lng"};
-    EXPECT_EQ(Create_Lang_List(dir.path()), expected);
-    EXPECT_TRUE(Create_Lang_List(dir / "missing").empty());
+    EXPECT_EQ(Create_Lang_List(ResourceFolders(dir.path())), expected);
+    EXPECT_TRUE(Create_Lang_List(ResourceFolders(dir / "missing")).empty());
 }
 
 TEST(LanguageFiles, FlagPictures) {
     TempDir dir;
-    EXPECT_FALSE(flagPicture(dir.path(), "Italiano").has_value());
+    EXPECT_FALSE(flagPicture(ResourceFolders(dir.path()), "Italiano").has_value());
     EXPECT_EQ(defaultFlagToCreate(dir.path()), dir / "DefaultFlag.png");
 
     writeFile(dir / "DefaultFlag.png", "png");
-    EXPECT_EQ(flagPicture(dir.path(), "Italiano"), dir / "DefaultFlag.png");
+    EXPECT_EQ(flagPicture(ResourceFolders(dir.path()), "Italiano"), dir / "DefaultFlag.png");
     EXPECT_FALSE(defaultFlagToCreate(dir.path()).has_value());
     writeFile(dir / "DefaultFlag.bmp", "bmp");
-    EXPECT_EQ(flagPicture(dir.path(), "Italiano"), dir / "DefaultFlag.bmp");
+    EXPECT_EQ(flagPicture(ResourceFolders(dir.path()), "Italiano"), dir / "DefaultFlag.bmp");
     writeFile(dir / "Italiano.png", "png");
-    EXPECT_EQ(flagPicture(dir.path(), "Italiano"), dir / "Italiano.png");
+    EXPECT_EQ(flagPicture(ResourceFolders(dir.path()), "Italiano"), dir / "Italiano.png");
     writeFile(dir / "Italiano.bmp", "bmp");
-    EXPECT_EQ(flagPicture(dir.path(), "Italiano"), dir / "Italiano.bmp");
+    EXPECT_EQ(flagPicture(ResourceFolders(dir.path()), "Italiano"), dir / "Italiano.bmp");
     fs::create_directories(dir / "Deutsch.bmp"); // a folder is no picture
-    EXPECT_EQ(flagPicture(dir.path(), "Deutsch"), dir / "DefaultFlag.bmp");
+    EXPECT_EQ(flagPicture(ResourceFolders(dir.path()), "Deutsch"), dir / "DefaultFlag.bmp");
 
     // A user's own DefaultFlag.bmp alone also keeps ours away.
     TempDir user;
@@ -156,7 +157,7 @@ TEST(LanguagePages, PageArithmetic) {
     };
     TempDir dir;
     for (const Case& c : cases) {
-        const LanguagePage p = languagePage(languageFiles(c.files), c.page, dir.path());
+        const LanguagePage p = languagePage(languageFiles(c.files), c.page, ResourceFolders(dir.path()));
         SCOPED_TRACE(std::to_string(c.files) + " files, page " + std::to_string(c.page));
         EXPECT_EQ(p.page, c.page);
         EXPECT_EQ(p.pages, c.pages);
@@ -177,7 +178,7 @@ TEST(SoftOptionsEditor, PagingChoosingAndStoring) {
     s.enable_internet = true;
     s.Double_Click_Auto_Size = true;
     SoftOptionsEditor e;
-    e.open(s, dir.path());
+    e.open(s, ResourceFolders(dir.path()));
     EXPECT_EQ(e.Language_In_Use, "English");
     EXPECT_EQ(e.Show_Page, 1);
     EXPECT_TRUE(e.internet);
@@ -221,7 +222,7 @@ TEST(SoftOptionsEditor, EnglishIsAlwaysOfferedAndCancelRestoresTheLanguage) {
     Settings s;
     s.Language = "Italiano";
     SoftOptionsEditor e;
-    e.open(s, dir.path());
+    e.open(s, ResourceFolders(dir.path()));
     EXPECT_EQ(e.SL_Languages, (std::vector<std::string>{"Deutsch.lng", "English.lng", "Italiano.lng"}));
     EXPECT_FALSE(e.languageToRestore(s).has_value());
     e.Language_In_Use = "English"; // chosen in the dialog, then Cancel
@@ -229,10 +230,10 @@ TEST(SoftOptionsEditor, EnglishIsAlwaysOfferedAndCancelRestoresTheLanguage) {
 
     // A file of its own is listed once; no file at all still offers English.
     writeFile(dir / "English.lng", "STR0 = x\n");
-    e.open(s, dir.path());
+    e.open(s, ResourceFolders(dir.path()));
     EXPECT_EQ(e.SL_Languages, (std::vector<std::string>{"Deutsch.lng", "English.lng", "Italiano.lng"}));
     TempDir empty;
-    e.open(s, empty.path());
+    e.open(s, ResourceFolders(empty.path()));
     EXPECT_EQ(e.SL_Languages, std::vector<std::string>{"English.lng"});
 }
 

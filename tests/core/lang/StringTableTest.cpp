@@ -153,19 +153,19 @@ TEST(StringTable, LoadTextsFallsBackToEnglishThenBuiltin) {
     StringTable t;
 
     std::string language = "Deutsch";
-    t.loadTexts(dir.path(), language); // no file at all
+    t.loadTexts(tessivor::ResourceFolders(dir.path()), language); // no file at all
     EXPECT_EQ(language, "English");
     EXPECT_EQ(t.text(16), "Open Configuration");
 
     writeFile(dir / "English.lng", "STR16 = Open it\n");
     language = "Deutsch";
-    t.loadTexts(dir.path(), language);
+    t.loadTexts(tessivor::ResourceFolders(dir.path()), language);
     EXPECT_EQ(language, "English");
     EXPECT_EQ(t.text(16), "Open it");
 
     writeFile(dir / "Deutsch.lng", "STR15 = Neu\n");
     language = "Deutsch";
-    t.loadTexts(dir.path(), language);
+    t.loadTexts(tessivor::ResourceFolders(dir.path()), language);
     EXPECT_EQ(language, "Deutsch");
     EXPECT_EQ(t.text(15), "Neu");
     EXPECT_EQ(t.text(16), "Open Configuration"); // back to built-in, English.lng not applied
@@ -201,7 +201,7 @@ TEST(StringTable, LanguageFileThatIsNotAFileIsRefusedAtOnce) {
             EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
         }
         std::string language = std::filesystem::path(name).stem().string();
-        table.loadTexts(dir.path(), language);
+        table.loadTexts(tessivor::ResourceFolders(dir.path()), language);
         EXPECT_EQ(language, "English");
         EXPECT_EQ(table.text(18), "Error! Project not Valid");
     }

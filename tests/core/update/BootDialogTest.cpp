@@ -50,11 +50,42 @@ TEST(ParseIpv4, OnlyUnambiguousDottedDecimal) {
 
 TEST(UpdaterLaunch, JobFilePassedOnlyWhenNotBesideTheUpdater) {
     TempDir exe, data;
-    const UpdaterLaunch beside = updaterLaunch(exe.path(), exe / kJobFileName);
+    const UpdaterLaunch beside = updaterLaunch(exe.path(), exe / kJobFileName, nullptr);
     EXPECT_EQ(beside.program, exe / "Ethernet_Update");
     EXPECT_TRUE(beside.arguments.empty());
-    const UpdaterLaunch apart = updaterLaunch(exe.path(), data / kJobFileName);
+    const UpdaterLaunch apart = updaterLaunch(exe.path(), data / kJobFileName, nullptr);
     EXPECT_EQ(apart.arguments, std::vector<std::string>{(data / kJobFileName).string()});
+}
+
+TEST(UpdaterLaunch, BesideTheConfiguratorElseOnThePath) {
+    TempDir exe, notRunnable, relative, onPath;
+    const auto updater = [](const fs::path& dir, fs::perms mode) {
+        tessivor::test::writeFile(dir / "Ethernet_Update", "#!/bin/sh\n");
+        fs::permissions(dir / "Ethernet_Update", mode);
+    };
+    const fs::perms runnable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
+    const fs::path job = exe / kJobFileName;
+    // A relative folder of the PATH (here one that holds an updater) is
+    // never searched: it would depend on the current folder.
+    updater(relative.path(), runnable);
+    const std::string path =
+        fs::relative(relative.path()).string() + "::" + notRunnable.path().string() + ":" + onPath.path().string();
+
+    // Nowhere: the one beside the configurator, which the launch reports missing.
+    EXPECT_EQ(updaterLaunch(exe.path(), job, path.c_str()).program, exe / "Ethernet_Update");
+
+    // The first runnable one of the PATH; the job file is then its argument.
+    updater(notRunnable.path(), fs::perms::owner_read | fs::perms::owner_write);
+    updater(onPath.path(), runnable);
+    const UpdaterLaunch found = updaterLaunch(exe.path(), job, path.c_str());
+    EXPECT_EQ(found.program, onPath / "Ethernet_Update");
+    EXPECT_EQ(found.arguments, std::vector<std::string>{job.string()});
+
+    // The one beside the configurator comes first.
+    updater(exe.path(), runnable);
+    const UpdaterLaunch beside = updaterLaunch(exe.path(), job, path.c_str());
+    EXPECT_EQ(beside.program, exe / "Ethernet_Update");
+    EXPECT_TRUE(beside.arguments.empty());
 }
 
 TEST(LaunchReport, FailuresAreNeverSilent) {

@@ -104,9 +104,10 @@ TEST(JobReader, EveryProblemNamesItsElement) {
     EXPECT_THROW(parseJob(job(""), "job", "."), tessivor::Error);
 }
 
-std::string errorOf(const std::string& xml, const std::filesystem::path& dir = ".") {
+std::string errorOf(const std::string& xml, const std::filesystem::path& dir = ".",
+                    const std::filesystem::path& installedMaster = {}) {
     try {
-        parseJob(xml, "job", dir);
+        parseJob(xml, "job", dir, installedMaster);
     } catch (const tessivor::Error& e) {
         return e.what();
     }
@@ -192,6 +193,28 @@ TEST(JobReader, SendsOnlyTheFilesTheDialogNames) {
     tessivor::test::writeFile(dir / "disk/far/bin/bank1.bin", "1");
     fs::create_symlink(dir / "disk/far", dir / "PROJECTS/far");
     EXPECT_EQ(errorOf(withFile("PROJECTS/far/bin/bank1.bin"), dir.path()), "accepted");
+}
+
+// An installed configurator names the firmware image installed with the
+// programs when the user has none: the updater installed beside it sends
+// that one file of the installed MASTER folder, and nothing else from there.
+TEST(JobReader, TheInstalledFirmwareImageIsSentToo) {
+    TempDir data, shared;
+    namespace fs = std::filesystem;
+    tessivor::test::writeFile(shared / "MASTER/Sim48260.sim", "f");
+    tessivor::test::writeFile(shared / "MASTER/other.sim", "o");
+    fs::create_directories(shared / "LINKED");
+    fs::create_symlink("/etc/hostname", shared / "LINKED/Sim48260.sim");
+    const auto withFile = [](const fs::path& name) {
+        return replaced(job(), "PROJECTS\\demo\\bin\\bank2.bin", name.string());
+    };
+    const fs::path master = shared / "MASTER";
+    EXPECT_EQ(errorOf(withFile(master / "Sim48260.sim"), data.path(), master), "accepted");
+    EXPECT_NE(errorOf(withFile(master / "Sim48260.sim"), data.path()), "accepted") << "a portable build has none";
+    EXPECT_NE(errorOf(withFile(master / "other.sim"), data.path(), master), "accepted");
+    EXPECT_NE(errorOf(withFile(master / "../MASTER/Sim48260.sim"), data.path(), master), "accepted");
+    const fs::path linked = shared / "LINKED";
+    EXPECT_NE(errorOf(withFile(linked / "Sim48260.sim"), data.path(), linked), "accepted") << "a link out of it";
 }
 
 TEST(JobReader, JobFileThatIsNoRegularFileIsRefusedAtOnce) {

@@ -90,6 +90,36 @@ private slots:
         QVERIFY(d.Btn_Next->isHidden());
     }
 
+    // An installed program: the languages installed with it and the user's
+    // own, one list; the user's copy of a language is the one loaded.
+    void installedProgramOffersBothFolders() {
+        TempDir data, shared;
+        test::writeFile(shared / "LANGUAGE" / "English.lng", "STR16 = Open it\n");
+        test::writeFile(shared / "LANGUAGE" / "Italiano.lng", "STR15 = Nuova\n");
+        test::writeFile(data / "LANGUAGE" / "Italiano.lng", "STR15 = Mia\n");
+        writeLanguages(data, {"Deutsch"});
+        app::Settings s;
+        s.Language = "Italiano";
+        app::saveSettings(s, data / "Tessivor.xml");
+        MessageRecorder boxes(BoxAnswer::Yes);
+        auto w = createWindows(data.path(), shared.path());
+        QCOMPARE(w->main->Btn_New->text(), QString("Mia"));
+        // Nothing is written into the installed folder, not even a flag.
+        QCOMPARE(std::distance(fs::directory_iterator(shared / "LANGUAGE"), fs::directory_iterator()), 2);
+
+        TFSoftOptions& d = *w->softOptions;
+        {
+            test::OnModal modal([&](QWidget*) {
+                QCOMPARE(visibleSlots(d), QStringList({"Deutsch", "English", "Italiano"}));
+                QTest::mouseClick(d.L_L[1], Qt::LeftButton); // English, from the installed folder
+                QTest::mouseClick(d.Btn_OK, Qt::LeftButton);
+            });
+            QTest::mouseClick(w->main->Btn_Opz, Qt::LeftButton);
+        }
+        QCOMPARE(w->main->Btn_Open->text(), QString("Open it"));
+        QCOMPARE(app::loadSettings(data / "Tessivor.xml").settings.Language, std::string("English"));
+    }
+
     void switchingAsksRelabelsAndCancelRestoresTheLanguage() {
         TempDir dir;
         test::writeFile(dir / "LANGUAGE" / "Italiano.lng",
