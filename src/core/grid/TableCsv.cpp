@@ -161,7 +161,8 @@ TableImport planTableImport(TableEditor& editor, int t, std::string_view bytes, 
         return plan;
     }
 
-    // The rows: blank ones are left out; each other one must fit.
+    // The rows: blank ones (no text but check boxes, as an empty row of an
+    // export holds) are left out; each other one must fit.
     TextGrid after = current;
     const bool tick = editor.ticksNewRows();
     const int first = append ? lastFilledRow(current) + 1 : 1;
@@ -169,8 +170,10 @@ TableImport planTableImport(TableEditor& editor, int t, std::string_view bytes, 
     std::vector<const CsvRecord*> rows;
     for (std::size_t r = 1; r < csv.records.size(); ++r) {
         const CsvRecord& record = csv.records[r];
-        const bool blank = std::all_of(record.cells.begin(), record.cells.end(),
-                                       [](const std::string& c) { return trimView(c).empty(); });
+        bool blank = true;
+        for (std::size_t k = 0; k < record.cells.size() && blank; ++k)
+            blank = trimView(record.cells[k]).empty() ||
+                    (k < columnOfCell.size() && columnOfCell[k] >= 0 && current.isCheckBox(columnOfCell[k]));
         if (!blank) rows.push_back(&record);
     }
     plan.rowsRead = static_cast<int>(rows.size());

@@ -233,6 +233,19 @@ TEST(TableCsvImport, ColumnsTheFileLacksGetWhatTheTableFileGivesAnAbsentAttribut
     // The rows emptied by the import are new rows: Enable ticked.
     EXPECT_EQ(read.at(2, bacnet::readcol::Enable), "Y");
     EXPECT_FALSE(e.check()) << e.check()->text;
+
+    // An empty row of an export (its Enable ticked, nothing else) is left
+    // out, as the editor's OK would close it up.
+    for (int c = 1; c < read.columnCount(); ++c) e.tables.read().set(3, c, read.at(1, c));
+    e.tables.read().set(3, bacnet::readcol::Device, "192.168.10.6");
+    e.tables.read().set(3, bacnet::readcol::Position, "4");
+    const TableExport out = exportTableCsv(e, 0, CsvDelimiter::Semicolon, CsvEncoding::Utf8);
+    EXPECT_EQ(out.rows, 3);
+    const TableImport again = planTableImport(e, 0, out.bytes, false);
+    ASSERT_TRUE(again.accepted()) << importRefusalText(again, 10);
+    EXPECT_EQ(again.rowsRead, 2);
+    applyTableImport(e, 0, again);
+    EXPECT_EQ(e.tables.read().at(2, bacnet::readcol::Device), "192.168.10.6");
 }
 
 TEST(TableCsvImport, TheOtherTableOfTheFileNeitherBlocksNorHidesRefusals) {
