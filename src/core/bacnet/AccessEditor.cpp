@@ -45,6 +45,16 @@ int AccessEditor::keyColumn(int t) const {
     return deviceColumnShown(masterType()) ? c.device : c.objectType;
 }
 
+std::vector<int> AccessEditor::fileColumns(int t) const {
+    std::vector<int> columns;
+    for (const AttributeColumn& ac : attributesOf(accessTable(t))) columns.push_back(ac.column);
+    return columns;
+}
+
+std::string AccessEditor::absentCellText(int t, int col) const {
+    return absentAttributeText(table(t).column(col).key);
+}
+
 int AccessEditor::deleteQuestionRow() const { return kMsgDeleteRow; }
 
 AccessEditor::ImportResult AccessEditor::importEde(const std::vector<TBACnet_Var>& entries,

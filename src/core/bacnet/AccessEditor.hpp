@@ -43,6 +43,9 @@ public:
     int tableCaptionRow(int t) const override;
     bool rowInUse(int t, int row) const override { return tables.rowInUse(accessTable(t), row); }
     int keyColumn(int t) const override;
+    std::vector<int> fileColumns(int t) const override;
+    std::string absentCellText(int t, int col) const override;
+    bool ticksNewRows() const override { return true; }
     int positionColumn(int t) const override { return columnsOf(accessTable(t)).position; }
     int sizeColumn(int t) const override { return columnsOf(accessTable(t)).numByte; }
     int areaSize() const override { return kDataAreaSize; }
@@ -69,7 +72,6 @@ public:
     ImportResult importEde(const std::vector<TBACnet_Var>& entries, const std::string& deviceAddress, Dialogs& dialogs);
 
 protected:
-    bool ticksNewRows() const override { return true; }
     int deleteQuestionRow() const override;
     // Everything OK checks, in order: the saved cells a project file cannot
     // hold, then accessTableProblems (the checks of the rules, what the

@@ -252,14 +252,6 @@ int loadMasterType(const fs::path& fileParGen, Dialogs& dialogs) {
 // ---------------------------------------------------------------------
 
 namespace {
-// Fallback of an attribute the row element does not carry.
-const char* fallbackOf(const char* attribute) {
-    const std::string_view a = attribute;
-    if (a == attr::Enable) return grid::kTicked;
-    if (a == attr::EnDest || a == attr::Change || a == attr::Timer) return grid::kUnticked;
-    return "";
-}
-
 // Fills one table from its list element; throws tessivor::Error (with the
 // table and row noted in `load`) when the element is missing or holds more
 // rows than the table.
@@ -279,12 +271,18 @@ void loadTable(const fs::path& file, pugi::xml_node root, Table t, AccessTables&
         ++filled;
         for (const AttributeColumn& ac : attributesOf(t)) {
             const pugi::xml_attribute a = row.attribute(ac.attribute);
-            g.set(filled, ac.column, a ? a.value() : fallbackOf(ac.attribute));
+            g.set(filled, ac.column, a ? a.value() : absentAttributeText(ac.attribute));
         }
     }
     load.table.clear();
 }
 } // namespace
+
+const char* absentAttributeText(std::string_view attribute) {
+    if (attribute == attr::Enable) return grid::kTicked;
+    if (attribute == attr::EnDest || attribute == attr::Change || attribute == attr::Timer) return grid::kUnticked;
+    return "";
+}
 
 LoadResult loadAccessFile(const fs::path& file, AccessTables& tables) {
     LoadResult load;

@@ -195,6 +195,9 @@ inline constexpr int kMsgBackupKept = 4828;
 //               the next save keeps the original (see saveAccessFile).
 // rowsLoaded counts the read and write rows filled from the file.
 LoadResult loadAccessFile(const std::filesystem::path& file, AccessTables& tables);
+// The cell a rule's absent attribute gives: Enable "Y"; Enable_Destination,
+// OnChange and OnTimer "N"; every other one empty.
+const char* absentAttributeText(std::string_view attribute);
 
 // The file's content as the editor writes it: both tables up to their
 // first row not in use, every attribute verbatim, no declaration, the

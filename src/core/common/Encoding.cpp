@@ -4,6 +4,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <type_traits>
@@ -48,6 +49,38 @@ std::string windows1252ToUtf8(std::string_view bytes) {
         } else {
             appendUtf8(out, b);
         }
+    }
+    return out;
+}
+
+std::optional<std::string> utf8ToWindows1252(std::string_view text, std::string* unwritable) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        std::size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
+        len = std::min(len, text.size() - i);
+        const std::string_view one = text.substr(i, len);
+        i += len;
+        if (len == 1 && b < 0x80) {
+            out += static_cast<char>(b);
+            continue;
+        }
+        char32_t cp = 0;
+        if (isValidUtf8(one)) {
+            cp = len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+            for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(one[k]) & 0x3F);
+        }
+        int byte = -1;
+        if (cp >= 0xA0 && cp <= 0xFF) byte = static_cast<int>(cp);
+        for (int k = 0; k < 32 && byte < 0 && cp >= 0x80; ++k)
+            if (kCp1252High[k] == cp || (kCp1252High[k] == 0 && cp == static_cast<char32_t>(0x80 + k))) byte = 0x80 + k;
+        if (byte < 0) {
+            if (unwritable) *unwritable = std::string(one);
+            return std::nullopt;
+        }
+        out += static_cast<char>(byte);
     }
     return out;
 }

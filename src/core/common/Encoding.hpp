@@ -39,6 +39,11 @@ std::optional<std::string> codePageToUtf8(std::string_view bytes, const char* ic
 // to the C1 control of the same number.
 std::string windows1252ToUtf8(std::string_view bytes);
 
+// UTF-8 to Windows-1252, the inverse of windows1252ToUtf8. Nothing when
+// the text holds a character the code page lacks (or is not well-formed
+// UTF-8); `unwritable` then receives the first such character.
+std::optional<std::string> utf8ToWindows1252(std::string_view text, std::string* unwritable = nullptr);
+
 // UTF-16 (little or big endian, no byte-order mark) to UTF-8; unpaired
 // surrogates become U+FFFD.
 std::string utf16ToUtf8(std::string_view bytes, bool bigEndian);

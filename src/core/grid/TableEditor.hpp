@@ -64,6 +64,16 @@ public:
     virtual bool rowInUse(int t, int row) const = 0;
     // The key column of the table (whose empty cell ends it).
     virtual int keyColumn(int t) const = 0;
+    // The columns the file stores, in the order a row element carries its
+    // attributes (each column's key is its attribute name): the columns a
+    // table's CSV form has.
+    virtual std::vector<int> fileColumns(int t) const = 0;
+    // The cell of column `col` when a row lacks its attribute, as the
+    // file's loader fills it.
+    virtual std::string absentCellText(int t, int col) const = 0;
+    // Whether a new or emptied row starts with column 1 ticked (the access
+    // rules' Enable).
+    virtual bool ticksNewRows() const = 0;
     // The table of a refusal (by its list element); 0 when none matches.
     int tableOf(const Refusal& refusal) const;
 
@@ -163,9 +173,6 @@ public:
     bool isModified() const override;
 
 protected:
-    // Whether a new row starts with column 1 ticked (the access rules'
-    // Enable).
-    virtual bool ticksNewRows() const = 0;
     // String-table row of the Delete Row question, followed by the row.
     virtual int deleteQuestionRow() const = 0;
     // The checks of the rows saved (the leading run of each table): errors

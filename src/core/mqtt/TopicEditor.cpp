@@ -47,6 +47,16 @@ bool TopicEditor::rowInUse(int t, int row) const { return !trimView(table(t).at(
 
 int TopicEditor::keyColumn(int t) const { return table(t).columnOf(attr::Topic); }
 
+std::vector<int> TopicEditor::fileColumns(int t) const {
+    std::vector<int> columns;
+    for (const char* name : fileAttributeOrder(topicTable(t))) columns.push_back(table(t).columnOf(name));
+    return columns;
+}
+
+std::string TopicEditor::absentCellText(int t, int col) const {
+    return absentAttributeText(topicTable(t), table(t).column(col).key);
+}
+
 bool TopicEditor::isModified() const { return TableEditor::isModified() || tables.allowCrLf != unchangedCrLf_; }
 
 int TopicEditor::deleteQuestionRow() const { return kMsgDeleteRow; }

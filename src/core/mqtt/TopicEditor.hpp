@@ -37,6 +37,9 @@ public:
     int tableCaptionRow(int t) const override;
     bool rowInUse(int t, int row) const override;
     int keyColumn(int t) const override;
+    std::vector<int> fileColumns(int t) const override;
+    std::string absentCellText(int t, int col) const override;
+    bool ticksNewRows() const override { return false; }
     bool isModified() const override;
     int positionColumn(int t) const override { return table(t).columnOf(attr::Position); }
     int sizeColumn(int t) const override { return table(t).columnOf(attr::Dimension); }
@@ -61,7 +64,6 @@ public:
     static TopicTable topicTable(int t) { return t == 1 ? TopicTable::Subscribe : TopicTable::Publish; }
 
 protected:
-    bool ticksNewRows() const override { return false; }
     int deleteQuestionRow() const override;
     // Everything OK checks, in order: the saved cells a project file cannot
     // hold, then topicProblems (the rules of Controllo_dati, what the image

@@ -22,14 +22,6 @@ namespace {
 // Attributes a row element must carry; a row without one cannot be loaded.
 constexpr const char* kStrict[] = {attr::Topic, attr::Retained, attr::QoS, attr::Mnemonic};
 
-// The cell of an absent attribute.
-std::string fallback(TopicTable table, std::string_view name) {
-    if (name == attr::FormatHex) return "N";
-    if (table == TopicTable::Publish && (name == attr::OnChange || name == attr::OnCMD || name == attr::OnTimer))
-        return "N";
-    return {};
-}
-
 // Fills the table from the row elements of `list`; counts the rows filled.
 // Throws tessivor::Error at the first row it cannot take, with the table
 // and row noted in `result`.
@@ -55,7 +47,7 @@ void readRows(const fs::path& file, pugi::xml_node list, TopicTable table, grid:
                 lang::say(missingCount > 1 ? 6424 : 6423, {quoted(file), std::to_string(row), list.name(), missing}));
         for (const char* name : order) {
             const pugi::xml_attribute a = node.attribute(name);
-            grid.set(row, name, a ? std::string(a.value()) : fallback(table, name));
+            grid.set(row, name, a ? std::string(a.value()) : absentAttributeText(table, name));
         }
         ++filled;
     }
@@ -79,6 +71,13 @@ void addRows(pugi::xml_node list, TopicTable table, const grid::TextGrid& grid) 
 }
 
 } // namespace
+
+std::string absentAttributeText(TopicTable table, std::string_view name) {
+    if (name == attr::FormatHex) return grid::kUnticked;
+    if (table == TopicTable::Publish && (name == attr::OnChange || name == attr::OnCMD || name == attr::OnTimer))
+        return grid::kUnticked;
+    return {};
+}
 
 bool allowsCrLf(pugi::xml_node root) {
     return std::strcmp(root.child(element::Options).child(element::AllowCrLf).text().get(), grid::kTicked) == 0;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <pugixml.hpp>
 
@@ -45,6 +46,9 @@ bool allowsCrLf(pugi::xml_node root);
 // publish row) or to an empty cell. A table with more row elements than
 // the grid has rows stops the loading after the last grid row.
 LoadResult loadTopicFile(const std::filesystem::path& file, TopicTables& tables);
+// The cell an absent attribute gives: "N" for FormatHex, and for OnChange,
+// OnCMD and OnTimer of a publish row; empty for every other one.
+std::string absentAttributeText(TopicTable table, std::string_view name);
 
 // The file's content as the editor writes it: root MQTT_Set_Topic, the
 // comment "SW_VERSION = 1.010" after it, then MQTT_Publish, MQTT_Subscribe

@@ -24,6 +24,8 @@ int cmdDeviceDiff(const Args& args);
 int cmdPull(const Args& args);
 int cmdDiscover(const Args& args);
 int cmdMap(const Args& args);
+int cmdExport(const Args& args);
+int cmdImport(const Args& args);
 
 // Prints the usage to stderr and returns kExitUsage.
 int usageError(const std::string& why);

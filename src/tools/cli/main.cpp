@@ -36,6 +36,17 @@ constexpr const char* kUsage =
     "      Add a read rule for every object of the EDE file, and a write rule for every\n"
     "      settable one, to BACnet_Master_Access.xml; ADDRESS is the device's IP address\n"
     "      (BACnet/IP) or MS/TP address. The file is saved only when its checks pass.\n"
+    "  export PROJECT_DIR TABLE FILE [--delimiter comma|semicolon|tab] [--encoding utf-8|utf-8-bom|windows-1252]\n"
+    "      Write one table of the project (TABLE: publish, subscribe, read or write) to FILE as\n"
+    "      CSV: a first row of the file's attribute names, then one row per table row. The\n"
+    "      default is semicolon-separated UTF-8 with a byte-order mark. Prints \"rows exported: N\".\n"
+    "  import PROJECT_DIR TABLE FILE [--append]\n"
+    "      Read the rows of TABLE from the CSV file FILE (delimiter and encoding detected) in\n"
+    "      place of the table's rows, or with --append after the rows in use. Prints \"rows read: N\",\n"
+    "      then \"added: N\", \"changed: N\", \"removed: N\", \"unchanged: N\" and \"FILE_NAME: saved\".\n"
+    "      All or nothing: every refused row is printed with its row, column and reason, then\n"
+    "      \"FILE_NAME: not saved, N rows refused\", and nothing is written (exit 1); the\n"
+    "      project file is written only when the whole file passes the editor's check.\n"
     "  inspect PROJECT_DIR|BANK_DIR [--json] [--show-secrets]\n"
     "      Decode bin/bank1.bin and bin/bank2.bin of a project (or bank1.bin and bank2.bin of\n"
     "      a folder) field by field and check the checksum and every internal address.\n"
@@ -113,6 +124,8 @@ int main(int argc, char** argv) {
         {"device-diff", cmdDeviceDiff},
         {"pull", cmdPull},
         {"map", cmdMap},
+        {"export", cmdExport},
+        {"import", cmdImport},
     };
     const auto it = commands.find(command);
     if (it == commands.end()) return usageError("unknown command \"" + command + "\"");

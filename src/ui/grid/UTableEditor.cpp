@@ -1,16 +1,21 @@
 #include "grid/UTableEditor.hpp"
 
-#include "image/DataAreaMap.hpp"
-
+#include "common/AtomicFile.hpp"
+#include "common/Error.hpp"
 #include "common/MessageService.hpp"
+#include "common/Paths.hpp"
 #include "common/ProblemList.hpp"
 #include "grid/CellBlock.hpp"
+#include "grid/TableCsv.hpp"
 #include "grid/UFillSeries.hpp"
+#include "image/DataAreaMap.hpp"
 #include "lang/StringTable.hpp"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -26,6 +31,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace tessivor::ui {
 
@@ -37,6 +43,31 @@ constexpr int kButtonWidth = 110;
 constexpr int kButtonHeight = 28;
 // Space between the band's left group and OK when the window is narrow.
 constexpr int kGroupGap = 16;
+
+constexpr int kMsgImportCsv = 7220;
+constexpr int kMsgExportCsv = 7221;
+constexpr int kHintImportCsv = 7222;
+constexpr int kHintExportCsv = 7223;
+constexpr int kImportFilter = 7224;
+// The export's file types, each with its delimiter and encoding.
+struct ExportType {
+    int filterRow;
+    CsvDelimiter delimiter;
+    CsvEncoding encoding;
+};
+constexpr ExportType kExportTypes[] = {
+    {7225, CsvDelimiter::Semicolon, CsvEncoding::Utf8Bom},
+    {7226, CsvDelimiter::Comma, CsvEncoding::Utf8Bom},
+    {7227, CsvDelimiter::Tab, CsvEncoding::Utf8Bom},
+    {7228, CsvDelimiter::Semicolon, CsvEncoding::Windows1252},
+};
+constexpr int kAskReplaceRows = 7229;
+constexpr int kCannotRead = 7230;
+constexpr int kCannotWrite = 7231;
+// How many refused rows the import's box lists.
+constexpr int kRefusalsListed = 25;
+
+QString lastFolder(const QString& file) { return QFileInfo(file).absolutePath(); }
 
 // The first shown data column of a view.
 int firstShownColumn(const GridTableView* view) {
@@ -92,6 +123,24 @@ TFTableEditor::TFTableEditor(QWidget* parent) : TFFrameDialog(parent) {
     history_ = new QUndoStack(this);
     history_->setUndoLimit(kHistorySteps);
     makeActions();
+    chooseCsvImportFile = [](QWidget* parent, const QString& folder) {
+        return QFileDialog::getOpenFileName(parent, QString(), folder, msg(kImportFilter));
+    };
+    chooseCsvExportFile = [](QWidget* parent, const QString& folder) -> std::optional<CsvTarget> {
+        QStringList filters;
+        for (const ExportType& type : kExportTypes) filters << msg(type.filterRow);
+        QString chosen = filters.front();
+        const QString file = QFileDialog::getSaveFileName(parent, QString(), folder, filters.join(QStringLiteral(";;")),
+                                                          &chosen);
+        if (file.isEmpty()) return std::nullopt;
+        CsvTarget target{file};
+        for (const ExportType& type : kExportTypes)
+            if (msg(type.filterRow) == chosen) {
+                target.delimiter = type.delimiter;
+                target.encoding = type.encoding;
+            }
+        return target;
+    };
 }
 
 QTabWidget* TFTableEditor::makePages(const char* objectName) {
@@ -312,6 +361,23 @@ void TFTableEditor::finishBand() {
         },
         [this](const Refusal& refusal) { showRefused(refusal); }, buttonPanel());
     addBandControl(Btn_Show_Problems, kButtonWidth);
+    // The table's own actions stand beside its page tabs, where they are
+    // seen with the table they act on and leave the band its width.
+    auto* tableBar = new QWidget(pages_);
+    tableBar->setObjectName(QStringLiteral("TableBar"));
+    auto* barLayout = new QHBoxLayout(tableBar);
+    barLayout->setContentsMargins(0, 0, 2, 2);
+    barLayout->setSpacing(kBandGap);
+    for (auto [button, name] : {std::pair{&Btn_Import_Table_CSV, "Btn_Import_Table_CSV"},
+                                std::pair{&Btn_Export_Table_CSV, "Btn_Export_Table_CSV"}}) {
+        *button = new QPushButton(tableBar);
+        (*button)->setObjectName(QString::fromLatin1(name));
+        (*button)->setAutoDefault(false);
+        barLayout->addWidget(*button);
+    }
+    pages_->setCornerWidget(tableBar, Qt::TopRightCorner);
+    connect(Btn_Import_Table_CSV, &QPushButton::clicked, this, [this] { guarded(this, [this] { importCsv(); }); });
+    connect(Btn_Export_Table_CSV, &QPushButton::clicked, this, [this] { guarded(this, [this] { exportCsv(); }); });
     Btn_OK = addPanelButton("Btn_OK", 0);
     Btn_Cancel = addPanelButton("Btn_Cancel", 0);
     connect(Btn_OK, &QPushButton::clicked, this, [this] { guarded(this, [this] { Btn_OKClick(); }); });
@@ -332,6 +398,10 @@ void TFTableEditor::bandTextsChanged() {
     if (Btn_Show_Problems) Btn_Show_Problems->Set_Lang();
     // The texts every table editor shares come with the window's own.
     applySharedTexts();
+    Btn_Import_Table_CSV->setText(msg(kMsgImportCsv));
+    Btn_Import_Table_CSV->setToolTip(msg(kHintImportCsv));
+    Btn_Export_Table_CSV->setText(msg(kMsgExportCsv));
+    Btn_Export_Table_CSV->setToolTip(msg(kHintExportCsv));
     setLeastSize(QSize(bandWidth(false), kTitleHeight + kButtonPanelHeight + 120));
     layoutBand();
 }
@@ -614,6 +684,67 @@ void TFTableEditor::findNext(bool forward) {
     QWidget* focus = QApplication::focusWidget();
     v->selectGridCell(hit->row, hit->col);
     if (focus && focus != v && isAncestorOf(focus)) focus->setFocus(Qt::OtherFocusReason);
+void TFTableEditor::importCsv() {
+    commitPendingEdits();
+    if (csvFolder_.isEmpty()) csvFolder_ = qs(editorFile().parent_path().string());
+    const QString file = chooseCsvImportFile ? chooseCsvImportFile(this, csvFolder_) : QString();
+    if (file.isEmpty()) return;
+    csvFolder_ = lastFolder(file);
+    const std::filesystem::path path = file.toStdString();
+    std::string bytes;
+    try {
+        bytes = readRegularFileBytes(path);
+    } catch (const Error& e) {
+        MessageService::error(this, qs(lang::say(kCannotRead, {quoted(path), e.what()})));
+        return;
+    }
+    const int t = currentTable();
+    grid::TableEditor& e = editor();
+    // With rows in use the user says whether the file replaces them or
+    // follows them.
+    bool append = false;
+    int lastFilled = 0;
+    for (int row = 1; row < e.table(t).rowCount(); ++row)
+        if (!grid::rowIsBlank(e.table(t), row)) lastFilled = row;
+    if (lastFilled > 0) {
+        const BoxAnswer answer = MessageService::askYesNoCancel(this, msg(kAskReplaceRows));
+        if (answer == BoxAnswer::Cancel) return;
+        append = answer == BoxAnswer::No;
+    }
+    const grid::TableImport plan = grid::planTableImport(e, t, bytes, append);
+    if (!plan.accepted()) {
+        MessageService::error(this, qs(grid::importRefusalText(plan, kRefusalsListed)));
+        return;
+    }
+    if (!MessageService::confirm(this, qs(grid::importSummaryText(plan) + "\n\n" + lang::Msg(grid::kMsgCsvTakeRows))))
+        return;
+    // The rows taken from the file are one step of the history.
+    grid::EditStep taken = e.record([&] { grid::applyTableImport(e, t, plan); });
+    model(t)->rowsChanged(1);
+    pushStep(std::move(taken));
+    // The first row taken from the file.
+    view(t)->selectGridCell(append ? lastFilled + 1 : 1, firstShownColumn(view(t)));
+}
+
+void TFTableEditor::exportCsv() {
+    commitPendingEdits();
+    if (csvFolder_.isEmpty()) csvFolder_ = qs(editorFile().parent_path().string());
+    const std::optional<CsvTarget> target = chooseCsvExportFile ? chooseCsvExportFile(this, csvFolder_) : std::nullopt;
+    if (!target || target->file.isEmpty()) return;
+    csvFolder_ = lastFolder(target->file);
+    const grid::TableExport out = grid::exportTableCsv(editor(), currentTable(), target->delimiter, target->encoding);
+    if (out.refusal) {
+        MessageService::error(this, qs(*out.refusal));
+        return;
+    }
+    const std::filesystem::path path = target->file.toStdString();
+    try {
+        writeFileAtomic(path, out.bytes);
+    } catch (const Error& e) {
+        MessageService::error(this, qs(lang::say(kCannotWrite, {quoted(path), e.what()})));
+        return;
+    }
+    MessageService::information(this, qs(lang::say(grid::kMsgCsvExported, {std::to_string(out.rows), quoted(path)})));
 }
 
 void TFTableEditor::resizeEvent(QResizeEvent* event) {

@@ -5,7 +5,13 @@
 #include "grid/GridTableView.hpp"
 #include "grid/TableEditor.hpp"
 
+#include "common/Csv.hpp"
+
+#include <QString>
+
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -40,6 +46,12 @@ class TFFillSeries;
 //   Cancel, close Cancel discards at once; Escape and the close box ask
 //                 "Discard your changes?" when the editor was changed
 //                 (TFFrameDialog);
+//   CSV           Import CSV... reads a file into the table shown (replacing
+//                 its rows or after them), shows what changes or every
+//                 refused row, and changes nothing until the user says
+//                 Yes; the file is written by OK as any edit is. Export
+//                 CSV... writes the table shown (delimiter and encoding
+//                 chosen with the file type);
 //   size          the frame's place memory; the band's buttons shrink to
 //                 their texts when the window is narrow, and the window is
 //                 never narrower than the band;
@@ -115,6 +127,23 @@ public:
     QLineEdit* E_Filter = nullptr;
     QAction* A_Undo = nullptr;
     QAction* A_Redo = nullptr;
+    // Import CSV... and Export CSV... on the table shown.
+    void importCsv();
+    void exportCsv();
+    // Where the file comes from and goes to; a file dialog unless a test
+    // sets them. An empty path (or nothing) is a cancelled choice.
+    struct CsvTarget {
+        QString file;
+        CsvDelimiter delimiter = CsvDelimiter::Semicolon;
+        CsvEncoding encoding = CsvEncoding::Utf8Bom;
+    };
+    std::function<QString(QWidget* parent, const QString& folder)> chooseCsvImportFile;
+    std::function<std::optional<CsvTarget>(QWidget* parent, const QString& folder)> chooseCsvExportFile;
+
+    QPushButton* Btn_OK = nullptr;
+    QPushButton* Btn_Cancel = nullptr;
+    QPushButton* Btn_Import_Table_CSV = nullptr;
+    QPushButton* Btn_Export_Table_CSV = nullptr;
 
 protected:
     explicit TFTableEditor(QWidget* parent = nullptr);
@@ -144,6 +173,8 @@ protected:
     void addBandControl(QWidget* control, int preferredWidth);
     // Makes Show all problems, the last control of the band's left group,
     // then OK and Cancel, the last controls of the band.
+    // Makes Import CSV..., Export CSV..., OK and Cancel, the last controls
+    // of the band.
     void finishBand();
     // Call after the band's texts changed: the base's own texts (Show all
     // problems) are applied, the band is laid out again and the window's
@@ -179,6 +210,7 @@ private:
     QWidget* findBar_ = nullptr;
     TFFillSeries* fill_ = nullptr;
     std::vector<QAction*> cellActions_; // the grids' context menu, in order
+    QString csvFolder_; // where the last CSV file was; the project folder at first
 };
 
 } // namespace tessivor::ui
