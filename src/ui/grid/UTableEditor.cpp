@@ -684,6 +684,8 @@ void TFTableEditor::findNext(bool forward) {
     QWidget* focus = QApplication::focusWidget();
     v->selectGridCell(hit->row, hit->col);
     if (focus && focus != v && isAncestorOf(focus)) focus->setFocus(Qt::OtherFocusReason);
+}
+
 void TFTableEditor::importCsv() {
     commitPendingEdits();
     if (csvFolder_.isEmpty()) csvFolder_ = qs(editorFile().parent_path().string());

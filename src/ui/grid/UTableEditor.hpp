@@ -140,8 +140,6 @@ public:
     std::function<QString(QWidget* parent, const QString& folder)> chooseCsvImportFile;
     std::function<std::optional<CsvTarget>(QWidget* parent, const QString& folder)> chooseCsvExportFile;
 
-    QPushButton* Btn_OK = nullptr;
-    QPushButton* Btn_Cancel = nullptr;
     QPushButton* Btn_Import_Table_CSV = nullptr;
     QPushButton* Btn_Export_Table_CSV = nullptr;
 
