@@ -247,10 +247,10 @@ client.on('readProperty', (content) => {
 });
 
 client.on('readPropertyMultiple', (content) => {
-  const answers = content.payload.properties.map((spec) => ({
-    objectId: spec.objectId,
-    values: spec.properties.map((p) => {
-      const values = read(spec.objectId, p.id, p.index);
+  const answers = content.payload.properties.map((request) => ({
+    objectId: request.objectId,
+    values: request.properties.map((p) => {
+      const values = read(request.objectId, p.id, p.index);
       return {
         property: { id: p.id, index: p.index },
         value: values ?? [{ value: { type: 'BacnetError', errorClass: 2, errorCode: 32 } }],

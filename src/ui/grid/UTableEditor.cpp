@@ -482,7 +482,12 @@ void TFTableEditor::Btn_OKClick() {
 }
 
 void TFTableEditor::addDataMapButton() {
-    Btn_Data_Map = addBandButton("Btn_Data_Map");
+    // Beside the page tabs: it concerns the tables, and the button band has
+    // no room left for it on a small or scaled screen.
+    Btn_Data_Map = new QPushButton(pages_);
+    Btn_Data_Map->setObjectName(QStringLiteral("Btn_Data_Map"));
+    Btn_Data_Map->setAutoDefault(false);
+    pages_->setCornerWidget(Btn_Data_Map, Qt::TopRightCorner);
     connect(Btn_Data_Map, &QPushButton::clicked, this, &TFTableEditor::dataMapRequested);
     dataMapTexts();
 }

@@ -115,11 +115,11 @@ private:
             data = d::readPropertyAck({rq.object, rq.ref, *values});
         } else if (apdu.service == d::service::ReadPropertyMultiple && options_.readPropertyMultiple) {
             std::vector<d::ReadAccessResult> results;
-            for (const d::ReadAccessSpec& spec : d::decodeReadPropertyMultipleRequest(apdu.data)) {
-                d::ReadAccessResult result{spec.object, {}};
-                for (const d::PropertyRef& ref : spec.refs) {
+            for (const d::ReadAccessSpec& access : d::decodeReadPropertyMultipleRequest(apdu.data)) {
+                d::ReadAccessResult result{access.object, {}};
+                for (const d::PropertyRef& ref : access.refs) {
                     d::PropertyResult p{ref, {}, std::nullopt};
-                    if (auto values = read(spec.object, ref))
+                    if (auto values = read(access.object, ref))
                         p.values = std::move(*values);
                     else
                         p.error = d::ErrorValue{d::errorclass::Property, d::errorcode::UnknownProperty};

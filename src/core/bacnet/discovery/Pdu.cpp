@@ -397,7 +397,7 @@ std::vector<ReadAccessSpec> decodeReadPropertyMultipleRequest(ByteView data) {
         d.expectOpening(1);
         while (!d.nextIsClosing(1)) s.refs.push_back(decodeRef(d, 0));
         d.expectClosing(1);
-        if (s.refs.empty()) fail("a read access specification without a property");
+        if (s.refs.empty()) fail("a list of objects to read names an object without a property");
         specs.push_back(std::move(s));
     } while (!d.atEnd());
     return specs;
