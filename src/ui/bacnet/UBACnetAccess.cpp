@@ -128,9 +128,9 @@ TFBACnetAccess::TFBACnetAccess(AppContext& ctx, TFImportEDEFile& importWindow, Q
         return QFileDialog::getOpenFileName(parent, QString(), folder, msg(bacnet::kEdeFileFilter));
     };
 
-    // Tab follows the order of creation: the pages, find and filter, the
-    // grid of the page shown, the row buttons, Fill Series, Import EDE,
-    // Discover, OK, Cancel.
+    // Tab goes through the table bar (find, filter, Fill Series, the CSV
+    // files, Data Areas), the pages, the grid of the page shown, the row
+    // buttons, Import EDE, Discover, Show all problems, OK, Cancel.
 
     setClientSize(screenWidth(this) >= kWideScreen ? kWideClientWidth : kNarrowClientWidth, kClientHeight);
     Set_Lang();

@@ -158,6 +158,10 @@ void TFFrameDialog::hideEvent(QHideEvent* event) {
         (*places)[utf8(objectName())] = toPlace(geometry());
 }
 
+int TFFrameDialog::titleTextRight() const {
+    return std::max(L_SW_Code->x() + L_SW_Code->sizeHint().width(), L_SW_Desc->x() + L_SW_Desc->sizeHint().width());
+}
+
 void TFFrameDialog::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     P_Title->setGeometry(0, 0, width(), kTitleHeight);

@@ -59,6 +59,8 @@ public:
     void setClientSize(int width, int height);
     QSize startSize() const { return startSize_; }
     QWidget* titlePanel() const { return P_Title; }
+    // Where the title's texts end, from the window's left edge.
+    int titleTextRight() const;
     QWidget* buttonPanel() const { return P_Buttons; }
     // A 110x28 button of the button panel at (left, 6).
     QPushButton* addPanelButton(const char* objectName, int left);

@@ -43,6 +43,13 @@ constexpr int kButtonWidth = 110;
 constexpr int kButtonHeight = 28;
 // Space between the band's left group and OK when the window is narrow.
 constexpr int kGroupGap = 16;
+// The find and filter boxes grow between these widths.
+constexpr int kSearchBoxLeast = 100;
+constexpr int kSearchBoxMost = 220;
+// Space between the table bar and the pages, and between the window's
+// title and the bar when the bar stands beside the title.
+constexpr int kBarGap = 4;
+constexpr int kTitleGap = 24;
 
 constexpr int kMsgImportCsv = 7220;
 constexpr int kMsgExportCsv = 7221;
@@ -146,7 +153,7 @@ TFTableEditor::TFTableEditor(QWidget* parent) : TFFrameDialog(parent) {
 QTabWidget* TFTableEditor::makePages(const char* objectName) {
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QString::fromLatin1(objectName));
-    makeFindBar();
+    makeTableBar();
     return pages_;
 }
 
@@ -220,42 +227,48 @@ void TFTableEditor::makeActions() {
     cellAction("A_Fill", &TFTableEditor::fillSeries);
 }
 
-void TFTableEditor::makeFindBar() {
-    // Beside the page tabs, in tab order after the pages: find (box,
-    // previous, next), then the filter.
-    findBar_ = new QWidget(pages_);
-    findBar_->setObjectName(QStringLiteral("P_Find"));
-    auto* layout = new QHBoxLayout(findBar_);
-    layout->setContentsMargins(4, 1, 2, 1);
-    layout->setSpacing(4);
-    L_Find = new QLabel(findBar_);
+void TFTableEditor::makeTableBar() {
+    // A row above the pages with what acts on the table shown: find (box,
+    // previous, next) and the filter on the left; Fill Series, the CSV files
+    // and the data-area map on the right (placed by finishBand). The button
+    // band below keeps the row buttons, the check and OK/Cancel, which is
+    // what fits a small or scaled screen.
+    tableBar_ = new QWidget(this);
+    tableBar_->setObjectName(QStringLiteral("TableBar"));
+    tableBarLayout_ = new QHBoxLayout(tableBar_);
+    tableBarLayout_->setContentsMargins(0, 0, 0, 0);
+    tableBarLayout_->setSpacing(4);
+    L_Find = new QLabel(tableBar_);
     L_Find->setObjectName(QStringLiteral("L_Find"));
-    E_Find = new QLineEdit(findBar_);
+    E_Find = new QLineEdit(tableBar_);
     E_Find->setObjectName(QStringLiteral("E_Find"));
     E_Find->setClearButtonEnabled(true);
-    E_Find->setMinimumWidth(140);
     L_Find->setBuddy(E_Find);
-    Btn_Find_Prev = new QToolButton(findBar_);
+    Btn_Find_Prev = new QToolButton(tableBar_);
     Btn_Find_Prev->setObjectName(QStringLiteral("Btn_Find_Prev"));
     Btn_Find_Prev->setArrowType(Qt::UpArrow);
-    Btn_Find_Next = new QToolButton(findBar_);
+    Btn_Find_Next = new QToolButton(tableBar_);
     Btn_Find_Next->setObjectName(QStringLiteral("Btn_Find_Next"));
     Btn_Find_Next->setArrowType(Qt::DownArrow);
-    L_Filter = new QLabel(findBar_);
+    L_Filter = new QLabel(tableBar_);
     L_Filter->setObjectName(QStringLiteral("L_Filter"));
-    E_Filter = new QLineEdit(findBar_);
+    E_Filter = new QLineEdit(tableBar_);
     E_Filter->setObjectName(QStringLiteral("E_Filter"));
     E_Filter->setClearButtonEnabled(true);
-    E_Filter->setMinimumWidth(140);
     L_Filter->setBuddy(E_Filter);
-    layout->addWidget(L_Find);
-    layout->addWidget(E_Find);
-    layout->addWidget(Btn_Find_Prev);
-    layout->addWidget(Btn_Find_Next);
-    layout->addSpacing(12);
-    layout->addWidget(L_Filter);
-    layout->addWidget(E_Filter);
-    pages_->setCornerWidget(findBar_, Qt::TopRightCorner);
+    for (QLineEdit* box : {E_Find, E_Filter}) {
+        box->setMinimumWidth(kSearchBoxLeast);
+        box->setMaximumWidth(kSearchBoxMost);
+        box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    tableBarLayout_->addWidget(L_Find);
+    tableBarLayout_->addWidget(E_Find, 1);
+    tableBarLayout_->addWidget(Btn_Find_Prev);
+    tableBarLayout_->addWidget(Btn_Find_Next);
+    tableBarLayout_->addSpacing(12);
+    tableBarLayout_->addWidget(L_Filter);
+    tableBarLayout_->addWidget(E_Filter, 1);
+    tableBarLayout_->addStretch(0);
     for (QToolButton* b : {Btn_Find_Prev, Btn_Find_Next}) b->setFocusPolicy(Qt::StrongFocus);
     connect(Btn_Find_Prev, &QToolButton::clicked, this, [this] { guarded(this, [this] { findNext(false); }); });
     connect(Btn_Find_Next, &QToolButton::clicked, this, [this] { guarded(this, [this] { findNext(true); }); });
@@ -266,6 +279,13 @@ void TFTableEditor::makeFindBar() {
     // Enter in the boxes finds (or does nothing): it never reaches OK.
     E_Find->installEventFilter(this);
     E_Filter->installEventFilter(this);
+}
+
+QPushButton* TFTableEditor::addBarButton(const char* objectName) {
+    auto* button = new QPushButton(tableBar_);
+    button->setObjectName(QString::fromLatin1(objectName));
+    button->setAutoDefault(false);
+    return button;
 }
 
 bool TFTableEditor::eventFilter(QObject* watched, QEvent* event) {
@@ -341,7 +361,7 @@ void TFTableEditor::addBandControl(QWidget* control, int preferredWidth) {
 }
 
 QPushButton* TFTableEditor::addFillButton() {
-    Btn_Fill = addBandButton("Btn_Fill");
+    Btn_Fill = addBarButton("Btn_Fill");
     connect(Btn_Fill, &QPushButton::clicked, this, [this] { guarded(this, [this] { fillSeries(); }); });
     return Btn_Fill;
 }
@@ -361,21 +381,18 @@ void TFTableEditor::finishBand() {
         },
         [this](const Refusal& refusal) { showRefused(refusal); }, buttonPanel());
     addBandControl(Btn_Show_Problems, kButtonWidth);
-    // The table's own actions stand beside its page tabs, where they are
-    // seen with the table they act on and leave the band its width.
-    auto* tableBar = new QWidget(pages_);
-    tableBar->setObjectName(QStringLiteral("TableBar"));
-    auto* barLayout = new QHBoxLayout(tableBar);
-    barLayout->setContentsMargins(0, 0, 2, 2);
-    barLayout->setSpacing(kBandGap);
-    for (auto [button, name] : {std::pair{&Btn_Import_Table_CSV, "Btn_Import_Table_CSV"},
-                                std::pair{&Btn_Export_Table_CSV, "Btn_Export_Table_CSV"}}) {
-        *button = new QPushButton(tableBar);
-        (*button)->setObjectName(QString::fromLatin1(name));
-        (*button)->setAutoDefault(false);
-        barLayout->addWidget(*button);
+    Btn_Import_Table_CSV = addBarButton("Btn_Import_Table_CSV");
+    Btn_Export_Table_CSV = addBarButton("Btn_Export_Table_CSV");
+    // The bar's buttons in one order, on the screen and for Tab: after the
+    // filter, before the pages.
+    QWidget* before = E_Filter;
+    for (QPushButton* b : {Btn_Fill, Btn_Import_Table_CSV, Btn_Export_Table_CSV, Btn_Data_Map}) {
+        if (!b) continue;
+        tableBarLayout_->addWidget(b);
+        setTabOrder(before, b);
+        before = b;
     }
-    pages_->setCornerWidget(tableBar, Qt::TopRightCorner);
+    setTabOrder(before, pages_);
     connect(Btn_Import_Table_CSV, &QPushButton::clicked, this, [this] { guarded(this, [this] { importCsv(); }); });
     connect(Btn_Export_Table_CSV, &QPushButton::clicked, this, [this] { guarded(this, [this] { exportCsv(); }); });
     Btn_OK = addPanelButton("Btn_OK", 0);
@@ -402,7 +419,8 @@ void TFTableEditor::bandTextsChanged() {
     Btn_Import_Table_CSV->setToolTip(msg(kHintImportCsv));
     Btn_Export_Table_CSV->setText(msg(kMsgExportCsv));
     Btn_Export_Table_CSV->setToolTip(msg(kHintExportCsv));
-    setLeastSize(QSize(bandWidth(false), kTitleHeight + kButtonPanelHeight + 120));
+    const int barWidth = tableBar_ ? tableBar_->minimumSizeHint().width() + 2 * kMargin : 0;
+    setLeastSize(QSize(std::max(bandWidth(false), barWidth), kTitleHeight + kButtonPanelHeight + 160));
     layoutBand();
 }
 
@@ -482,12 +500,7 @@ void TFTableEditor::Btn_OKClick() {
 }
 
 void TFTableEditor::addDataMapButton() {
-    // Beside the page tabs: it concerns the tables, and the button band has
-    // no room left for it on a small or scaled screen.
-    Btn_Data_Map = new QPushButton(pages_);
-    Btn_Data_Map->setObjectName(QStringLiteral("Btn_Data_Map"));
-    Btn_Data_Map->setAutoDefault(false);
-    pages_->setCornerWidget(Btn_Data_Map, Qt::TopRightCorner);
+    Btn_Data_Map = addBarButton("Btn_Data_Map");
     connect(Btn_Data_Map, &QPushButton::clicked, this, &TFTableEditor::dataMapRequested);
     dataMapTexts();
 }
@@ -756,8 +769,21 @@ void TFTableEditor::exportCsv() {
 
 void TFTableEditor::resizeEvent(QResizeEvent* event) {
     TFFrameDialog::resizeEvent(event);
-    if (pages_)
-        pages_->setGeometry(kMargin, kTitleHeight, width() - 2 * kMargin, height() - kTitleHeight - kButtonPanelHeight);
+    if (pages_) {
+        // The bar stands at the right of the window's title where it fits,
+        // else in a row of its own above the pages.
+        const int barHeight = tableBar_->sizeHint().height();
+        const int titleRight = titleTextRight() + kTitleGap;
+        int top = kTitleHeight;
+        if (width() - kMargin - titleRight >= tableBar_->minimumSizeHint().width()) {
+            tableBar_->setGeometry(titleRight, kTitleHeight - barHeight - kBarGap, width() - kMargin - titleRight,
+                                   barHeight);
+        } else {
+            tableBar_->setGeometry(kMargin, kTitleHeight, width() - 2 * kMargin, barHeight);
+            top += barHeight + kBarGap;
+        }
+        pages_->setGeometry(kMargin, top, width() - 2 * kMargin, height() - top - kButtonPanelHeight);
+    }
     layoutBand();
 }
 

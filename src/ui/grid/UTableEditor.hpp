@@ -15,6 +15,7 @@
 #include <vector>
 
 class QAction;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -54,13 +55,16 @@ class TFFillSeries;
 //                 chosen with the file type);
 //   size          the frame's place memory; the band's buttons shrink to
 //                 their texts when the window is narrow, and the window is
-//                 never narrower than the band;
+//                 never narrower than the band or the table bar;
 //   spreadsheet   ranges and rows selected; Ctrl+C copies the selected
 //                 cells as TSV (and CSV), Ctrl+V pastes a block, Ctrl+X
 //                 cuts, Delete clears; Delete Row takes every selected row;
 //                 Fill Series; each edit one step of the history (Ctrl+Z,
 //                 Ctrl+Shift+Z or Ctrl+Y), emptied at every opening;
-//   find, filter  beside the page tabs: Ctrl+F, Enter and F3 find the next
+//   table bar     find, filter, Fill Series, Import/Export CSV and Data
+//                 Areas act on the tables: a row at the right of the title,
+//                 or above the pages when the window is narrow;
+//   find, filter  Ctrl+F, Enter and F3 find the next
 //                 cell holding the text, Shift the one before; the filter
 //                 shows only the rows holding its text, with their own
 //                 numbers.
@@ -187,7 +191,9 @@ protected:
 
 private:
     void FormShow();
-    void makeFindBar();
+    void makeTableBar();
+    // A button of the table bar, placed by finishBand.
+    QPushButton* addBarButton(const char* objectName);
     void makeActions();
     void applySharedTexts();
     bool editCell(int t, int row, int col, const std::string& text);
@@ -205,7 +211,8 @@ private:
     std::vector<GridTableModel*> models_;
     std::vector<BandControl> band_;
     QUndoStack* history_ = nullptr;
-    QWidget* findBar_ = nullptr;
+    QWidget* tableBar_ = nullptr;
+    QHBoxLayout* tableBarLayout_ = nullptr;
     TFFillSeries* fill_ = nullptr;
     std::vector<QAction*> cellActions_; // the grids' context menu, in order
     QString csvFolder_; // where the last CSV file was; the project folder at first

@@ -85,9 +85,9 @@ TFMQTT_Set_Topic::TFMQTT_Set_Topic(AppContext& ctx, TFTopicTemplate& templateWin
     addDataMapButton();
     finishBand();
 
-    // Tab follows the order of creation: the pages, find and filter, the
-    // grid of the page shown, the option, the row buttons, Fill Series, OK,
-    // Cancel.
+    // Tab goes through the table bar (find, filter, Fill Series, the CSV
+    // files, Data Areas), the pages, the grid of the page shown, the
+    // option, the row buttons, Show all problems, OK, Cancel.
 
     setClientSize(kClientWidth, kClientHeight);
     Set_Lang();

@@ -28,6 +28,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QtTest>
 
 using namespace tessivor;
@@ -48,6 +49,10 @@ std::vector<QWidget*> bandControls(QWidget* window) {
     QWidget* band = frame ? frame->buttonPanel() : window;
     for (QWidget* c : band->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (c->isVisibleTo(window)) out.push_back(c);
+    // The table editors' bar of find, filter and table buttons.
+    if (auto* bar = window->findChild<QWidget*>(QStringLiteral("TableBar"), Qt::FindDirectChildrenOnly))
+        for (QWidget* c : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (c->isVisibleTo(window)) out.push_back(c);
     if (!frame) {
         out.clear();
         for (QPushButton* b : window->findChildren<QPushButton*>())
@@ -68,6 +73,14 @@ void verifyFits(QWidget* window) {
             if (other != c && other->parentWidget() == c->parentWidget())
                 QVERIFY2(!r.intersects(QRect(other->mapTo(window, QPoint(0, 0)), other->size())),
                          qPrintable(name + " " + c->objectName() + " " + other->objectName()));
+    }
+    // The table bar covers neither the title's texts nor the pages.
+    if (auto* bar = window->findChild<QWidget*>(QStringLiteral("TableBar"), Qt::FindDirectChildrenOnly)) {
+        auto* frame = qobject_cast<TFFrameDialog*>(window);
+        QVERIFY2(bar->geometry().left() >= frame->titleTextRight() || bar->geometry().top() >= frame->titlePanel()->height(),
+                 qPrintable(name));
+        for (auto* pages : window->findChildren<QTabWidget*>(Qt::FindDirectChildrenOnly))
+            QVERIFY2(!bar->geometry().intersects(pages->geometry()), qPrintable(name));
     }
 }
 
