@@ -2,6 +2,7 @@
 
 #include "common/AtomicFile.hpp"
 #include "common/FileGuard.hpp"
+#include "update/JobReader.hpp"
 #include "update/Protocol.hpp"
 
 #include <cstdio>
@@ -134,21 +135,9 @@ std::optional<CommitState> parseCommitRecord(std::string_view text) {
                                 : key == "bank2_crc32" ? &s.bank2.crc
                                                        : nullptr;
         if (!target) continue; // a later simulator may say more
-        const bool hex = value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X');
-        std::uint64_t v = 0;
-        if (value.empty() || value.size() > 12) return std::nullopt;
-        for (char c : hex ? value.substr(2) : value) {
-            int d;
-            if (c >= '0' && c <= '9')
-                d = c - '0';
-            else if (hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f')
-                d = (c | 0x20) - 'a' + 10;
-            else
-                return std::nullopt;
-            v = v * (hex ? 16 : 10) + static_cast<std::uint64_t>(d);
-        }
-        if (v > 0xFFFFFFFFu) return std::nullopt;
-        *target = static_cast<std::uint32_t>(v);
+        const std::optional<std::uint32_t> v = parseJobNumber(value, 0xFFFFFFFFu);
+        if (!v) return std::nullopt;
+        *target = *v;
         ++numbers;
     }
     if (!havePair || numbers != 4) return std::nullopt;

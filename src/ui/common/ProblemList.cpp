@@ -77,11 +77,13 @@ TFProblemList::TFProblemList(QWidget* editor, Source source, ShowRefused showRef
     LB_Problems->setModel(model_);
     LB_Problems->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LB_Problems->setSelectionMode(QAbstractItemView::SingleSelection);
-    LB_Problems->setUniformItemSizes(true);
     LB_Problems->setIconSize(QSize(16, 16));
-    LB_Problems->setWordWrap(false);
+    // A long problem wraps onto the next lines, read whole without scrolling
+    // sideways; the lines are laid out again when the list is resized.
+    LB_Problems->setWordWrap(true);
+    LB_Problems->setResizeMode(QListView::Adjust);
     LB_Problems->setTextElideMode(Qt::ElideNone);
-    LB_Problems->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    LB_Problems->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     L_Summary->setBuddy(LB_Problems);
     Btn_Close = new QPushButton(this);
     Btn_Close->setObjectName(QStringLiteral("Btn_Close"));

@@ -17,9 +17,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace tessivor::ui {
 
@@ -52,6 +55,48 @@ const char* useName(ByteUse use) {
 }
 
 int legendRow(ByteUse use) { return mt::Free + static_cast<int>(use); }
+
+// The lines' header: the byte each line starts at. The lines are often
+// lower than a text, so the header labels every line, or every second,
+// third or fifth line, whichever leaves room for the text, drawn over the
+// sections rather than cut to one of them.
+class LineHeader : public QHeaderView {
+public:
+    explicit LineHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {}
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        if (!rect.isValid()) return;
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        option.rect = rect;
+        option.section = logicalIndex;
+        option.text.clear();
+        style()->drawControl(QStyle::CE_Header, &option, painter, this);
+    }
+
+    void paintEvent(QPaintEvent* event) override {
+        QHeaderView::paintEvent(event);
+        if (count() == 0) return;
+        QPainter painter(viewport());
+        painter.setFont(font());
+        const int textHeight = fontMetrics().height();
+        int step = 1;
+        for (int s : {1, 2, 3, 5, 6, 10, 15}) {
+            step = s;
+            if (sectionSize(0) * s >= textHeight) break;
+        }
+        const int bottom = viewport()->height();
+        for (int line = 0; line < count(); line += step) {
+            const int middle = sectionViewportPosition(line) + sectionSize(line) / 2;
+            const int top = std::clamp(middle - textHeight / 2, 0, std::max(0, bottom - textHeight));
+            const QRect box(0, top, viewport()->width() - 3, textHeight);
+            const QString label = model()->headerData(line, Qt::Vertical, Qt::DisplayRole).toString();
+            painter.fillRect(box.adjusted(1, 0, 2, 0), palette().button());
+            painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, label);
+        }
+    }
+};
 
 // Paints a byte: its use's colour; a conflict crossed as well (never colour
 // alone); the highlighted row's bytes framed in black; the current byte
@@ -234,6 +279,7 @@ QTableView* TFDataAreaMap::makeGrid(const char* name, Area area, QLabel* label) 
     models_[area == Area::Input ? 0 : 1] = model;
     view->setModel(model);
     view->setItemDelegate(new ByteDelegate(view));
+    view->setVerticalHeader(new LineHeader(view));
     view->horizontalHeader()->hide();
     view->horizontalHeader()->setMinimumSectionSize(4);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
