@@ -56,6 +56,7 @@ std::string quotedWord(const std::string& s) { return "'" + s + "'"; }
 std::string completeCall(const std::string& function, const CLI::App& app, int start) {
     std::string options, valued, positionals;
     for (const CLI::Option* o : app.get_options()) {
+        if (o->get_group().empty()) continue; // hidden
         if (o->get_positional() && !o->nonpositional()) {
             // A positional argument without a type name is named for its kind.
             const std::string type = o->get_type_name();
