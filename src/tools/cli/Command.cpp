@@ -17,7 +17,9 @@ std::string descriptionOf(const std::string& usage) {
         const std::size_t end = usage.find('\n', start + 1);
         std::string line = usage.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
         const std::size_t text = line.find_first_not_of(' ');
-        // The synopsis of a second form stays a little indented.
+        // The synopsis of a second form, after an empty line; its continuation
+        // lines keep their place below it.
+        if (text == 2) out += "\n";
         out += (text >= 6 ? line.substr(6) : text == std::string::npos ? std::string() : line.substr(2)) + "\n";
         start = end;
     }
