@@ -65,7 +65,8 @@ TEST(CliDiscover, ListsDevicesInsideTheRangeOnly) {
 // name read from a device: they could not go into an EDE file).
 TEST(CliDiscover, JsonObjectListKeepsAwkwardNames) {
     TempDir files;
-    const std::string name = "Raum \"S\xC3\xBC" "d\" \\ 1";
+    const std::string name = "Raum \"S\xC3\xBC"
+                             "d\" \\ 1";
     const std::string description = "\\\\server\\share \xE2\x82\xAC";
     const fs::path ede = files / "awkward.csv";
     writeFile(ede, "PROJECT_NAME;Awkward\r\nVERSION_OF_REFERENCEFILE;1\r\nTIMESTAMP_OF_LAST_CHANGE;2026-01-01\r\n"
@@ -74,7 +75,8 @@ TEST(CliDiscover, JsonObjectListKeepsAwkwardNames) {
                    "# keyname;device obj.-instance;object-name;object-type;object-instance;description;"
                    "present-value-default;min-present-value;max-present-value;settable\r\n"
                    "DEV;4711;Device;8;4711;Controller;;;;N\r\n"
-                   "K1;4711;" + name + ";0;10;" + description + ";;;;N\r\n");
+                   "K1;4711;" +
+                       name + ";0;10;" + description + ";;;;N\r\n");
     BacnetPeer peer({"--instance", "4711", "--ede", ede.string()});
     ASSERT_GT(peer.port(), 0);
     const auto r = runProgram("tessivor-cli", discover(peer, {"--device", "4711", "--json"}));

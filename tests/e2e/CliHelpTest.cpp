@@ -22,7 +22,8 @@ const CommandHelp kCommands[] = {
     {"resave", {"PROJECT_DIR"}},
     {"build", {"PROJECT_DIR"}},
     {"import-ede", {"PROJECT_DIR", "EDE_FILE", "--device ADDRESS"}},
-    {"export", {"PROJECT_DIR", "TABLE", "FILE", "--delimiter comma|semicolon|tab", "--encoding utf-8|utf-8-bom|windows-1252"}},
+    {"export",
+     {"PROJECT_DIR", "TABLE", "FILE", "--delimiter comma|semicolon|tab", "--encoding utf-8|utf-8-bom|windows-1252"}},
     {"import", {"PROJECT_DIR", "TABLE", "FILE", "--append"}},
     {"inspect", {"DIR", "--json", "--show-secrets"}},
     {"diff", {"A DIR", "B DIR", "--json", "--show-secrets"}},
@@ -54,15 +55,15 @@ TEST(CliHelp, TheUsageListsEveryCommandThatHasHelp) {
     ASSERT_EQ(r.exitCode, 0);
     // A command's synopsis is indented by two, its description by six.
     std::set<std::string> listed;
-    std::istringstream lines(r.out.substr(r.out.find("Commands:\n")));
+    std::istringstream lines(
+        r.out.substr(r.out.find("Commands:\n"), r.out.find("\nEvery command") - r.out.find("Commands:\n")));
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("  ", 0) == 0 && line.size() > 2 && line[2] != ' ' && line[2] != '-')
             listed.insert(line.substr(2, line.find(' ', 2) - 2));
-    listed.erase("COMMAND");
     std::set<std::string> tested;
     for (const CommandHelp& c : kCommands) tested.insert(c.command);
     EXPECT_EQ(listed, tested);
-    EXPECT_NE(r.out.find("COMMAND --help"), std::string::npos);
+    EXPECT_NE(r.out.find("\"tessivor-cli build --help\""), std::string::npos);
 }
 
 TEST(CliHelp, TheUpdaterAndTheSimulatorShowTheirOptions) {

@@ -63,7 +63,7 @@ TEST(Completion, OffersCommandsOptionsValuesAndFolders) {
     } cases[] = {
         {kTessivorCli, {"tessivor-cli", "bu"}, "build\n"},
         {kTessivorCli, {"tessivor-cli", "im"}, "import\nimport-ede\n"},
-        {kTessivorCli, {"tessivor-cli", "build", "pl"}, "plant-a\n"},  // a folder, not the file
+        {kTessivorCli, {"tessivor-cli", "build", "pl"}, "plant-a\n"}, // a folder, not the file
         {kTessivorCli, {"tessivor-cli", "export", "plant-a", ""}, "publish\nread\nsubscribe\nwrite\n"},
         {kTessivorCli, {"tessivor-cli", "export", "plant-a", "read", "poi"}, "points.csv\n"},
         {kTessivorCli, {"tessivor-cli", "export", "--del"}, "--delimiter\n"},

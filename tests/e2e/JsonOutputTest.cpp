@@ -41,20 +41,19 @@ TEST(JsonOutput, ReportLayoutScriptsRead) {
                          {"differences", Json::array({Json{{"field", "x"}, {"before", nullptr}}})},
                          {"problems", Json::array()},
                          {"empty", Json::object()}};
-    EXPECT_EQ(reportJson(report, {"fields", "empty"}),
-              "{\n"
-              "  \"folder\": \"a \\\"b\\\"\\n\",\n"
-              "  \"checksum\": {\"stored\": 1, \"valid\": true},\n"
-              "  \"fields\": {\n"
-              "    \"x\": 1,\n"
-              "    \"y\": \"\\u0001\"\n"
-              "  },\n"
-              "  \"differences\": [\n"
-              "    {\"field\": \"x\", \"before\": null}\n"
-              "  ],\n"
-              "  \"problems\": [],\n"
-              "  \"empty\": {}\n"
-              "}\n");
+    EXPECT_EQ(reportJson(report, {"fields", "empty"}), "{\n"
+                                                       "  \"folder\": \"a \\\"b\\\"\\n\",\n"
+                                                       "  \"checksum\": {\"stored\": 1, \"valid\": true},\n"
+                                                       "  \"fields\": {\n"
+                                                       "    \"x\": 1,\n"
+                                                       "    \"y\": \"\\u0001\"\n"
+                                                       "  },\n"
+                                                       "  \"differences\": [\n"
+                                                       "    {\"field\": \"x\", \"before\": null}\n"
+                                                       "  ],\n"
+                                                       "  \"problems\": [],\n"
+                                                       "  \"empty\": {}\n"
+                                                       "}\n");
 }
 
 } // namespace

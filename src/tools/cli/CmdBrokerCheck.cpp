@@ -50,16 +50,16 @@ constexpr const char* kTimeoutNeeds = "--timeout needs a number of seconds from 
 class MqttTestCommand : public ProjectCommand {
 public:
     MqttTestCommand()
-        : ProjectCommand(
-              "mqtt-test", "Try the project's MQTT settings against its broker.",
-              "  mqtt-test PROJECT_DIR [--round-trip TOPIC] [--client-id ID] [--timeout S] [--json]\n"
-              "      Try the project's MQTT settings against its broker, stage by stage, and print one\n"
-              "      line per stage: files, name, tcp, tls, mqtt, subscribe, round-trip, each \"ok\",\n"
-              "      \"failed: WHY\" or \"skipped\". The test connects as ID (default: the project's\n"
-              "      client ID + \"-test\"), publishes only to TOPIC (round trip, off by default) and\n"
-              "      waits at most S seconds (default 5) at each stage. --json prints one JSON object.\n") {
-        roundTrip_ = parser_.add_option("--round-trip", roundTripTopic_, "Publish to TOPIC and wait for it to come back")
-                         ->type_name("TOPIC");
+        : ProjectCommand("mqtt-test", "Try the project's MQTT settings against its broker.",
+                         "  mqtt-test PROJECT_DIR [--round-trip TOPIC] [--client-id ID] [--timeout S] [--json]\n"
+                         "      Try the project's MQTT settings against its broker, stage by stage, and print one\n"
+                         "      line per stage: files, name, tcp, tls, mqtt, subscribe, round-trip, each \"ok\",\n"
+                         "      \"failed: WHY\" or \"skipped\". The test connects as ID (default: the project's\n"
+                         "      client ID + \"-test\"), publishes only to TOPIC (round trip, off by default) and\n"
+                         "      waits at most S seconds (default 5) at each stage. --json prints one JSON object.\n") {
+        roundTrip_ =
+            parser_.add_option("--round-trip", roundTripTopic_, "Publish to TOPIC and wait for it to come back")
+                ->type_name("TOPIC");
         clientId_ = parser_.add_option("--client-id", options_.clientId, "Connect as ID")->type_name("ID");
         timeout_ = parser_.add_option("--timeout", timeoutText_, "Wait at most S seconds at each stage (1 to 600)")
                        ->type_name("S");

@@ -20,7 +20,8 @@ public:
               "  build PROJECT_DIR\n"
               "      Compile the project into PROJECT_DIR/bin/bank1.bin and bank2.bin. Prints one line\n"
               "      of space-separated fields, decimal, always in this order:\n"
-              "      built bank1_bytes=N bank2_bytes=N bacnet_records=N publish_topics=N subscribe_topics=N checksum=N\n"
+              "      built bank1_bytes=N bank2_bytes=N bacnet_records=N publish_topics=N subscribe_topics=N "
+              "checksum=N\n"
               "      and on stderr \"warning: FILE: TEXT\" for every problem check finds. A build that stops\n"
               "      writes no file.\n") {}
 

@@ -13,8 +13,8 @@
 #include <atomic>
 #include <csignal>
 #include <ctime>
-#include <map>
 #include <iostream>
+#include <map>
 
 namespace tessivor::cli {
 
@@ -116,9 +116,12 @@ int listObjects(d::Client& client, const Options& o, bool broadcast) {
         json list = json::array();
         if (show)
             for (const bacnet::TBACnet_Var& v : objects) {
-                json j = {{"type", v.objectType},         {"type_name", bacnet::Get_ObjType_EDE(v.objectType)},
-                          {"instance", v.objectInstance}, {"name", tools::validUtf8(v.objectName)},
-                          {"description", tools::validUtf8(v.description)}, {"settable", v.settable}};
+                json j = {{"type", v.objectType},
+                          {"type_name", bacnet::Get_ObjType_EDE(v.objectType)},
+                          {"instance", v.objectInstance},
+                          {"name", tools::validUtf8(v.objectName)},
+                          {"description", tools::validUtf8(v.description)},
+                          {"settable", v.settable}};
                 j["units"] = v.unitCode.empty() ? json(nullptr) : json(std::stoul(v.unitCode));
                 list.push_back(j);
             }
@@ -152,19 +155,18 @@ int listObjects(d::Client& client, const Options& o, bool broadcast) {
 class DiscoverCommand : public Command {
 public:
     DiscoverCommand()
-        : Command(
-              "discover", "List the BACnet/IP devices that answer, or the objects of one of them.",
-              "  discover [--to ADDR] [--port P] [--range A-B] [--wait S] [--bind ADDR] [--local-port P] [--json]\n"
-              "      Send Who-Is to ADDR (default 127.0.0.1; a broadcast only when ADDR is a broadcast\n"
-              "      address) at UDP port P (default 47808) and list the BACnet/IP devices that answer\n"
-              "      within S seconds (default 3): instance, address, vendor, max-apdu, segmentation.\n"
-              "      Fails (exit 1) with \"no device answered\" when none does.\n"
-              "  discover --device INSTANCE [--to ADDR] [--port P] [--ede FILE] [--partial] [--json]\n"
-              "           [--apdu-timeout MS] [--retries N]\n"
-              "      Read the objects of one device and list them (type, type-name, instance, name,\n"
-              "      description, units, settable), or write them as an EDE file that import-ede reads.\n"
-              "      A device that stops answering fails the command; --partial lists or writes the\n"
-              "      objects read so far.\n") {
+        : Command("discover", "List the BACnet/IP devices that answer, or the objects of one of them.",
+                  "  discover [--to ADDR] [--port P] [--range A-B] [--wait S] [--bind ADDR] [--local-port P] [--json]\n"
+                  "      Send Who-Is to ADDR (default 127.0.0.1; a broadcast only when ADDR is a broadcast\n"
+                  "      address) at UDP port P (default 47808) and list the BACnet/IP devices that answer\n"
+                  "      within S seconds (default 3): instance, address, vendor, max-apdu, segmentation.\n"
+                  "      Fails (exit 1) with \"no device answered\" when none does.\n"
+                  "  discover --device INSTANCE [--to ADDR] [--port P] [--ede FILE] [--partial] [--json]\n"
+                  "           [--apdu-timeout MS] [--retries N]\n"
+                  "      Read the objects of one device and list them (type, type-name, instance, name,\n"
+                  "      description, units, settable), or write them as an EDE file that import-ede reads.\n"
+                  "      A device that stops answering fails the command; --partial lists or writes the\n"
+                  "      objects read so far.\n") {
         // An option whose value is missing or wrong makes the same complaint.
         const auto value = [&](const char* name, const char* type, const char* help, const char* complaint) {
             given_[name] = parser_.add_option(name, values_[name], help)->type_name(type);
@@ -175,8 +177,7 @@ public:
         value("--range", "A-B", "Only the devices of instances A to B", "A-B, instances from 0 to 4194303");
         value("--wait", "S", "Wait S seconds for answers (default 3)", "a number of seconds from 1 to 60");
         value("--bind", "ADDR", "Send from the local IPv4 address ADDR", "an IPv4 address");
-        value("--local-port", "P", "Send from the local UDP port P (default any)",
-              "a UDP port from 0 (any) to 65535");
+        value("--local-port", "P", "Send from the local UDP port P (default any)", "a UDP port from 0 (any) to 65535");
         value("--device", "INSTANCE", "Read the objects of the device INSTANCE", "an instance from 0 to 4194303");
         value("--ede", "FILE", "Write the objects as an EDE file", "a FILE");
         value("--apdu-timeout", "MS", "Wait MS milliseconds for each answer (default 3000)",

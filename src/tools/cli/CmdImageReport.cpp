@@ -3,9 +3,9 @@
 #include "Cli.hpp"
 #include "JsonOutput.hpp"
 
-#include "common/ProjectFiles.hpp"
 #include "common/AtomicFile.hpp"
 #include "common/Error.hpp"
+#include "common/ProjectFiles.hpp"
 #include "common/Text.hpp"
 #include "image/DiffText.hpp"
 #include "image/ImageReader.hpp"
@@ -122,10 +122,10 @@ void printJson(const fs::path& dir, const DecodedImage& img, const std::optional
     report["valid"] = img.valid();
     report["bank1_bytes"] = optional(img.hasBank1, img.bank1Size);
     report["bank2_bytes"] = optional(img.hasBank2, img.bank2Size);
-    report["checksum"] = img.block ? Json{{"stored", img.storedChecksum},
-                                          {"computed", img.computedChecksum},
-                                          {"valid", img.checksumValid()}}
-                                   : Json(nullptr);
+    report["checksum"] =
+        img.block
+            ? Json{{"stored", img.storedChecksum}, {"computed", img.computedChecksum}, {"valid", img.checksumValid()}}
+            : Json(nullptr);
     report["device_commit"] = pair ? commitJson(pair->state) : Json(nullptr);
     report["bacnet_records"] = img.records.size();
     report["publish_topics"] = optional(img.hasMqtt, img.mqtt.Publish_Data.size());
@@ -255,15 +255,14 @@ struct DeviceTarget {
 class DeviceDiffCommand : public ProjectCommand {
 public:
     DeviceDiffCommand()
-        : ProjectCommand(
-              "device-diff", "Show how the image a device holds differs from the project's.",
-              "  device-diff PROJECT_DIR --device IP [--port P] [--json]\n"
-              "      Read the configuration the device at IP holds (its boot port P, default 2008;\n"
-              "      nothing is written to it) and print how it differs, field by field, from the image\n"
-              "      the project compiles into, as diff does (OLD is the device's value, NEW the\n"
-              "      project's), or \"the device holds this project's image\". The first line tells the\n"
-              "      device's commit state. Fails (exit 1) when the device cannot be read, or holds a pair\n"
-              "      that was never committed or is not well-formed. Sends only to IP.\n") {
+        : ProjectCommand("device-diff", "Show how the image a device holds differs from the project's.",
+                         "  device-diff PROJECT_DIR --device IP [--port P] [--json]\n"
+                         "      Read the configuration the device at IP holds (its boot port P, default 2008;\n"
+                         "      nothing is written to it) and print how it differs, field by field, from the image\n"
+                         "      the project compiles into, as diff does (OLD is the device's value, NEW the\n"
+                         "      project's), or \"the device holds this project's image\". The first line tells the\n"
+                         "      device's commit state. Fails (exit 1) when the device cannot be read, or holds a pair\n"
+                         "      that was never committed or is not well-formed. Sends only to IP.\n") {
         target_.declare(parser_);
         parser_.add_flag("--json", json_, "Print one JSON object");
         unexpectedWord = "unknown option";
@@ -336,8 +335,7 @@ private:
             std::cerr << "error: " << e.what() << "\n";
             return kExitFailed;
         }
-        const std::string device =
-            "device " + update::ipText(target_.device) + " port " + std::to_string(target_.port);
+        const std::string device = "device " + update::ipText(target_.device) + " port " + std::to_string(target_.port);
         if (!config.bank1 && !config.bank2) {
             std::cerr << "error: the " << device << " holds no configuration (no bank1.bin, no bank2.bin)\n";
             return kExitFailed;

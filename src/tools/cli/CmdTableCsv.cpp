@@ -67,9 +67,9 @@ public:
               "      CSV: a first row of the file's attribute names, then one row per table row. The\n"
               "      default is semicolon-separated UTF-8 with a byte-order mark. Prints \"rows exported: N\".\n") {
         delimiterOption_ = parser_.add_option("--delimiter", delimiterName_, "The field separator (default semicolon)")
-            ->type_name("comma|semicolon|tab");
+                               ->type_name("comma|semicolon|tab");
         encodingOption_ = parser_.add_option("--encoding", encodingName_, "The file's encoding (default utf-8-bom)")
-            ->type_name("utf-8|utf-8-bom|windows-1252");
+                              ->type_name("utf-8|utf-8-bom|windows-1252");
         expected = "expected PROJECT_DIR TABLE FILE";
     }
 
@@ -83,7 +83,8 @@ private:
     }
 
     int run() override {
-        const CsvDelimiter delimiter = delimiterOption_->count() ? *delimiterNamed(delimiterName_) : CsvDelimiter::Semicolon;
+        const CsvDelimiter delimiter =
+            delimiterOption_->count() ? *delimiterNamed(delimiterName_) : CsvDelimiter::Semicolon;
         const CsvEncoding encoding = encodingOption_->count() ? *encodingNamed(encodingName_) : CsvEncoding::Utf8Bom;
         const grid::TableExport out = grid::exportTableCsv(*opened_->editor, opened_->table, delimiter, encoding);
         if (out.refusal) {

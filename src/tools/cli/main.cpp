@@ -10,15 +10,14 @@ namespace tessivor::cli {
 namespace {
 
 std::string usageText() {
-    std::string text =
-        "usage: tessivor-cli COMMAND [ARGUMENTS]\n"
-        "\n"
-        "Commands:\n";
+    std::string text = "usage: tessivor-cli COMMAND [ARGUMENTS]\n"
+                       "\n"
+                       "Commands:\n";
     for (const auto& c : allCommands()) text += c->usage();
     text += "  --help     Show this help.\n"
             "  --version  Show the program version.\n"
-            "  COMMAND --help\n"
-            "             Show the arguments and options of one command.\n"
+            "\n"
+            "Every command shows its arguments and options with --help: \"tessivor-cli build --help\".\n"
             "\n"
             "Exit codes: 0 success, 1 a file was refused or an operation failed, 2 wrong usage.\n";
     return text;
@@ -29,8 +28,8 @@ std::string usageText() {
 std::vector<std::unique_ptr<Command>> allCommands() {
     std::vector<std::unique_ptr<Command>> commands;
     for (auto make : {makeStringsCommand, makeCheckCommand, makeResaveCommand, makeBuildCommand, makeImportEdeCommand,
-                      makeExportCommand, makeImportCommand, makeInspectCommand, makeDiffCommand,
-                      makeDeviceDiffCommand, makePullCommand, makeMqttTestCommand, makeDiscoverCommand, makeMapCommand})
+                      makeExportCommand, makeImportCommand, makeInspectCommand, makeDiffCommand, makeDeviceDiffCommand,
+                      makePullCommand, makeMqttTestCommand, makeDiscoverCommand, makeMapCommand})
         commands.push_back(make());
     return commands;
 }

@@ -110,11 +110,11 @@ std::optional<std::string> check(Typed& t, tessivor::update::SimulatorOptions& o
         *port = static_cast<std::uint16_t>(*n);
     }
     if (t.given("--variant")) {
-        if (!update::variantCodes(t["--variant"])) return "--variant: \"" + t["--variant"] + "\" is neither ip nor mstp";
+        if (!update::variantCodes(t["--variant"]))
+            return "--variant: \"" + t["--variant"] + "\" is neither ip nor mstp";
         o.variant = t["--variant"];
     }
-    for (const auto& [name, p] :
-         {std::pair<std::string, double*>{"--loss", &o.loss}, {"--corrupt", &o.corrupt}}) {
+    for (const auto& [name, p] : {std::pair<std::string, double*>{"--loss", &o.loss}, {"--corrupt", &o.corrupt}}) {
         if (!t.given(name)) continue;
         const auto v = probability(t[name]);
         if (!v) return name + ": \"" + t[name] + "\" is not a probability from 0 to 1";
@@ -185,7 +185,8 @@ int main(int argc, char** argv) {
     case tools::Parsed::Kind::Help: std::cout << kUsage; return 0;
     case tools::Parsed::Kind::Usage:
         if (parsed.problem == Problem::Missing) return usage(parsed.subject + " DIR is required");
-        if (parsed.problem == Problem::MissingValue) return usage("option " + parsed.subject + " needs a value, or is unknown");
+        if (parsed.problem == Problem::MissingValue)
+            return usage("option " + parsed.subject + " needs a value, or is unknown");
         if (parsed.problem == Problem::Unexpected) return usage("unknown option \"" + parsed.subject + "\"");
         return usage(parsed.message);
     case tools::Parsed::Kind::Ok: break;

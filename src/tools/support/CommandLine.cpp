@@ -42,7 +42,8 @@ namespace {
 // The completion kind of a type name: dir, file, none or the words "a|b|c".
 std::string kindOf(const std::string& typeName) {
     const auto endsWith = [&](std::string_view tail) {
-        return typeName.size() >= tail.size() && typeName.compare(typeName.size() - tail.size(), tail.size(), tail) == 0;
+        return typeName.size() >= tail.size() &&
+               typeName.compare(typeName.size() - tail.size(), tail.size(), tail) == 0;
     };
     if (endsWith("DIR")) return "dir";
     if (endsWith("FILE")) return "file";
@@ -65,7 +66,8 @@ std::string completeCall(const std::string& function, const CLI::App& app, int s
         }
         for (const std::string& l : o->get_lnames()) {
             options += (options.empty() ? "" : " ") + ("--" + l);
-            if (o->get_items_expected_max() > 0) valued += (valued.empty() ? "" : " ") + ("--" + l + ":" + kindOf(o->get_type_name()));
+            if (o->get_items_expected_max() > 0)
+                valued += (valued.empty() ? "" : " ") + ("--" + l + ":" + kindOf(o->get_type_name()));
         }
     }
     return function + " " + std::to_string(start) + " " + quotedWord(options) + " " + quotedWord(valued) + positionals;
