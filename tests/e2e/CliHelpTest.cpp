@@ -87,3 +87,71 @@ TEST(CliHelp, TheUpdaterAndTheSimulatorShowTheirOptions) {
 }
 
 } // namespace
+
+namespace {
+
+// Wrong usage: exit 2, nothing on standard output, the reason on the first
+// line of standard error in the words each command has always used, then
+// the usage.
+TEST(CliUsage, WrongUsageKeepsItsWords) {
+    const struct {
+        const char* program;
+        std::vector<std::string> args;
+        const char* firstLine;
+    } cases[] = {
+        {"tessivor-cli", {}, "tessivor-cli: no command given"},
+        {"tessivor-cli", {"frobnicate"}, "tessivor-cli: unknown command \"frobnicate\""},
+        {"tessivor-cli", {"build"}, "tessivor-cli: build: expected PROJECT_DIR"},
+        {"tessivor-cli", {"build", "a", "b"}, "tessivor-cli: build: expected PROJECT_DIR"},
+        {"tessivor-cli", {"strings", "--language"}, "tessivor-cli: strings: unexpected argument \"--language\""},
+        {"tessivor-cli", {"map", "a", "--xml"}, "tessivor-cli: map: unknown option \"--xml\""},
+        {"tessivor-cli",
+         {"import", "a", "read", "f", "--replace"},
+         "tessivor-cli: import: unexpected option \"--replace\""},
+        {"tessivor-cli", {"export", "a", "read"}, "tessivor-cli: export: expected PROJECT_DIR TABLE FILE"},
+        {"tessivor-cli",
+         {"export", "a", "read", "f", "--delimiter"},
+         "tessivor-cli: export: --delimiter needs a value"},
+        {"tessivor-cli",
+         {"import-ede", "a", "e.csv"},
+         "tessivor-cli: import-ede: expected PROJECT_DIR EDE_FILE --device ADDRESS"},
+        {"tessivor-cli",
+         {"import-ede", "a", "e.csv", "--device"},
+         "tessivor-cli: import-ede: --device needs an ADDRESS"},
+        {"tessivor-cli", {"device-diff", "a"}, "tessivor-cli: device-diff: --device IP is required"},
+        {"tessivor-cli", {"pull", "--device", "127.0.0.1"}, "tessivor-cli: pull: expected DIR"},
+        {"tessivor-cli", {"diff", "a"}, "tessivor-cli: diff: expected two project or bank folders"},
+        {"tessivor-cli", {"mqtt-test", "a", "b"}, "tessivor-cli: mqtt-test: unexpected argument \"b\""},
+        {"tessivor-cli",
+         {"mqtt-test", "a", "--timeout"},
+         "tessivor-cli: mqtt-test: --timeout needs a number of seconds from 1 to 600"},
+        {"tessivor-cli", {"discover", "--retries"}, "tessivor-cli: discover: --retries needs a number from 0 to 10"},
+        {"tessivor-cli",
+         {"discover", "--retries", "11"},
+         "tessivor-cli: discover: --retries needs a number from 0 to 10"},
+        {"tessivor-cli",
+         {"discover", "--partial"},
+         "tessivor-cli: discover: --ede and --partial need --device INSTANCE"},
+        {"tessivor-cli", {"completion", "zsh"}, "tessivor-cli: completion: expected bash"},
+        {"Ethernet_Update", {"--bogus"}, "Ethernet_Update: unknown option \"--bogus\""},
+        {"Ethernet_Update", {"a.xml", "b.xml"}, "Ethernet_Update: more than one job file given"},
+        {"tessivor-devsim", {"--bind", "127.0.0.1"}, "tessivor-devsim: --state DIR is required"},
+        {"tessivor-devsim", {"--state", "s", "--loss"}, "tessivor-devsim: option --loss needs a value, or is unknown"},
+        {"tessivor-devsim",
+         {"--state", "s", "--loss", "2"},
+         "tessivor-devsim: --loss: \"2\" is not a probability from 0 to 1"},
+        {"tessivor-devsim", {"--state", "s", "stray", "x"}, "tessivor-devsim: unknown option \"stray\""},
+    };
+    for (const auto& c : cases) {
+        std::string line = c.program;
+        for (const std::string& a : c.args) line += " " + a;
+        SCOPED_TRACE(line);
+        const auto r = runProgram(c.program, c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.firstLine);
+        EXPECT_NE(r.err.find("\n\nusage: "), std::string::npos) << r.err;
+    }
+}
+
+} // namespace
