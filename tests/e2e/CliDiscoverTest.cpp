@@ -9,6 +9,7 @@
 #include "update/UdpSocket.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <filesystem>
@@ -47,6 +48,9 @@ TEST(CliDiscover, ListsDevicesInsideTheRangeOnly) {
     const auto json = runProgram("tessivor-cli", discover(peer, {"--range", "4711", "--wait", "1", "--json"}));
     EXPECT_EQ(json.exitCode, 0) << json.err;
     EXPECT_NE(json.out.find("\"instance\":4711"), std::string::npos) << json.out;
+    const nlohmann::json devices = nlohmann::json::parse(json.out).at("devices");
+    ASSERT_EQ(devices.size(), 1u) << json.out;
+    EXPECT_EQ(devices.at(0).at("port"), peer.port());
 
     const auto start = std::chrono::steady_clock::now();
     const auto outside = runProgram("tessivor-cli", discover(peer, {"--range", "1-4710", "--wait", "1"}));
@@ -54,6 +58,39 @@ TEST(CliDiscover, ListsDevicesInsideTheRangeOnly) {
     EXPECT_EQ(outside.out, "");
     EXPECT_EQ(outside.err, "no device answered\n");
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+// Object names and descriptions that need escaping, read back by a JSON
+// parser as the device holds them (control characters are no part of a
+// name read from a device: they could not go into an EDE file).
+TEST(CliDiscover, JsonObjectListKeepsAwkwardNames) {
+    TempDir files;
+    const std::string name = "Raum \"S\xC3\xBC"
+                             "d\" \\ 1";
+    const std::string description = "\\\\server\\share \xE2\x82\xAC";
+    const fs::path ede = files / "awkward.csv";
+    writeFile(ede, "PROJECT_NAME;Awkward\r\nVERSION_OF_REFERENCEFILE;1\r\nTIMESTAMP_OF_LAST_CHANGE;2026-01-01\r\n"
+                   "AUTHOR_OF_LAST_CHANGE;Tessivor tests\r\nVERSION_OF_LAYOUT;2.2\r\n"
+                   "#mandatory;mandatory;mandatory;mandatory;mandatory;optional;optional;optional;optional;optional\r\n"
+                   "# keyname;device obj.-instance;object-name;object-type;object-instance;description;"
+                   "present-value-default;min-present-value;max-present-value;settable\r\n"
+                   "DEV;4711;Device;8;4711;Controller;;;;N\r\n"
+                   "K1;4711;" +
+                       name + ";0;10;" + description + ";;;;N\r\n");
+    BacnetPeer peer({"--instance", "4711", "--ede", ede.string()});
+    ASSERT_GT(peer.port(), 0);
+    const auto r = runProgram("tessivor-cli", discover(peer, {"--device", "4711", "--json"}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j.at("status"), "complete");
+    bool found = false;
+    for (const nlohmann::json& o : j.at("objects"))
+        if (o.at("instance") == 10) {
+            found = true;
+            EXPECT_EQ(o.at("name"), name);
+            EXPECT_EQ(o.at("description"), description);
+        }
+    EXPECT_TRUE(found) << r.out;
 }
 
 TEST(CliDiscover, SilentNetworkSaysNoDeviceAnswered) {

@@ -8,6 +8,7 @@
 #include "TempDir.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -138,6 +139,22 @@ TEST(DeviceDiff, TellsWhatTheDeviceHolds) {
         << r.out;
     EXPECT_NE(r.out.find("{\"field\": \"mqtt.Server_Port\", \"device\": 8883, \"project\": 8884}"), std::string::npos)
         << r.out;
+    EXPECT_EQ(nlohmann::json::parse(r.out).at("differences").size(), 1u) << r.out;
+
+    // Texts that need escaping, from the device and the project alike, read
+    // back by a JSON parser as they are.
+    const fs::path c = data.demo("c", "<MQTT_Client_ID>tessivor-demo-01<", "<MQTT_Client_ID>id&quot;b\\c&#1;\xC3\xA4<");
+    r = runProgram("tessivor-cli", with({"device-diff", c.string(), "--json"}, device.at()));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    bool clientIdDiffers = false;
+    const nlohmann::json comparison = nlohmann::json::parse(r.out);
+    for (const nlohmann::json& d : comparison.at("differences"))
+        if (d.at("field") == "mqtt.ClientID") {
+            clientIdDiffers = true;
+            EXPECT_EQ(d.at("device"), "tessivor-demo-01");
+            EXPECT_EQ(d.at("project"), "id\"b\\c\x01\xC3\xA4");
+        }
+    EXPECT_TRUE(clientIdDiffers) << r.out;
 
     // pull saves what the device holds; inspect reads it as the device's memory.
     TempDir pulled;

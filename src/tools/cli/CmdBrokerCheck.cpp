@@ -1,17 +1,16 @@
 #include "Cli.hpp"
 
+#include "JsonOutput.hpp"
+
 #include "common/ProjectFiles.hpp"
 #include "common/Text.hpp"
 #include "mqtt/BrokerCheck.hpp"
 
 #include <atomic>
 #include <csignal>
-#include <cstdio>
 #include <iostream>
 
 namespace tessivor::cli {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -20,28 +19,6 @@ std::atomic<mqtt::BrokerCheck*> runningTest{nullptr};
 // Ctrl-C ends the test cleanly: the broker gets its DISCONNECT.
 extern "C" void onInterrupt(int) {
     if (mqtt::BrokerCheck* t = runningTest.load()) t->cancel();
-}
-
-std::string jsonString(std::string_view s) {
-    std::string out = "\"";
-    for (const char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
-                out += buf;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out + "\"";
 }
 
 // A message goes after "failed: " in lower case ("The broker ..." becomes
@@ -66,82 +43,93 @@ std::string textLine(const mqtt::StageReport& r) {
     return line;
 }
 
-} // namespace
-
 // mqtt-test PROJECT_DIR [--round-trip TOPIC] [--client-id ID] [--timeout S] [--json]:
 // tries the project's MQTT settings against its broker, stage by stage.
-int cmdMqttTest(const Args& args) {
-    std::optional<fs::path> projectDir;
-    mqtt::BrokerCheckOptions options;
-    bool json = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const auto value = [&](const char* what) -> const std::string* {
-            if (i + 1 >= args.size()) return nullptr;
-            (void)what;
-            return &args[++i];
-        };
-        if (a == "--json") {
-            json = true;
-        } else if (a == "--round-trip") {
-            const std::string* v = value("TOPIC");
-            if (!v) return usageError("mqtt-test: --round-trip needs a TOPIC");
-            options.roundTripTopic = *v;
-        } else if (a == "--client-id") {
-            const std::string* v = value("ID");
-            if (!v || v->empty()) return usageError("mqtt-test: --client-id needs an ID");
-            options.clientId = *v;
-        } else if (a == "--timeout") {
-            const std::string* v = value("S");
-            const std::optional<std::int32_t> s = v ? parseInt32(*v) : std::nullopt;
-            if (!s || *s < 1 || *s > 600)
-                return usageError("mqtt-test: --timeout needs a number of seconds from 1 to 600");
-            options.timeout = std::chrono::seconds(*s);
-        } else if (startsWith(a, "--") || projectDir) {
-            return usageError("mqtt-test: unexpected argument \"" + a + "\"");
-        } else {
-            projectDir = a;
-        }
-    }
-    if (!projectDir) return usageError("mqtt-test: expected PROJECT_DIR");
-    std::error_code ec;
-    if (!fs::is_directory(*projectDir, ec)) {
-        std::cerr << "error: \"" << projectDir->string() << "\" is not a project folder\n";
-        return kExitFailed;
-    }
-    const mqtt::ConnectionSettings settings = mqtt::loadConnectionSettings(*projectDir);
-    mqtt::BrokerCheck test(settings, ProjectFiles(*projectDir).certificates(), options);
+constexpr const char* kTimeoutNeeds = "--timeout needs a number of seconds from 1 to 600";
 
-    runningTest = &test;
-    const auto previous = std::signal(SIGINT, onInterrupt);
-    const mqtt::CheckResult result = test.run([&](const mqtt::StageReport& r) {
-        if (json || r.state == mqtt::StageState::Running) return;
-        std::cout << textLine(r) << std::flush;
-    });
-    std::signal(SIGINT, previous);
-    runningTest = nullptr;
-
-    if (json) {
-        const char* outcome = result.outcome == mqtt::CheckOutcome::Passed   ? "passed"
-                              : result.outcome == mqtt::CheckOutcome::Failed ? "failed"
-                                                                             : "cancelled";
-        std::string out =
-            "{\"outcome\":" + jsonString(outcome) + ",\"client_id\":" +
-            jsonString(options.clientId.empty() ? mqtt::checkClientId(settings.clientId) : options.clientId) +
-            ",\"stages\":[";
-        for (std::size_t i = 0; i < result.stages.size(); ++i) {
-            const mqtt::StageReport& r = result.stages[i];
-            out += i ? "," : "";
-            out += "{\"stage\":" + jsonString(mqtt::stageWord(r.stage)) +
-                   ",\"state\":" + jsonString(mqtt::stateWord(r.state)) + ",\"message\":" + jsonString(r.message) +
-                   ",\"details\":[";
-            for (std::size_t j = 0; j < r.details.size(); ++j) out += (j ? "," : "") + jsonString(r.details[j]);
-            out += "]}";
-        }
-        out += "]}\n";
-        std::cout << out;
+class MqttTestCommand : public ProjectCommand {
+public:
+    MqttTestCommand()
+        : ProjectCommand("mqtt-test", "Try the project's MQTT settings against its broker.",
+                         "  mqtt-test PROJECT_DIR [--round-trip TOPIC] [--client-id ID] [--timeout S] [--json]\n"
+                         "      Try the project's MQTT settings against its broker, stage by stage, and print one\n"
+                         "      line per stage: files, name, tcp, tls, mqtt, subscribe, round-trip, each \"ok\",\n"
+                         "      \"failed: WHY\" or \"skipped\". The test connects as ID (default: the project's\n"
+                         "      client ID + \"-test\"), publishes only to TOPIC (round trip, off by default) and\n"
+                         "      waits at most S seconds (default 5) at each stage. --json prints one JSON object.\n") {
+        roundTrip_ =
+            parser_.add_option("--round-trip", roundTripTopic_, "Publish to TOPIC and wait for it to come back")
+                ->type_name("TOPIC");
+        clientId_ = parser_.add_option("--client-id", options_.clientId, "Connect as ID")->type_name("ID");
+        timeout_ = parser_.add_option("--timeout", timeoutText_, "Wait at most S seconds at each stage (1 to 600)")
+                       ->type_name("S");
+        parser_.add_flag("--json", json_, "Print one JSON object");
+        unexpectedWord = "unexpected argument";
+        extraIsUnexpected = true;
+        needsValue["--round-trip"] = "--round-trip needs a TOPIC";
+        needsValue["--client-id"] = "--client-id needs an ID";
+        needsValue["--timeout"] = kTimeoutNeeds;
     }
-    return result.outcome == mqtt::CheckOutcome::Passed ? kExitOk : kExitFailed;
-}
+
+private:
+    std::optional<std::string> wrongUsage() override {
+        if (roundTrip_->count()) options_.roundTripTopic = roundTripTopic_;
+        if (clientId_->count() && options_.clientId.empty()) return "--client-id needs an ID";
+        if (timeout_->count()) {
+            const std::optional<std::int32_t> s = parseInt32(timeoutText_);
+            if (!s || *s < 1 || *s > 600) return kTimeoutNeeds;
+            options_.timeout = std::chrono::seconds(*s);
+        }
+        return std::nullopt;
+    }
+
+    int run() override {
+        const mqtt::ConnectionSettings settings = mqtt::loadConnectionSettings(projectDir);
+        mqtt::BrokerCheck test(settings, ProjectFiles(projectDir).certificates(), options_);
+
+        runningTest = &test;
+        const auto previous = std::signal(SIGINT, onInterrupt);
+        const mqtt::CheckResult result = test.run([&](const mqtt::StageReport& r) {
+            if (json_ || r.state == mqtt::StageState::Running) return;
+            std::cout << textLine(r) << std::flush;
+        });
+        std::signal(SIGINT, previous);
+        runningTest = nullptr;
+
+        if (json_) {
+            const char* outcome = result.outcome == mqtt::CheckOutcome::Passed   ? "passed"
+                                  : result.outcome == mqtt::CheckOutcome::Failed ? "failed"
+                                                                                 : "cancelled";
+            tools::Json stages = tools::Json::array();
+            for (const mqtt::StageReport& r : result.stages) {
+                tools::Json details = tools::Json::array();
+                for (const std::string& d : r.details) details.push_back(tools::jsonText(d));
+                stages.push_back({{"stage", std::string(mqtt::stageWord(r.stage))},
+                                  {"state", std::string(mqtt::stateWord(r.state))},
+                                  {"message", tools::jsonText(r.message)},
+                                  {"details", details}});
+            }
+            const tools::Json out = {
+                {"outcome", outcome},
+                {"client_id", tools::jsonText(options_.clientId.empty() ? mqtt::checkClientId(settings.clientId)
+                                                                        : options_.clientId)},
+                {"stages", stages}};
+            std::cout << tools::compactJson(out) << "\n";
+        }
+        return result.outcome == mqtt::CheckOutcome::Passed ? kExitOk : kExitFailed;
+    }
+
+    mqtt::BrokerCheckOptions options_;
+    std::string roundTripTopic_;
+    std::string timeoutText_;
+    bool json_ = false;
+    CLI::Option* roundTrip_ = nullptr;
+    CLI::Option* clientId_ = nullptr;
+    CLI::Option* timeout_ = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<Command> makeMqttTestCommand() { return std::make_unique<MqttTestCommand>(); }
 
 } // namespace tessivor::cli

@@ -1,17 +1,18 @@
 // inspect, diff, device-diff and pull: what a configuration image holds,
 // field by field, in files and in a device.
 #include "Cli.hpp"
+#include "JsonOutput.hpp"
 
-#include "common/ProjectFiles.hpp"
 #include "common/AtomicFile.hpp"
 #include "common/Error.hpp"
+#include "common/ProjectFiles.hpp"
 #include "common/Text.hpp"
 #include "image/DiffText.hpp"
 #include "image/ImageReader.hpp"
 #include "update/DeviceCompare.hpp"
 #include "update/EchoProbe.hpp"
 
-#include <cstdio>
+#include <charconv>
 #include <iomanip>
 #include <iostream>
 #include <optional>
@@ -25,68 +26,24 @@ using image::ImageField;
 namespace {
 
 using image::kReportTextChars;
+using tools::Json;
 
-std::string jsonString(const std::string& s) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        char buf[8];
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20 || c == 0x7F) {
-                std::snprintf(buf, sizeof buf, "\\u%04X", c);
-                out += buf;
-            } else if (c < 0x80) {
-                out += static_cast<char>(c);
-            } else {
-                // Keep well-formed UTF-8 sequences; a stray byte becomes its Latin-1 character.
-                std::size_t n = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-                bool ok = n > 0 && i + n <= s.size();
-                for (std::size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-                if (ok) {
-                    out.append(s, i, n);
-                    i += n - 1;
-                } else {
-                    std::snprintf(buf, sizeof buf, "\\u%04X", c);
-                    out += buf;
-                }
-            }
-        }
-    }
-    return out + "\"";
+Json texts(const std::vector<std::string>& lines) {
+    Json list = Json::array();
+    for (const std::string& line : lines) list.push_back(tools::jsonText(line));
+    return list;
 }
 
-std::string jsonValue(const ImageField& f, bool showSecrets) {
+// A field's value: a number when the field is one and its text is the
+// number's own (no sign but "-", no leading zeros), else its text.
+Json jsonValue(const ImageField& f, bool showSecrets) {
     const std::string& v = f.secret && !showSecrets ? f.masked : f.value;
-    if (f.isText || v.empty() || v.find_first_not_of("0123456789-") != std::string::npos) return jsonString(v);
-    return v;
-}
-
-struct Options {
-    std::vector<std::string> paths;
-    bool json = false;
-    bool showSecrets = false;
-};
-
-bool parseOptions(const Args& args, Options& o, std::string& error) {
-    for (const std::string& a : args) {
-        if (a == "--json") {
-            o.json = true;
-        } else if (a == "--show-secrets") {
-            o.showSecrets = true;
-        } else if (a.rfind("--", 0) == 0) {
-            error = "unknown option \"" + a + "\"";
-            return false;
-        } else {
-            o.paths.push_back(a);
-        }
+    if (!f.isText && !v.empty()) {
+        const char* end = v.data() + v.size();
+        if (std::int64_t n = 0; std::from_chars(v.data(), end, n).ptr == end && std::to_string(n) == v) return n;
+        if (std::uint64_t n = 0; std::from_chars(v.data(), end, n).ptr == end && std::to_string(n) == v) return n;
     }
-    return true;
+    return tools::jsonText(v);
 }
 
 std::string groupOf(const std::string& name) {
@@ -153,232 +110,261 @@ const char* pairName(update::CommitState::Pair p) {
     return "none";
 }
 
-std::string commitJson(const update::CommitState& s) {
-    return std::string("{\"pair\": \"") + pairName(s.pair) +
-           "\", \"last_update_interrupted\": " + (s.interrupted ? "true" : "false") + "}";
+Json commitJson(const update::CommitState& s) {
+    return {{"pair", pairName(s.pair)}, {"last_update_interrupted", s.interrupted}};
 }
 
 void printJson(const fs::path& dir, const DecodedImage& img, const std::optional<update::PairReport>& pair,
                bool showSecrets) {
-    const auto optional = [](bool has, std::size_t v) { return has ? std::to_string(v) : std::string("null"); };
-    std::cout << "{\n";
-    std::cout << "  \"folder\": " << jsonString(image::bankFolder(dir).string()) << ",\n";
-    std::cout << "  \"valid\": " << (img.valid() ? "true" : "false") << ",\n";
-    std::cout << "  \"bank1_bytes\": " << optional(img.hasBank1, img.bank1Size) << ",\n";
-    std::cout << "  \"bank2_bytes\": " << optional(img.hasBank2, img.bank2Size) << ",\n";
-    if (img.block)
-        std::cout << "  \"checksum\": {\"stored\": " << img.storedChecksum << ", \"computed\": " << img.computedChecksum
-                  << ", \"valid\": " << (img.checksumValid() ? "true" : "false") << "},\n";
-    else
-        std::cout << "  \"checksum\": null,\n";
-    std::cout << "  \"device_commit\": " << (pair ? commitJson(pair->state) : std::string("null")) << ",\n";
-    std::cout << "  \"bacnet_records\": " << img.records.size() << ",\n";
-    std::cout << "  \"publish_topics\": " << optional(img.hasMqtt, img.mqtt.Publish_Data.size()) << ",\n";
-    std::cout << "  \"subscribe_topics\": " << optional(img.hasMqtt, img.mqtt.Topic_Filters.size()) << ",\n";
-    std::cout << "  \"fields\": {";
-    bool first = true;
-    for (const ImageField& f : image::imageFields(img)) {
-        std::cout << (first ? "\n" : ",\n") << "    " << jsonString(f.name) << ": " << jsonValue(f, showSecrets);
-        first = false;
-    }
-    std::cout << (first ? "},\n" : "\n  },\n");
-    std::cout << "  \"problems\": [";
-    first = true;
-    for (const std::string& p : img.problems) {
-        std::cout << (first ? "\n" : ",\n") << "    " << jsonString(p);
-        first = false;
-    }
-    std::cout << (first ? "]\n" : "\n  ]\n") << "}\n";
+    const auto optional = [](bool has, std::size_t v) { return has ? Json(v) : Json(nullptr); };
+    Json report;
+    report["folder"] = tools::jsonText(image::bankFolder(dir).string());
+    report["valid"] = img.valid();
+    report["bank1_bytes"] = optional(img.hasBank1, img.bank1Size);
+    report["bank2_bytes"] = optional(img.hasBank2, img.bank2Size);
+    report["checksum"] =
+        img.block
+            ? Json{{"stored", img.storedChecksum}, {"computed", img.computedChecksum}, {"valid", img.checksumValid()}}
+            : Json(nullptr);
+    report["device_commit"] = pair ? commitJson(pair->state) : Json(nullptr);
+    report["bacnet_records"] = img.records.size();
+    report["publish_topics"] = optional(img.hasMqtt, img.mqtt.Publish_Data.size());
+    report["subscribe_topics"] = optional(img.hasMqtt, img.mqtt.Topic_Filters.size());
+    Json fields = Json::object();
+    for (const ImageField& f : image::imageFields(img)) fields[tools::validUtf8(f.name)] = jsonValue(f, showSecrets);
+    report["fields"] = fields;
+    report["problems"] = texts(img.problems);
+    std::cout << tools::reportJson(report, {"fields"});
 }
-
-} // namespace
 
 // inspect DIR [--json] [--show-secrets]
-int cmdInspect(const Args& args) {
-    Options o;
-    std::string error;
-    if (!parseOptions(args, o, error)) return usageError("inspect: " + error);
-    if (o.paths.size() != 1) return usageError("inspect: expected PROJECT_DIR or BANK_DIR");
-    DecodedImage img = image::readImageFolder(o.paths[0]);
-    // The memory of a simulated converter (or what `pull` saved) says which
-    // pair the device committed: banks that are not that pair are no image
-    // the device runs.
-    const std::optional<update::PairReport> pair = update::pairReport(image::bankFolder(o.paths[0]));
-    if (pair) img.problems.insert(img.problems.end(), pair->problems.begin(), pair->problems.end());
-    if (o.json)
-        printJson(o.paths[0], img, pair, o.showSecrets);
-    else
-        printReport(o.paths[0], img, pair, o.showSecrets);
-    printProblems(img);
-    return img.valid() ? kExitOk : kExitFailed;
-}
-
-// diff A B [--json] [--show-secrets]
-int cmdDiff(const Args& args) {
-    Options o;
-    std::string error;
-    if (!parseOptions(args, o, error)) return usageError("diff: " + error);
-    if (o.paths.size() != 2) return usageError("diff: expected two project or bank folders");
-    const DecodedImage a = image::readImageFolder(o.paths[0]);
-    const DecodedImage b = image::readImageFolder(o.paths[1]);
-    const auto changes = image::diffImages(a, b);
-    if (o.json) {
-        std::cout << "{\n  \"differences\": [";
-        bool first = true;
-        for (const auto& c : changes) {
-            std::cout << (first ? "\n" : ",\n") << "    {\"field\": " << jsonString(c.name)
-                      << ", \"before\": " << (c.before ? jsonValue(*c.before, o.showSecrets) : "null")
-                      << ", \"after\": " << (c.after ? jsonValue(*c.after, o.showSecrets) : "null") << "}";
-            first = false;
-        }
-        std::cout << (first ? "]\n" : "\n  ]\n") << "}\n";
-    } else {
-        for (const auto& c : changes) std::cout << image::changeLine(c, o.showSecrets) << "\n";
-        std::cout << image::differenceCount(changes.size()) << "\n";
+class InspectCommand : public Command {
+public:
+    InspectCommand()
+        : Command("inspect", "Decode a configuration image field by field.",
+                  "  inspect PROJECT_DIR|BANK_DIR [--json] [--show-secrets]\n"
+                  "      Decode bin/bank1.bin and bin/bank2.bin of a project (or bank1.bin and bank2.bin of\n"
+                  "      a folder) field by field and check the checksum and every internal address.\n"
+                  "      Passwords, PINs and keys are shown as *** unless --show-secrets is given.\n"
+                  "      Fails (exit 1) when the image is not well-formed; its problems go to stderr.\n") {
+        parser_.add_option("DIR", folder_, "A project folder, or a folder of bank1.bin and bank2.bin")
+            ->required()
+            ->type_name("");
+        parser_.add_flag("--json", json_, "Print one JSON object");
+        parser_.add_flag("--show-secrets", showSecrets_, "Show passwords, PINs and keys");
+        expected = "expected PROJECT_DIR or BANK_DIR";
+        unexpectedWord = "unknown option";
     }
-    for (const std::string& p : a.problems) std::cerr << "error: " << o.paths[0] << ": " << p << "\n";
-    for (const std::string& p : b.problems) std::cerr << "error: " << o.paths[1] << ": " << p << "\n";
-    return a.valid() && b.valid() ? kExitOk : kExitFailed;
-}
 
-namespace {
+private:
+    int run() override {
+        DecodedImage img = image::readImageFolder(folder_);
+        // The memory of a simulated converter (or what `pull` saved) says
+        // which pair the device committed: banks that are not that pair are
+        // no image the device runs.
+        const std::optional<update::PairReport> pair = update::pairReport(image::bankFolder(folder_));
+        if (pair) img.problems.insert(img.problems.end(), pair->problems.begin(), pair->problems.end());
+        if (json_)
+            printJson(folder_, img, pair, showSecrets_);
+        else
+            printReport(folder_, img, pair, showSecrets_);
+        printProblems(img);
+        return img.valid() ? kExitOk : kExitFailed;
+    }
 
-struct DeviceOptions {
-    std::vector<std::string> paths;
-    std::optional<update::Ipv4> device;
-    std::uint16_t port = update::kDefaultBootPort;
-    bool json = false;
+    fs::path folder_;
+    bool json_ = false;
+    bool showSecrets_ = false;
 };
 
-// [--device IP] [--port P] [--json] and the folders; an error for usage.
-bool parseDeviceOptions(const Args& args, bool jsonAllowed, DeviceOptions& o, std::string& error) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--json" && jsonAllowed) {
-            o.json = true;
-        } else if (a == "--device" || a == "--port") {
-            if (i + 1 >= args.size()) {
-                error = a + " needs a value";
-                return false;
-            }
-            const std::string& v = args[++i];
-            if (a == "--device") {
-                const auto ip = update::parseIpv4(v);
-                if (!ip) {
-                    error =
-                        "--device: \"" + v + "\" is not an IPv4 address (four numbers 0 to 255 without leading zeros)";
-                    return false;
-                }
-                if (const auto why = update::notOneDevice(*ip)) {
-                    error = "--device: \"" + v + "\" is not the address of one device (" + *why + ")";
-                    return false;
-                }
-                o.device = *ip;
-            } else {
-                const auto port = parseInt32(v);
-                if (!port || *port < 1 || *port > 65535) {
-                    error = "--port: \"" + v + "\" is not a port number (1 to 65535)";
-                    return false;
-                }
-                o.port = static_cast<std::uint16_t>(*port);
-            }
-        } else if (a.rfind("--", 0) == 0) {
-            error = "unknown option \"" + a + "\"";
-            return false;
+// diff A B [--json] [--show-secrets]
+class DiffCommand : public Command {
+public:
+    DiffCommand()
+        : Command("diff", "Show the field-by-field differences between two images.",
+                  "  diff A B [--json] [--show-secrets]\n"
+                  "      Field-by-field differences between two images (project or bank folders):\n"
+                  "      \"~ NAME: OLD -> NEW\", \"+ NAME: VALUE\", \"- NAME: VALUE\", then \"N differences\"\n"
+                  "      or \"no differences\". Fails (exit 1) when either image is not well-formed.\n") {
+        parser_.add_option("A", a_, "The first image: a project or bank folder")->required()->type_name("DIR");
+        parser_.add_option("B", b_, "The second image: a project or bank folder")->required()->type_name("DIR");
+        parser_.add_flag("--json", json_, "Print one JSON object");
+        parser_.add_flag("--show-secrets", showSecrets_, "Show passwords, PINs and keys");
+        expected = "expected two project or bank folders";
+        unexpectedWord = "unknown option";
+    }
+
+private:
+    int run() override {
+        const DecodedImage a = image::readImageFolder(a_);
+        const DecodedImage b = image::readImageFolder(b_);
+        const auto changes = image::diffImages(a, b);
+        if (json_) {
+            Json differences = Json::array();
+            for (const auto& c : changes)
+                differences.push_back({{"field", tools::jsonText(c.name)},
+                                       {"before", c.before ? jsonValue(*c.before, showSecrets_) : Json(nullptr)},
+                                       {"after", c.after ? jsonValue(*c.after, showSecrets_) : Json(nullptr)}});
+            std::cout << tools::reportJson({{"differences", differences}});
         } else {
-            o.paths.push_back(a);
+            for (const auto& c : changes) std::cout << image::changeLine(c, showSecrets_) << "\n";
+            std::cout << image::differenceCount(changes.size()) << "\n";
         }
+        for (const std::string& p : a.problems) std::cerr << "error: " << a_ << ": " << p << "\n";
+        for (const std::string& p : b.problems) std::cerr << "error: " << b_ << ": " << p << "\n";
+        return a.valid() && b.valid() ? kExitOk : kExitFailed;
     }
-    if (!o.device) {
-        error = "--device IP is required";
-        return false;
+
+    std::string a_;
+    std::string b_;
+    bool json_ = false;
+    bool showSecrets_ = false;
+};
+
+// --device IP and --port P of the commands that read a device.
+struct DeviceTarget {
+    std::string deviceText;
+    std::string portText;
+    CLI::Option* portOption = nullptr;
+    update::Ipv4 device{};
+    std::uint16_t port = update::kDefaultBootPort;
+
+    void declare(CLI::App& parser) {
+        parser.add_option("--device", deviceText, "The device's IPv4 address")->required()->type_name("IP");
+        portOption = parser.add_option("--port", portText, "The device's boot port (default 2008)")->type_name("P");
     }
-    return true;
-}
+
+    std::optional<std::string> check() {
+        const auto ip = update::parseIpv4(deviceText);
+        if (!ip)
+            return "--device: \"" + deviceText +
+                   "\" is not an IPv4 address (four numbers 0 to 255 without leading zeros)";
+        if (const auto why = update::notOneDevice(*ip))
+            return "--device: \"" + deviceText + "\" is not the address of one device (" + *why + ")";
+        device = *ip;
+        if (portOption->count()) {
+            const auto p = parseInt32(portText);
+            if (!p || *p < 1 || *p > 65535) return "--port: \"" + portText + "\" is not a port number (1 to 65535)";
+            port = static_cast<std::uint16_t>(*p);
+        }
+        return std::nullopt;
+    }
+};
+
+// device-diff PROJECT_DIR --device IP [--port P] [--json]
+class DeviceDiffCommand : public ProjectCommand {
+public:
+    DeviceDiffCommand()
+        : ProjectCommand("device-diff", "Show how the image a device holds differs from the project's.",
+                         "  device-diff PROJECT_DIR --device IP [--port P] [--json]\n"
+                         "      Read the configuration the device at IP holds (its boot port P, default 2008;\n"
+                         "      nothing is written to it) and print how it differs, field by field, from the image\n"
+                         "      the project compiles into, as diff does (OLD is the device's value, NEW the\n"
+                         "      project's), or \"the device holds this project's image\". The first line tells the\n"
+                         "      device's commit state. Fails (exit 1) when the device cannot be read, or holds a pair\n"
+                         "      that was never committed or is not well-formed. Sends only to IP.\n") {
+        target_.declare(parser_);
+        parser_.add_flag("--json", json_, "Print one JSON object");
+        unexpectedWord = "unknown option";
+        missingOption["--device"] = "--device IP is required";
+    }
+
+private:
+    std::optional<std::string> wrongUsage() override { return target_.check(); }
+
+    int run() override {
+        const std::atomic<bool> never{false};
+        update::DeviceComparison c;
+        try {
+            c = update::compareWithDevice(projectDir, target_.device, target_.port, update::UpdaterOptions{}, never);
+        } catch (const update::UpdateFailed& e) {
+            std::cerr << "error: " << e.what() << "\n";
+            return kExitFailed;
+        }
+        if (json_) {
+            Json differences = Json::array();
+            for (const auto& d : c.changes)
+                differences.push_back({{"field", tools::jsonText(d.name)},
+                                       {"device", d.before ? jsonValue(*d.before, false) : Json(nullptr)},
+                                       {"project", d.after ? jsonValue(*d.after, false) : Json(nullptr)}});
+            std::cout << tools::reportJson({{"device", update::ipText(target_.device)},
+                                            {"port", target_.port},
+                                            {"commit", commitJson(c.device.state)},
+                                            {"identical", c.identical},
+                                            {"differences", differences},
+                                            {"problems", texts(c.problems)}});
+        } else {
+            for (const std::string& line : update::comparisonLines(c))
+                if (line.rfind("problem: ", 0) != 0) std::cout << line << "\n";
+        }
+        for (const std::string& p : c.problems) std::cerr << "error: " << p << "\n";
+        return c.problems.empty() ? kExitOk : kExitFailed;
+    }
+
+    DeviceTarget target_;
+    bool json_ = false;
+};
+
+// pull --device IP DIR [--port P]
+class PullCommand : public Command {
+public:
+    PullCommand()
+        : Command("pull", "Save the configuration a device holds.",
+                  "  pull --device IP DIR [--port P]\n"
+                  "      Save the configuration the device at IP holds as DIR/bank1.bin and DIR/bank2.bin,\n"
+                  "      with its commit state in DIR/commit.txt (inspect DIR reads it).\n") {
+        parser_.add_option("DIR", folder_, "The folder the banks are saved in")->required()->type_name("");
+        target_.declare(parser_);
+        expected = "expected DIR";
+        unexpectedWord = "unknown option";
+        missingOption["--device"] = "--device IP is required";
+    }
+
+private:
+    std::optional<std::string> wrongUsage() override { return target_.check(); }
+
+    int run() override {
+        const std::atomic<bool> never{false};
+        update::DeviceConfiguration config;
+        try {
+            // Without a project, the variant is not known: both are tried.
+            config = update::readDeviceConfiguration(target_.device, target_.port,
+                                                     {update::kProtectionCodesIp, update::kProtectionCodesMstp},
+                                                     update::UpdaterOptions{}, never);
+        } catch (const update::UpdateFailed& e) {
+            std::cerr << "error: " << e.what() << "\n";
+            return kExitFailed;
+        }
+        const std::string device = "device " + update::ipText(target_.device) + " port " + std::to_string(target_.port);
+        if (!config.bank1 && !config.bank2) {
+            std::cerr << "error: the " << device << " holds no configuration (no bank1.bin, no bank2.bin)\n";
+            return kExitFailed;
+        }
+        // The banks and the device's commit state, replaced together: the
+        // folder then reads as the device's memory (`inspect DIR`).
+        const std::string record = update::commitRecordText(config.state);
+        std::vector<FolderFile> files;
+        if (config.bank1) files.push_back({kBank1FileName, *config.bank1});
+        if (config.bank2) files.push_back({kBank2FileName, *config.bank2});
+        files.push_back({update::kCommitRecordName, record});
+        writeFilesTogether(folder_, files);
+        std::cout << device << " (" << update::variantName(config.acceptedCodes)
+                  << "): " << update::describeCommitState(config.state) << "\n";
+        for (const FolderFile& f : files)
+            if (f.name != update::kCommitRecordName)
+                std::cout << "pulled " << f.name << ": " << f.bytes.size() << " bytes\n";
+        return kExitOk;
+    }
+
+    fs::path folder_;
+    DeviceTarget target_;
+};
 
 } // namespace
 
-// device-diff PROJECT_DIR --device IP [--port P] [--json]
-int cmdDeviceDiff(const Args& args) {
-    DeviceOptions o;
-    std::string error;
-    if (!parseDeviceOptions(args, true, o, error)) return usageError("device-diff: " + error);
-    if (o.paths.size() != 1) return usageError("device-diff: expected PROJECT_DIR");
-    std::error_code ec;
-    if (!fs::is_directory(o.paths[0], ec)) {
-        std::cerr << "error: \"" << o.paths[0] << "\" is not a project folder\n";
-        return kExitFailed;
-    }
-    const std::atomic<bool> never{false};
-    update::DeviceComparison c;
-    try {
-        c = update::compareWithDevice(o.paths[0], *o.device, o.port, update::UpdaterOptions{}, never);
-    } catch (const update::UpdateFailed& e) {
-        std::cerr << "error: " << e.what() << "\n";
-        return kExitFailed;
-    }
-    if (o.json) {
-        std::cout << "{\n  \"device\": " << jsonString(update::ipText(*o.device)) << ",\n  \"port\": " << o.port
-                  << ",\n  \"commit\": " << commitJson(c.device.state)
-                  << ",\n  \"identical\": " << (c.identical ? "true" : "false") << ",\n  \"differences\": [";
-        bool first = true;
-        for (const auto& d : c.changes) {
-            std::cout << (first ? "\n" : ",\n") << "    {\"field\": " << jsonString(d.name)
-                      << ", \"device\": " << (d.before ? jsonValue(*d.before, false) : "null")
-                      << ", \"project\": " << (d.after ? jsonValue(*d.after, false) : "null") << "}";
-            first = false;
-        }
-        std::cout << (first ? "],\n" : "\n  ],\n") << "  \"problems\": [";
-        first = true;
-        for (const std::string& p : c.problems) {
-            std::cout << (first ? "\n" : ",\n") << "    " << jsonString(p);
-            first = false;
-        }
-        std::cout << (first ? "]\n" : "\n  ]\n") << "}\n";
-    } else {
-        for (const std::string& line : update::comparisonLines(c))
-            if (line.rfind("problem: ", 0) != 0) std::cout << line << "\n";
-    }
-    for (const std::string& p : c.problems) std::cerr << "error: " << p << "\n";
-    return c.problems.empty() ? kExitOk : kExitFailed;
-}
-
-// pull --device IP DIR [--port P]
-int cmdPull(const Args& args) {
-    DeviceOptions o;
-    std::string error;
-    if (!parseDeviceOptions(args, false, o, error)) return usageError("pull: " + error);
-    if (o.paths.size() != 1) return usageError("pull: expected DIR");
-    const std::atomic<bool> never{false};
-    update::DeviceConfiguration config;
-    try {
-        // Without a project, the variant is not known: both are tried.
-        config = update::readDeviceConfiguration(*o.device, o.port,
-                                                 {update::kProtectionCodesIp, update::kProtectionCodesMstp},
-                                                 update::UpdaterOptions{}, never);
-    } catch (const update::UpdateFailed& e) {
-        std::cerr << "error: " << e.what() << "\n";
-        return kExitFailed;
-    }
-    const std::string device = "device " + update::ipText(*o.device) + " port " + std::to_string(o.port);
-    if (!config.bank1 && !config.bank2) {
-        std::cerr << "error: the " << device << " holds no configuration (no bank1.bin, no bank2.bin)\n";
-        return kExitFailed;
-    }
-    // The banks and the device's commit state, replaced together: the folder
-    // then reads as the device's memory (`inspect DIR`).
-    const std::string record = update::commitRecordText(config.state);
-    std::vector<FolderFile> files;
-    if (config.bank1) files.push_back({kBank1FileName, *config.bank1});
-    if (config.bank2) files.push_back({kBank2FileName, *config.bank2});
-    files.push_back({update::kCommitRecordName, record});
-    writeFilesTogether(o.paths[0], files);
-    std::cout << device << " (" << update::variantName(config.acceptedCodes)
-              << "): " << update::describeCommitState(config.state) << "\n";
-    for (const FolderFile& f : files)
-        if (f.name != update::kCommitRecordName)
-            std::cout << "pulled " << f.name << ": " << f.bytes.size() << " bytes\n";
-    return kExitOk;
-}
+std::unique_ptr<Command> makeInspectCommand() { return std::make_unique<InspectCommand>(); }
+std::unique_ptr<Command> makeDiffCommand() { return std::make_unique<DiffCommand>(); }
+std::unique_ptr<Command> makeDeviceDiffCommand() { return std::make_unique<DeviceDiffCommand>(); }
+std::unique_ptr<Command> makePullCommand() { return std::make_unique<PullCommand>(); }
 
 } // namespace tessivor::cli

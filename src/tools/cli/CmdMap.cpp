@@ -5,15 +5,15 @@
 #include "app/ProjectCheck.hpp"
 #include "image/DataAreaMap.hpp"
 
-#include <nlohmann/json.hpp>
+#include "JsonOutput.hpp"
 
 #include <filesystem>
 #include <iostream>
 
 namespace tessivor::cli {
 
-namespace fs = std::filesystem;
-using nlohmann::json;
+// Members sorted by name, as map --json always printed them.
+using json = nlohmann::json;
 
 namespace {
 
@@ -31,7 +31,7 @@ json mapJson(const image::DataAreaMap& map) {
     json findings = json::array();
     for (const image::AreaFinding& f : map.findings()) {
         json rows = json::array();
-        for (const image::RowRef& r : f.rows) rows.push_back(image::rowName(r));
+        for (const image::RowRef& r : f.rows) rows.push_back(tools::validUtf8(image::rowName(r)));
         findings.push_back({{"class", image::classWord(f.findingClass())},
                             {"kind", kindWord(f.kind)},
                             {"area", image::areaWord(f.area)},
@@ -49,40 +49,43 @@ json mapJson(const image::DataAreaMap& map) {
     return {{"findings", findings}, {"areas", areas}, {"errors", map.hasErrors()}};
 }
 
+class MapCommand : public ProjectCommand {
+public:
+    MapCommand()
+        : ProjectCommand("map", "Show who writes and who reads each byte of the two data areas.",
+                         "  map PROJECT_DIR [--json]\n"
+                         "      Who writes and who reads each byte of the converter's two data areas, from the\n"
+                         "      project's files as saved: one line per conflict, value past the end, byte written\n"
+                         "      but never read or read but never written, then a summary line per area. Fails\n"
+                         "      (exit 1) on conflicts and values past the end. --json prints one JSON object.\n") {
+        parser_.add_flag("--json", asJson_, "Print one JSON object");
+        unexpectedWord = "unknown option";
+    }
+
+private:
+    int run() override {
+        const app::ProjectMap project = app::mapProject(projectDir);
+        // A table read only in part would show bytes as free that are not.
+        if (!project.loadErrors.empty()) {
+            for (const std::string& e : project.loadErrors) std::cerr << "error: " << e << "\n";
+            return kExitFailed;
+        }
+        const image::DataAreaMap& map = project.map;
+        if (asJson_) {
+            std::cout << tools::compactJson(mapJson(map)) << "\n";
+        } else {
+            for (const image::AreaFinding& f : map.findings()) std::cout << image::findingLine(f) << "\n";
+            for (image::Area a : {image::Area::Input, image::Area::Output})
+                std::cout << image::summaryLine(map, a) << "\n";
+        }
+        return map.hasErrors() ? kExitFailed : kExitOk;
+    }
+
+    bool asJson_ = false;
+};
+
 } // namespace
 
-int cmdMap(const Args& args) {
-    bool asJson = false;
-    std::vector<std::string> positional;
-    for (const std::string& a : args) {
-        if (a == "--json")
-            asJson = true;
-        else if (a.rfind("--", 0) == 0)
-            return usageError("map: unknown option \"" + a + "\"");
-        else
-            positional.push_back(a);
-    }
-    if (positional.size() != 1) return usageError("map: expected PROJECT_DIR");
-    const fs::path dir = positional.front();
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) {
-        std::cerr << "error: \"" << dir.string() << "\" is not a project folder\n";
-        return kExitFailed;
-    }
-    const app::ProjectMap project = app::mapProject(dir);
-    // A table read only in part would show bytes as free that are not.
-    if (!project.loadErrors.empty()) {
-        for (const std::string& e : project.loadErrors) std::cerr << "error: " << e << "\n";
-        return kExitFailed;
-    }
-    const image::DataAreaMap& map = project.map;
-    if (asJson) {
-        std::cout << mapJson(map).dump() << "\n";
-    } else {
-        for (const image::AreaFinding& f : map.findings()) std::cout << image::findingLine(f) << "\n";
-        for (image::Area a : {image::Area::Input, image::Area::Output}) std::cout << image::summaryLine(map, a) << "\n";
-    }
-    return map.hasErrors() ? kExitFailed : kExitOk;
-}
+std::unique_ptr<Command> makeMapCommand() { return std::make_unique<MapCommand>(); }
 
 } // namespace tessivor::cli

@@ -18,16 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The project folder of the arguments; empty (after an error line) when it
-// is not a folder.
-fs::path projectFolder(const Args& args) {
-    const fs::path dir = args.at(0);
-    std::error_code ec;
-    if (fs::is_directory(dir, ec)) return dir;
-    std::cerr << "error: \"" << dir.string() << "\" is not a project folder\n";
-    return {};
-}
-
 void printProblems(const char* fileName, const Problems& problems) {
     for (const Problem& p : problems)
         std::cout << fileName << ": " << (p.isError() ? "" : "warning: ") << p.text << "\n";
@@ -78,54 +68,77 @@ Resaved resaveAccess(const ProjectFiles& files) {
     return resave(editor, load, files.access());
 }
 
+// The check the update runs before it builds an image for a device.
+class CheckCommand : public ProjectCommand {
+public:
+    CheckCommand()
+        : ProjectCommand(
+              "check", "Check the project's files and build the image in memory.",
+              "  check PROJECT_DIR\n"
+              "      Check the project's files as the editors' OK buttons would, then build the image in\n"
+              "      memory. Prints every problem, one per line: \"FILE: TEXT\" for an error, \"FILE: warning:\n"
+              "      TEXT\" for a warning; then \"FILE: OK\" for a file without errors (\"FILE: missing\" for\n"
+              "      none), and \"image: TEXT\" when the files pass but the image cannot be built.\n"
+              "      Fails (exit 1) on errors only.\n") {}
+
+private:
+    int run() override {
+        const app::ProjectCheck check = app::checkProject(projectDir);
+        for (const app::FileCheck& f : check.files) {
+            if (f.status == LoadStatus::Missing && f.problems.empty()) {
+                std::cout << f.fileName << ": missing\n";
+                continue;
+            }
+            printProblems(f.fileName, f.problems);
+            if (!hasErrors(f.problems)) std::cout << f.fileName << ": OK\n";
+        }
+        // The image compiler's refusal of a project whose files pass.
+        for (const Problem& p : check.build) std::cout << "image: " << p.text << "\n";
+        // Rows that write the same bytes, values past the end: warnings, so
+        // that a project that always passed still does (tessivor-cli map
+        // tells more).
+        printProblems("map", check.areas);
+        return check.hasErrors() ? kExitFailed : kExitOk;
+    }
+};
+
+class ResaveCommand : public ProjectCommand {
+public:
+    ResaveCommand()
+        : ProjectCommand(
+              "resave", "Load, check and save the project's files as the editors would.",
+              "  resave PROJECT_DIR\n"
+              "      Load, check and save the project's files as the editors' OK buttons would; problems as\n"
+              "      for check, then \"FILE: saved\". A file with errors or warnings is not saved (exit 1).\n") {}
+
+private:
+    int run() override {
+        const ProjectFiles files(projectDir);
+        struct Step {
+            const char* fileName;
+            Resaved (*run)(const ProjectFiles&);
+        };
+        const Step steps[] = {
+            {kParGenFileName, resaveParGen}, {kTopicFileName, resaveTopics}, {kAccessFileName, resaveAccess}};
+        bool ok = true;
+        for (const Step& s : steps) {
+            Resaved r;
+            try {
+                r = s.run(files);
+            } catch (const std::exception& e) {
+                r = {false, {}, e.what()};
+            }
+            ok = ok && r.ok;
+            printProblems(s.fileName, r.problems);
+            if (!r.outcome.empty()) std::cout << s.fileName << ": " << r.outcome << "\n";
+        }
+        return ok ? kExitOk : kExitFailed;
+    }
+};
+
 } // namespace
 
-// The check the update runs before it builds an image for a device.
-int cmdCheck(const Args& args) {
-    if (args.size() != 1) return usageError("check: expected PROJECT_DIR");
-    const fs::path dir = projectFolder(args);
-    if (dir.empty()) return kExitFailed;
-    const app::ProjectCheck check = app::checkProject(dir);
-    for (const app::FileCheck& f : check.files) {
-        if (f.status == LoadStatus::Missing && f.problems.empty()) {
-            std::cout << f.fileName << ": missing\n";
-            continue;
-        }
-        printProblems(f.fileName, f.problems);
-        if (!hasErrors(f.problems)) std::cout << f.fileName << ": OK\n";
-    }
-    // The image compiler's refusal of a project whose files pass.
-    for (const Problem& p : check.build) std::cout << "image: " << p.text << "\n";
-    // Rows that write the same bytes, values past the end: warnings, so that
-    // a project that always passed still does (tessivor-cli map tells more).
-    printProblems("map", check.areas);
-    return check.hasErrors() ? kExitFailed : kExitOk;
-}
-
-int cmdResave(const Args& args) {
-    if (args.size() != 1) return usageError("resave: expected PROJECT_DIR");
-    const fs::path dir = projectFolder(args);
-    if (dir.empty()) return kExitFailed;
-    const ProjectFiles files(dir);
-    struct Step {
-        const char* fileName;
-        Resaved (*run)(const ProjectFiles&);
-    };
-    const Step steps[] = {
-        {kParGenFileName, resaveParGen}, {kTopicFileName, resaveTopics}, {kAccessFileName, resaveAccess}};
-    bool ok = true;
-    for (const Step& s : steps) {
-        Resaved r;
-        try {
-            r = s.run(files);
-        } catch (const std::exception& e) {
-            r = {false, {}, e.what()};
-        }
-        ok = ok && r.ok;
-        printProblems(s.fileName, r.problems);
-        if (!r.outcome.empty()) std::cout << s.fileName << ": " << r.outcome << "\n";
-    }
-    return ok ? kExitOk : kExitFailed;
-}
+std::unique_ptr<Command> makeCheckCommand() { return std::make_unique<CheckCommand>(); }
+std::unique_ptr<Command> makeResaveCommand() { return std::make_unique<ResaveCommand>(); }
 
 } // namespace tessivor::cli

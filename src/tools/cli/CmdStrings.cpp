@@ -6,24 +6,38 @@
 
 namespace tessivor::cli {
 
-int cmdStrings(const Args& args) {
-    bool all = false;
-    std::string languageFile;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--all") {
-            all = true;
-        } else if (args[i] == "--language" && i + 1 < args.size()) {
-            languageFile = args[++i];
-        } else {
-            return usageError("strings: unexpected argument \"" + args[i] + "\"");
-        }
+namespace {
+
+class StringsCommand : public Command {
+public:
+    StringsCommand()
+        : Command("strings", "Print the string table as a language-file template.",
+                  "  strings [--all] [--language FILE]\n"
+                  "      Print the string table as a language-file template (UTF-8).\n"
+                  "      FILE is applied first; --all adds the rows a language file cannot replace.\n") {
+        parser_.add_flag("--all", all_, "Add the rows a language file cannot replace");
+        parser_.add_option("--language", languageFile_, "A language file applied first")->type_name("FILE");
+        unexpectedWord = "unexpected argument";
+        extraIsUnexpected = true;
+        needsValue["--language"] = "unexpected argument \"--language\"";
     }
-    lang::StringTable table;
-    if (!languageFile.empty()) table.applyLanguageFile(languageFile);
-    // A UTF-8 byte-order mark first, so that every reader of language files
-    // (older ones included) takes the file as UTF-8.
-    std::cout << "\xEF\xBB\xBF" << lang::languageTemplate(table, all);
-    return kExitOk;
-}
+
+private:
+    int run() override {
+        lang::StringTable table;
+        if (!languageFile_.empty()) table.applyLanguageFile(languageFile_);
+        // A UTF-8 byte-order mark first, so that every reader of language
+        // files (older ones included) takes the file as UTF-8.
+        std::cout << "\xEF\xBB\xBF" << lang::languageTemplate(table, all_);
+        return kExitOk;
+    }
+
+    bool all_ = false;
+    std::string languageFile_;
+};
+
+} // namespace
+
+std::unique_ptr<Command> makeStringsCommand() { return std::make_unique<StringsCommand>(); }
 
 } // namespace tessivor::cli

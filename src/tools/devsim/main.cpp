@@ -4,9 +4,12 @@
 #include "common/Text.hpp"
 #include "update/DeviceSimulator.hpp"
 
+#include "CommandLine.hpp"
+
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,75 +78,120 @@ std::optional<tessivor::update::Ipv4> ipv4(const std::string& s) {
     return ip;
 }
 
+// The options as they are typed; checked after parsing, each with its own
+// complaint.
+struct Typed {
+    std::map<std::string, std::string> values;
+    std::map<std::string, CLI::Option*> options;
+    bool given(const std::string& name) const { return options.at(name)->count() > 0; }
+    const std::string& operator[](const std::string& name) { return values[name]; }
+};
+
+// Why the options given make the command line wrong, if they do.
+std::optional<std::string> check(Typed& t, tessivor::update::SimulatorOptions& o) {
+    using namespace tessivor;
+    const auto integer = [&](const std::string& v, long max) -> std::optional<long> {
+        const auto n = parseInt64(v);
+        if (!n || *n < 0 || *n > max) return std::nullopt;
+        return static_cast<long>(*n);
+    };
+    o.stateDir = t["--state"];
+    if (t.given("--bind")) {
+        const auto ip = ipv4(t["--bind"]);
+        if (!ip) return "--bind: \"" + t["--bind"] + "\" is not an IPv4 address";
+        o.bind = *ip;
+    }
+    for (const auto& [name, port] : {std::pair<std::string, std::uint16_t*>{"--app-port", &o.appPort},
+                                     {"--boot-port", &o.bootPort},
+                                     {"--boot-port-sec", &o.bootPortSec}}) {
+        if (!t.given(name)) continue;
+        const auto n = integer(t[name], 65535);
+        if (!n) return name + ": \"" + t[name] + "\" is not a port number";
+        *port = static_cast<std::uint16_t>(*n);
+    }
+    if (t.given("--variant")) {
+        if (!update::variantCodes(t["--variant"]))
+            return "--variant: \"" + t["--variant"] + "\" is neither ip nor mstp";
+        o.variant = t["--variant"];
+    }
+    for (const auto& [name, p] : {std::pair<std::string, double*>{"--loss", &o.loss}, {"--corrupt", &o.corrupt}}) {
+        if (!t.given(name)) continue;
+        const auto v = probability(t[name]);
+        if (!v) return name + ": \"" + t[name] + "\" is not a probability from 0 to 1";
+        *p = *v;
+    }
+    if (t.given("--delay")) {
+        const auto n = integer(t["--delay"], 10000);
+        if (!n) return "--delay: \"" + t["--delay"] + "\" is not a number of milliseconds (0 to 10000)";
+        o.delayMs = static_cast<int>(*n);
+    }
+    if (t.given("--seed")) {
+        const auto n = parseInt64(t["--seed"]);
+        if (!n) return "--seed: \"" + t["--seed"] + "\" is not a number";
+        o.seed = static_cast<std::uint64_t>(*n);
+    }
+    if (t.given("--sessions")) {
+        const auto n = integer(t["--sessions"], 1000000);
+        if (!n) return "--sessions: \"" + t["--sessions"] + "\" is not a number";
+        o.sessions = static_cast<int>(*n);
+    }
+    if (t.given("--max-time")) {
+        const auto n = integer(t["--max-time"], 1000000);
+        if (!n) return "--max-time: \"" + t["--max-time"] + "\" is not a number of seconds";
+        o.maxSeconds = static_cast<double>(*n);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     using namespace tessivor;
     update::SimulatorOptions o;
-    bool haveState = false;
+    CLI::App parser("A simulated converter on UDP.", "tessivor-devsim");
+    tools::applyCommonSettings(parser);
+    Typed t;
+    const auto value = [&](const char* name, const char* type, const char* help) {
+        t.options[name] = parser.add_option(name, t.values[name], help)->type_name(type);
+    };
+    value("--state", "DIR", "The folder of the simulated memory");
+    t.options["--state"]->required();
+    value("--bind", "ADDRESS", "IPv4 address to listen on (default 127.0.0.1)");
+    value("--app-port", "N", "The application's port (default 10000; 0: any free port)");
+    value("--boot-port", "N", "The boot loader's port (default 2008; 0: any free port)");
+    value("--boot-port-sec", "N", "The boot loader's second port (default 2007; 0: any free port)");
+    value("--variant", "ip|mstp", "Which converter variant's protection codes are accepted (default ip)");
+    value("--loss", "P", "Drop each datagram, both ways, with probability P (0 to 1)");
+    value("--corrupt", "P", "Flip one bit of each datagram, both ways, with probability P");
+    value("--delay", "MS", "Send every answer MS milliseconds late");
+    value("--seed", "N", "Seed of the fault injection (default 1)");
+    parser.add_flag("--wrong-read-back", o.wrongReadBack, "Answer read-back requests with a changed byte");
+    parser.add_flag("--bad-flash", o.badFlash, "Keep the first byte of every written range wrong");
+    value("--sessions", "N", "Stop after N sessions ended by \"go to application\"");
+    value("--max-time", "SECONDS", "Stop after this time in any case");
+    bool completion = false;
+    // For the package: the bash completion, written from these declarations.
+    parser.add_flag("--bash-completion", completion)->group("");
+
     const std::vector<std::string> args(argv + 1, argv + argc);
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            std::cout << kUsage;
-            return 0;
-        }
-        if (a == "--wrong-read-back") {
-            o.wrongReadBack = true;
-            continue;
-        }
-        if (a == "--bad-flash") {
-            o.badFlash = true;
-            continue;
-        }
-        if (i + 1 >= args.size()) return usage("option " + a + " needs a value, or is unknown");
-        const std::string& v = args[++i];
-        const auto integer = [&](long max) -> std::optional<long> {
-            const auto n = parseInt64(v);
-            if (!n || *n < 0 || *n > max) return std::nullopt;
-            return static_cast<long>(*n);
-        };
-        if (a == "--state") {
-            o.stateDir = v;
-            haveState = true;
-        } else if (a == "--bind") {
-            const auto ip = ipv4(v);
-            if (!ip) return usage("--bind: \"" + v + "\" is not an IPv4 address");
-            o.bind = *ip;
-        } else if (a == "--app-port" || a == "--boot-port" || a == "--boot-port-sec") {
-            const auto n = integer(65535);
-            if (!n) return usage(a + ": \"" + v + "\" is not a port number");
-            (a == "--app-port"    ? o.appPort
-             : a == "--boot-port" ? o.bootPort
-                                  : o.bootPortSec) = static_cast<std::uint16_t>(*n);
-        } else if (a == "--variant") {
-            if (!update::variantCodes(v)) return usage("--variant: \"" + v + "\" is neither ip nor mstp");
-            o.variant = v;
-        } else if (a == "--loss" || a == "--corrupt") {
-            const auto p = probability(v);
-            if (!p) return usage(a + ": \"" + v + "\" is not a probability from 0 to 1");
-            (a == "--loss" ? o.loss : o.corrupt) = *p;
-        } else if (a == "--delay") {
-            const auto n = integer(10000);
-            if (!n) return usage("--delay: \"" + v + "\" is not a number of milliseconds (0 to 10000)");
-            o.delayMs = static_cast<int>(*n);
-        } else if (a == "--seed") {
-            const auto n = parseInt64(v);
-            if (!n) return usage("--seed: \"" + v + "\" is not a number");
-            o.seed = static_cast<std::uint64_t>(*n);
-        } else if (a == "--sessions") {
-            const auto n = integer(1000000);
-            if (!n) return usage("--sessions: \"" + v + "\" is not a number");
-            o.sessions = static_cast<int>(*n);
-        } else if (a == "--max-time") {
-            const auto n = integer(1000000);
-            if (!n) return usage("--max-time: \"" + v + "\" is not a number of seconds");
-            o.maxSeconds = static_cast<double>(*n);
-        } else {
-            return usage("unknown option \"" + a + "\"");
-        }
+    // The completion needs no --state.
+    if (args == std::vector<std::string>{"--bash-completion"}) {
+        std::cout << tools::bashCompletion("tessivor-devsim", parser);
+        return 0;
     }
-    if (!haveState) return usage("--state DIR is required");
+    const tools::Parsed parsed = tools::parseCommandLine(parser, args);
+    using Problem = tools::Parsed::Problem;
+    switch (parsed.kind) {
+    case tools::Parsed::Kind::Help: std::cout << kUsage; return 0;
+    case tools::Parsed::Kind::Usage:
+        if (parsed.problem == Problem::Missing) return usage(parsed.subject + " DIR is required");
+        if (parsed.problem == Problem::MissingValue)
+            return usage("option " + parsed.subject + " needs a value, or is unknown");
+        if (parsed.problem == Problem::Unexpected) return usage("unknown option \"" + parsed.subject + "\"");
+        return usage(parsed.message);
+    case tools::Parsed::Kind::Ok: break;
+    }
+    if (const std::optional<std::string> why = check(t, o)) return usage(*why);
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

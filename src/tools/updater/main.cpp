@@ -6,6 +6,8 @@
 #include "update/Updater.hpp"
 #include "update/UpdaterProcess.hpp"
 
+#include "CommandLine.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,7 +37,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tessivor::update;
 
-constexpr int kExitOk = 0, kExitFailed = 1, kExitUsage = 2;
+using tessivor::tools::kExitFailed;
+using tessivor::tools::kExitOk;
+using tessivor::tools::kExitUsage;
 
 constexpr const char* kUsage =
     "usage: Ethernet_Update [JOB_FILE] [--console]\n"
@@ -265,24 +269,32 @@ int runWindow(const Job& job, int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    namespace tools = tessivor::tools;
+    CLI::App parser("Transfers the files named by the update job into the converter.", "Ethernet_Update");
+    tools::applyCommonSettings(parser);
+    std::string jobArgument;
     bool console = false;
-    std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::cout << kUsage;
-            return kExitOk;
-        }
-        if (a == "--console") {
-            console = true;
-        } else if (a.rfind("--", 0) == 0) {
-            return usage("unknown option \"" + a + "\"");
-        } else {
-            files.push_back(a);
-        }
+    bool completion = false;
+    parser.add_option("JOB_FILE", jobArgument, "The update job (default: Ethernet_Update.xml)")->type_name("");
+    parser.add_flag("--console", console, "Write progress lines to standard output, without a window");
+    // For the package: the bash completion, written from these declarations.
+    parser.add_flag("--bash-completion", completion)->group("");
+
+    const tools::Parsed parsed = tools::parseCommandLine(parser, std::vector<std::string>(argv + 1, argv + argc));
+    if (parsed.kind == tools::Parsed::Kind::Help) {
+        std::cout << kUsage;
+        return kExitOk;
     }
-    if (files.size() > 1) return usage("more than one job file given");
-    const fs::path jobFile = files.empty() ? defaultJobFile() : fs::path(files[0]);
+    if (parsed.kind == tools::Parsed::Kind::Usage) {
+        if (parsed.problem != tools::Parsed::Problem::Unexpected) return usage(parsed.message);
+        if (parsed.subject.rfind("-", 0) == 0) return usage("unknown option \"" + parsed.subject + "\"");
+        return usage("more than one job file given");
+    }
+    if (completion) {
+        std::cout << tools::bashCompletion("Ethernet_Update", parser);
+        return kExitOk;
+    }
+    const fs::path jobFile = jobArgument.empty() ? defaultJobFile() : fs::path(jobArgument);
 
     Job job;
     try {
