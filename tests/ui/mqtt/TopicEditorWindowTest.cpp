@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QTabBar>
 #include <QtTest>
 
 using namespace tessivor;
@@ -711,6 +712,17 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             seen.push_back(QApplication::focusWidget());
         }
+        // In the order of the screen: the band, then the table bar above
+        // the pages, then the pages' tabs and the grid.
+        const std::vector<QWidget*> order{e.window.CB_Allow_CR_LF, e.window.Btn_Delete_Row, e.window.Btn_Insert_Row,
+                                          e.window.Btn_Copy_Row, e.window.Btn_Paste_Row, e.window.Btn_Show_Problems,
+                                          e.window.Btn_OK, e.window.Btn_Cancel, e.window.E_Find,
+                                          e.window.Btn_Find_Prev, e.window.Btn_Find_Next, e.window.E_Filter,
+                                          e.window.Btn_Fill, e.window.Btn_Import_Table_CSV,
+                                          e.window.Btn_Export_Table_CSV, e.window.Btn_Data_Map};
+        QVERIFY(std::equal(order.begin(), order.end(), seen.begin()));
+        QVERIFY(qobject_cast<QTabBar*>(seen[order.size()]));
+        QCOMPARE(seen[order.size() + 1], e.window.ACG_Pub);
         for (QWidget* w : std::initializer_list<QWidget*>{
                  e.window.CB_Allow_CR_LF, e.window.Btn_Delete_Row, e.window.Btn_Insert_Row, e.window.Btn_Copy_Row,
                  e.window.Btn_Paste_Row, e.window.Btn_Fill, e.window.Btn_Show_Problems, e.window.Btn_Data_Map, e.window.Btn_OK, e.window.Btn_Cancel, e.window.E_Find,
