@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <QAccessible>
 #include <QtTest>
 
 using namespace tessivor;
@@ -382,6 +383,11 @@ private slots:
             QCOMPARE(b->icon().availableSizes(), QList<QSize>({QSize(24, 24)}));
         m.show();
         QCOMPARE(m.focusWidget(), m.Btn_New);
+        // A screen reader meets the program's window, named by its title.
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&m);
+        QVERIFY(window);
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), m.windowTitle());
         // Tab walks the steps first; Close comes last.
         QList<QWidget*> order;
         QWidget* next = m.Btn_New;
