@@ -2,6 +2,7 @@
 
 #include "app/Links.hpp"
 #include "app/VersionCheck.hpp"
+#include "common/AccessibleRole.hpp"
 #include "common/AtomicFile.hpp"
 #include "common/MessageService.hpp"
 #include "lang/StringTable.hpp"
@@ -67,7 +68,10 @@ TFSoftOptions::TFSoftOptions(AppContext& ctx, QWidget* parent) : TFFrameDialog(p
         flag->setGeometry(kFlagPos[k].x(), kFlagPos[k].y(), kFlagSize, kFlagSize);
         flag->setIconSize(QSize(kFlagSize, kFlagSize));
         flag->setAutoRaise(true);
-        flag->setFocusPolicy(Qt::NoFocus); // the name beside it takes the keyboard
+        // The name beside it takes the keyboard and stands for the flag,
+        // which a screen reader reads as the language's picture.
+        flag->setFocusPolicy(Qt::NoFocus);
+        presentAs(flag, QAccessible::Graphic);
         flag->setCursor(Qt::PointingHandCursor);
         auto* name = new QToolButton(TS_Language);
         name->setObjectName(QStringLiteral("L_L%1").arg(k + 1));

@@ -10,6 +10,7 @@
 #include "app/VersionCheck.hpp"
 #include "bacnet/UBACnetAccess.hpp"
 #include "bacnet/UImportEDEFile.hpp"
+#include "common/AccessibleRole.hpp"
 #include "common/Identity.hpp"
 #include "common/MessageService.hpp"
 #include "common/Pictures.hpp"
@@ -23,7 +24,6 @@
 #include "update/BootDialog.hpp"
 #include "update/UpdateCheck.hpp"
 
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -82,23 +82,13 @@ void shipDefaultFlag(const std::filesystem::path& languageDir) {
 }
 
 const QString kGrey = QStringLiteral("color: rgb(128,128,128);");
-
-// The main window is a plain widget, which the accessibility interface
-// would present as a filler; a screen reader announces it as the program's
-// window (a frame) instead.
-QAccessibleInterface* mainWindowAccessible(const QString& className, QObject* object) {
-    if (className == QLatin1String(TFTessivoreFirmWare::staticMetaObject.className()) && object &&
-        object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
-    return nullptr;
-}
 } // namespace
 
 TFTessivoreFirmWare::TFTessivoreFirmWare(const std::filesystem::path& dataDir, const std::filesystem::path& sharedDir)
     : QWidget(nullptr) {
     setObjectName(QStringLiteral("TFTessivoreFirmWare"));
-    static const bool accessibleAsWindow = (QAccessible::installFactory(mainWindowAccessible), true);
-    (void)accessibleAsWindow;
+    // A plain widget: told to a screen reader as the program's window.
+    presentAs(this, QAccessible::Window);
     // 1. The string table starts from its built-in texts.
     lang::Strings().resetToBuiltin();
 

@@ -383,12 +383,14 @@ void TFTableEditor::finishBand() {
     addBandControl(Btn_Show_Problems, kButtonWidth);
     Btn_Import_Table_CSV = addBarButton("Btn_Import_Table_CSV");
     Btn_Export_Table_CSV = addBarButton("Btn_Export_Table_CSV");
-    // The bar's buttons in one order, on the screen and for Tab: after the
-    // filter, before the pages.
+    // The bar's buttons in one order, on the screen, for Tab (after the
+    // filter, before the pages) and for a screen reader (raise() puts each
+    // last among the bar's children).
     QWidget* before = E_Filter;
     for (QPushButton* b : {Btn_Fill, Btn_Import_Table_CSV, Btn_Export_Table_CSV, Btn_Data_Map}) {
         if (!b) continue;
         tableBarLayout_->addWidget(b);
+        b->raise();
         setTabOrder(before, b);
         before = b;
     }

@@ -9,6 +9,7 @@
 #include "TempDir.hpp"
 #include "UiTestSupport.hpp"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QNetworkProxy>
@@ -63,6 +64,13 @@ private slots:
         QVERIFY(!d.I_L[0]->icon().isNull());
         QVERIFY(d.I_L[4]->isHidden()); // Italiano.png is no picture
         QCOMPARE(d.L_L[0]->accessibleName(), QString("Deutsch"));
+        // A screen reader meets one button per language, its name; the flag
+        // beside it is read as the language's picture.
+        QAccessibleInterface* flag = QAccessible::queryAccessibleInterface(d.I_L[0]);
+        QCOMPARE(flag->role(), QAccessible::Graphic);
+        QCOMPARE(flag->text(QAccessible::Name), QString("Deutsch"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(d.L_L[0])->role(), QAccessible::Button);
+        QVERIFY(d.L_L[0]->focusPolicy() & Qt::TabFocus);
 
         d.Btn_Next->click();
         QCOMPARE(visibleSlots(d), QStringList({"Polski"}));

@@ -1,0 +1,172 @@
+"""The configurator as a screen reader meets it: through the desktop's
+accessibility interface (AT-SPI), never through its own code.
+
+For each window, the program is started afresh on a copy of the example
+project, the window is opened by pressing the named buttons (their default
+action, as a screen reader does), and every control shown is walked: each
+button, box, list, table and page tab must have a name, and each button or
+box must take the keyboard focus. The window itself must be announced by its
+title. The test fails with the list of every control that misses one.
+
+Usage (inside an X server and a D-Bus session with the accessibility bus):
+    python3 walk_windows.py PROGRAM DATA_TEMPLATE_DIR
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+# Where each window is reached from the main window: the buttons pressed in
+# turn, then the title of the window to walk.
+WINDOWS = [
+    ([], "Nalvor - Configurator RM48260 - BACnet Master / MQTT "),
+    (["Set Communication"], "Set Communication"),
+    (["MQTT Set Topic"], "Set MQTT Topics"),
+    (["MQTT Set Topic", "Fill Series"], "Fill Series"),
+    (["MQTT Set Topic", "Show all problems"], "All problems"),
+    (["Set BACnet Access"], "Set BACnet Access"),
+    (["Set BACnet Access", "Discover"], "Discover BACnet Devices"),
+    (["Set BACnet Access", "Data Areas"], "Data Areas"),
+    (["Update Device UDP"], "Update Device by Ethernet (UDP)"),
+    (["Options"], "Software Options"),
+    (["Information"], "About"),
+]
+
+NAMED = {
+    pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON,
+    pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_COMBO_BOX,
+    pyatspi.ROLE_SPIN_BUTTON, pyatspi.ROLE_SLIDER, pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_BOX, pyatspi.ROLE_TABLE,
+    pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_PAGE_TAB,
+}
+# Controls a keyboard user operates directly; lists and tables are reached
+# through their views, page tabs through their tab bar.
+FOCUSABLE = {
+    pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON,
+    pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_SPIN_BUTTON,
+}
+# Inside these the cells are the table's own business.
+LEAVES = {pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_BOX, pyatspi.ROLE_TREE}
+
+WAIT_SECONDS = 20
+
+
+def wait_for(what, find):
+    deadline = time.monotonic() + WAIT_SECONDS
+    while time.monotonic() < deadline:
+        try:
+            found = find()
+        except Exception:  # the tree changes while it is read
+            found = None
+        if found is not None:
+            return found
+        time.sleep(0.2)
+    raise RuntimeError("not found within %d s: %s" % (WAIT_SECONDS, what))
+
+
+def application(pid):
+    def find():
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is not None and app.get_process_id() == pid:
+                return app
+        return None
+    return wait_for("the program on the accessibility bus", find)
+
+
+def window(app, title):
+    def find():
+        for w in app:
+            if w is not None and w.name == title and w.getState().contains(pyatspi.STATE_SHOWING):
+                return w
+        return None
+    return wait_for("the window " + repr(title), find)
+
+
+def shown(node):
+    return node.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def button(root, name):
+    if root.getRole() == pyatspi.ROLE_PUSH_BUTTON and root.name == name and shown(root):
+        return root
+    for i in range(root.childCount):
+        child = root.getChildAtIndex(i)
+        if child is not None:
+            found = button(child, name)
+            if found is not None:
+                return found
+    return None
+
+
+def press(app, name):
+    def find():
+        for w in app:
+            if w is not None and shown(w):
+                found = button(w, name)
+                if found is not None:
+                    return found
+        return None
+    wait_for("the button " + repr(name), find).queryAction().doAction(0)
+
+
+def problems_of(root, path, out):
+    role = root.getRole()
+    here = path + " > " + (root.getRoleName() + " " + repr(root.name))
+    if shown(root):
+        if role in NAMED and not root.name.strip():
+            out.append(here + ": no name")
+        if role in FOCUSABLE and root.getState().contains(pyatspi.STATE_SENSITIVE) and \
+                not root.getState().contains(pyatspi.STATE_FOCUSABLE):
+            out.append(here + ": takes no keyboard focus")
+    if role in LEAVES:
+        return
+    for i in range(root.childCount):
+        child = root.getChildAtIndex(i)
+        if child is not None:
+            problems_of(child, path, out)
+
+
+def main():
+    program, template = sys.argv[1], sys.argv[2]
+    failures = []
+    for steps, title in WINDOWS:
+        work = tempfile.mkdtemp(prefix="tessivor-a11y-")
+        try:
+            shutil.copytree(template, work, dirs_exist_ok=True)
+            shutil.copy(program, os.path.join(work, "tessivor"))
+            # On the X server (the offscreen platform has no accessibility
+            # bridge), at the screen's own scale.
+            env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1", QT_QPA_PLATFORM="xcb")
+            env.pop("QT_SCALE_FACTOR", None)
+            proc = subprocess.Popen([os.path.join(work, "tessivor")], cwd=work, env=env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                app = application(proc.pid)
+                window(app, WINDOWS[0][1])
+                for name in steps:
+                    press(app, name)
+                w = window(app, title)
+                out = []
+                problems_of(w, title, out)
+                if w.getRole() not in (pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG):
+                    out.append(title + ": announced as " + w.getRoleName() + ", not as a window")
+                print("%-40s %s" % (title, "ok" if not out else "%d problems" % len(out)))
+                failures += out
+            except RuntimeError as e:
+                failures.append(title + ": " + str(e))
+            finally:
+                proc.kill()
+                proc.wait()
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    for f in failures:
+        print("FAILED: " + f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
