@@ -5,8 +5,8 @@ For each window, the program is started afresh on a copy of the example
 project, the window is opened by pressing the named buttons (their default
 action, as a screen reader does), and every control shown is walked: each
 button, box, list, table and page tab must have a name, and each button or
-box must take the keyboard focus. The window itself must be announced by its
-title. The test fails with the list of every control that misses one.
+box must take the keyboard focus, and Tab, pressed on the keyboard, must
+reach every control. The window itself must be announced by its title. The test fails with the list of every control that misses one.
 
 Usage (inside an X server and a D-Bus session with the accessibility bus):
     python3 walk_windows.py PROGRAM DATA_TEMPLATE_DIR
@@ -23,8 +23,9 @@ import pyatspi
 
 # Where each window is reached from the main window: the buttons pressed in
 # turn, then the title of the window to walk.
+MAIN = "Nalvor - Configurator RM48260 - BACnet Master / MQTT "
 WINDOWS = [
-    ([], "Nalvor - Configurator RM48260 - BACnet Master / MQTT "),
+    ([], MAIN),
     (["Set Communication"], "Set Communication"),
     (["MQTT Set Topic"], "Set MQTT Topics"),
     (["MQTT Set Topic", "Fill Series"], "Fill Series"),
@@ -130,10 +131,65 @@ def problems_of(root, path, out):
             problems_of(child, path, out)
 
 
+def focus_targets(root, out):
+    """Every control shown that a keyboard user must be able to reach."""
+    role = root.getRole()
+    state = root.getState()
+    if shown(root) and role in NAMED and role != pyatspi.ROLE_PAGE_TAB and \
+            state.contains(pyatspi.STATE_SENSITIVE) and state.contains(pyatspi.STATE_FOCUSABLE):
+        out.append(root)
+    if role in LEAVES:
+        return
+    for i in range(root.childCount):
+        child = root.getChildAtIndex(i)
+        if child is not None:
+            focus_targets(child, out)
+
+
+def x_window(title):
+    pattern = "".join("\\" + c if c in "\\.[]()*+?{}|^$" else c for c in title)
+    found = subprocess.run(["xdotool", "search", "--name", "^" + pattern + "$"], capture_output=True, text=True)
+    ids = found.stdout.split()
+    return ids[-1] if ids else None
+
+
+def keyboard_problems(w, title):
+    """Tab, pressed on the real keyboard path, reaches every control."""
+    targets = []
+    focus_targets(w, targets)
+    wid = wait_for("the X window " + repr(title), lambda: x_window(title))
+    subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=False)
+
+    def focused():
+        return frozenset(k for k, t in enumerate(targets) if t.getState().contains(pyatspi.STATE_FOCUSED))
+
+    # After each Tab, wait for the focus to move (a busy machine may take a
+    # while), so that no control is passed unseen.
+    before = focused()
+    reached = set(before)
+    for _ in range(2 * len(targets) + 4):
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "Tab"], check=True)
+        deadline = time.monotonic() + 2
+        now = focused()
+        while now == before and time.monotonic() < deadline:
+            time.sleep(0.05)
+            now = focused()
+        reached |= now
+        before = now
+        if len(reached) == len(targets):
+            break
+    return ["%s > %s %r: not reached by Tab" % (title, t.getRoleName(), t.name)
+            for k, t in enumerate(targets) if k not in reached]
+
+
 def main():
     program, template = sys.argv[1], sys.argv[2]
     failures = []
+    # TESSIVOR_A11Y_ONLY=TITLE walks one window (when looking into a failure).
+    only = os.environ.get("TESSIVOR_A11Y_ONLY")
     for steps, title in WINDOWS:
+        if only and title != only:
+            continue
         work = tempfile.mkdtemp(prefix="tessivor-a11y-")
         try:
             shutil.copytree(template, work, dirs_exist_ok=True)
@@ -146,12 +202,13 @@ def main():
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
                 app = application(proc.pid)
-                window(app, WINDOWS[0][1])
+                window(app, MAIN)
                 for name in steps:
                     press(app, name)
                 w = window(app, title)
                 out = []
                 problems_of(w, title, out)
+                out += keyboard_problems(w, title)
                 if w.getRole() not in (pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG):
                     out.append(title + ": announced as " + w.getRoleName() + ", not as a window")
                 print("%-40s %s" % (title, "ok" if not out else "%d problems" % len(out)))
