@@ -26,7 +26,16 @@ import pyatspi
 MAIN = "Nalvor - Configurator RM48260 - BACnet Master / MQTT "
 WINDOWS = [
     ([], MAIN),
+    (["New Configuration"], "Create New Configuration"),
+    (["Open Configuration"], "Open Configuration"),
     (["Set Communication"], "Set Communication"),
+] + [
+    # Each panel of Set Communication opened by its header (the example's
+    # device has no GSM modem: that panel's header is disabled).
+    (["Set Communication", panel], "Set Communication")
+    for panel in ["2. Ethernet Connection", "3. BACnet Master", "4. MQTT", "5. Ethernet",
+                  "6. TLS (Transport Layer Security)", "7. NTP (Network Time Protocol)", "8. Wi-Fi"]
+] + [
     (["MQTT Set Topic"], "Set MQTT Topics"),
     (["MQTT Set Topic", "Fill Series"], "Fill Series"),
     (["MQTT Set Topic", "Show all problems"], "All problems"),
@@ -111,7 +120,10 @@ def press(app, name):
                 if found is not None:
                     return found
         return None
-    wait_for("the button " + repr(name), find).queryAction().doAction(0)
+    found = wait_for("the button " + repr(name), find)
+    if not found.getState().contains(pyatspi.STATE_SENSITIVE):
+        raise RuntimeError("the button %r is disabled" % name)
+    found.queryAction().doAction(0)
 
 
 def problems_of(root, path, out):
@@ -182,6 +194,38 @@ def keyboard_problems(w, title):
             for k, t in enumerate(targets) if k not in reached]
 
 
+def check_window(program, template, steps, title):
+    """The problems of one window, in a program started afresh for it."""
+    work = tempfile.mkdtemp(prefix="tessivor-a11y-")
+    try:
+        shutil.copytree(template, work, dirs_exist_ok=True)
+        shutil.copy(program, os.path.join(work, "tessivor"))
+        # On the X server (the offscreen platform has no accessibility
+        # bridge), at the screen's own scale.
+        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1", QT_QPA_PLATFORM="xcb")
+        env.pop("QT_SCALE_FACTOR", None)
+        proc = subprocess.Popen([os.path.join(work, "tessivor")], cwd=work, env=env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            app = application(proc.pid)
+            window(app, MAIN)
+            for name in steps:
+                press(app, name)
+            w = window(app, title)
+            time.sleep(0.5)  # the window's layout settles after it is shown
+            out = []
+            problems_of(w, title, out)
+            out += keyboard_problems(w, title)
+            if w.getRole() not in (pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG):
+                out.append(title + ": announced as " + w.getRoleName() + ", not as a window")
+            return out
+        finally:
+            proc.kill()
+            proc.wait()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def main():
     program, template = sys.argv[1], sys.argv[2]
     failures = []
@@ -190,36 +234,19 @@ def main():
     for steps, title in WINDOWS:
         if only and title != only:
             continue
-        work = tempfile.mkdtemp(prefix="tessivor-a11y-")
-        try:
-            shutil.copytree(template, work, dirs_exist_ok=True)
-            shutil.copy(program, os.path.join(work, "tessivor"))
-            # On the X server (the offscreen platform has no accessibility
-            # bridge), at the screen's own scale.
-            env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1", QT_QPA_PLATFORM="xcb")
-            env.pop("QT_SCALE_FACTOR", None)
-            proc = subprocess.Popen([os.path.join(work, "tessivor")], cwd=work, env=env,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        label = title + (" (" + steps[-1] + ")" if len(steps) > 1 else "")
+        # An object that goes away while the tree is read, or a program slow
+        # to come up on a busy machine, is tried again; the problems found
+        # are never retried away.
+        for attempt in range(3):
             try:
-                app = application(proc.pid)
-                window(app, MAIN)
-                for name in steps:
-                    press(app, name)
-                w = window(app, title)
-                out = []
-                problems_of(w, title, out)
-                out += keyboard_problems(w, title)
-                if w.getRole() not in (pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG):
-                    out.append(title + ": announced as " + w.getRoleName() + ", not as a window")
-                print("%-40s %s" % (title, "ok" if not out else "%d problems" % len(out)))
-                failures += out
-            except RuntimeError as e:
-                failures.append(title + ": " + str(e))
-            finally:
-                proc.kill()
-                proc.wait()
-        finally:
-            shutil.rmtree(work, ignore_errors=True)
+                out = check_window(program, template, steps, title)
+                break
+            except Exception as e:  # AT-SPI reports gone objects as GLib errors
+                out = [label + ": " + str(e)]
+                print("%-50s retried after: %s" % (label, e))
+        print("%-50s %s" % (label, "ok" if not out else "%d problems" % len(out)))
+        failures += out
     for f in failures:
         print("FAILED: " + f)
     return 1 if failures else 0

@@ -18,6 +18,7 @@ TFNew_Project::TFNew_Project(AppContext& ctx, QWidget* parent) : TFFrameDialog(p
     E_New_Proj = new QLineEdit(this);
     E_New_Proj->setObjectName(QStringLiteral("E_New_Proj"));
     E_New_Proj->setGeometry(16, 94, 297, 21);
+    Label1->setBuddy(E_New_Proj); // the label names the box, also for a screen reader
     Btn_OK = addPanelButton("Btn_OK", 85);
     Btn_Cancel = addPanelButton("Btn_Cancel", 203);
 

@@ -18,6 +18,7 @@ TFOpenConf::TFOpenConf(AppContext& ctx, QWidget* parent) : TFFrameDialog(parent)
     Label1->move(16, 70);
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    Label1->setBuddy(ListBox1);
     Btn_OK = addPanelButton("Btn_OK", 0);
     Btn_Cancel = addPanelButton("Btn_Cancel", 0);
     Btn_OK->setDefault(true);
@@ -42,6 +43,8 @@ void TFOpenConf::Set_Lang() {
     Btn_OK->setText(msg(203));
     Btn_Cancel->setText(msg(204));
     ListBox1->setToolTip(msg(205));
+    // A list takes no name from its label: a screen reader is told it here.
+    ListBox1->setAccessibleName(msg(202));
     Btn_OK->setToolTip(msg(206));
     Btn_Cancel->setToolTip(msg(207));
 }
