@@ -38,6 +38,9 @@ WINDOWS = [
 ] + [
     (["MQTT Set Topic"], "Set MQTT Topics"),
     (["MQTT Set Topic", "Fill Series"], "Fill Series"),
+    # The template window, opened as a keyboard user opens it: Ctrl+Enter
+    # on a publish topic's Template cell (the seventh column shown).
+    (["MQTT Set Topic", ("Set MQTT Topics", ["Right"] * 6 + ["ctrl+Return"])], "Set Template"),
     (["MQTT Set Topic", "Show all problems"], "All problems"),
     (["Set BACnet Access"], "Set BACnet Access"),
     (["Set BACnet Access", "Discover"], "Discover BACnet Devices"),
@@ -165,6 +168,16 @@ def x_window(title):
     return ids[-1] if ids else None
 
 
+def keys_into(title, keys):
+    """Types `keys` (xdotool's names) into the window `title`."""
+    wid = wait_for("the X window " + repr(title), lambda: x_window(title))
+    subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=False)
+    time.sleep(0.5)
+    for key in keys:
+        subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=True)
+        time.sleep(0.1)
+
+
 def keyboard_problems(w, title):
     """Tab, pressed on the real keyboard path, reaches every control."""
     targets = []
@@ -209,8 +222,11 @@ def check_window(program, template, steps, title):
         try:
             app = application(proc.pid)
             window(app, MAIN)
-            for name in steps:
-                press(app, name)
+            for step in steps:
+                if isinstance(step, tuple):  # keys typed into a window
+                    keys_into(*step)
+                else:
+                    press(app, step)
             w = window(app, title)
             time.sleep(0.5)  # the window's layout settles after it is shown
             out = []
@@ -234,7 +250,7 @@ def main():
     for steps, title in WINDOWS:
         if only and title != only:
             continue
-        label = title + (" (" + steps[-1] + ")" if len(steps) > 1 else "")
+        label = title + (" (" + steps[-1] + ")" if len(steps) > 1 and isinstance(steps[-1], str) else "")
         # An object that goes away while the tree is read, or a program slow
         # to come up on a busy machine, is tried again; the problems found
         # are never retried away.
