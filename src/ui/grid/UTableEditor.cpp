@@ -423,6 +423,9 @@ void TFTableEditor::bandTextsChanged() {
     Btn_Export_Table_CSV->setToolTip(msg(kHintExportCsv));
     const int barWidth = tableBar_ ? tableBar_->minimumSizeHint().width() + 2 * kMargin : 0;
     setLeastSize(QSize(std::max(bandWidth(false), barWidth), kTitleHeight + kButtonPanelHeight + 160));
+    // Texts of another length may move the bar beside the title or above
+    // the pages.
+    layoutPages();
     layoutBand();
 }
 
@@ -771,22 +774,24 @@ void TFTableEditor::exportCsv() {
 
 void TFTableEditor::resizeEvent(QResizeEvent* event) {
     TFFrameDialog::resizeEvent(event);
-    if (pages_) {
-        // The bar stands at the right of the window's title where it fits,
-        // else in a row of its own above the pages.
-        const int barHeight = tableBar_->sizeHint().height();
-        const int titleRight = titleTextRight() + kTitleGap;
-        int top = kTitleHeight;
-        if (width() - kMargin - titleRight >= tableBar_->minimumSizeHint().width()) {
-            tableBar_->setGeometry(titleRight, kTitleHeight - barHeight - kBarGap, width() - kMargin - titleRight,
-                                   barHeight);
-        } else {
-            tableBar_->setGeometry(kMargin, kTitleHeight, width() - 2 * kMargin, barHeight);
-            top += barHeight + kBarGap;
-        }
-        pages_->setGeometry(kMargin, top, width() - 2 * kMargin, height() - top - kButtonPanelHeight);
-    }
+    layoutPages();
     layoutBand();
+}
+
+void TFTableEditor::layoutPages() {
+    if (!pages_) return;
+    // The bar stands at the right of the window's title where it fits,
+    // else in a row of its own above the pages.
+    const int barHeight = tableBar_->sizeHint().height();
+    const int titleRight = titleTextRight() + kTitleGap;
+    int top = kTitleHeight;
+    if (width() - kMargin - titleRight >= tableBar_->minimumSizeHint().width()) {
+        tableBar_->setGeometry(titleRight, kTitleHeight - barHeight - kBarGap, width() - kMargin - titleRight, barHeight);
+    } else {
+        tableBar_->setGeometry(kMargin, kTitleHeight, width() - 2 * kMargin, barHeight);
+        top += barHeight + kBarGap;
+    }
+    pages_->setGeometry(kMargin, top, width() - 2 * kMargin, height() - top - kButtonPanelHeight);
 }
 
 } // namespace tessivor::ui

@@ -199,6 +199,7 @@ private:
     bool editCell(int t, int row, int col, const std::string& text);
     // Shows a refusal of the spreadsheet work, or records the step.
     bool take(grid::Edit edit, bool refilter = true);
+    void layoutPages();
     void layoutBand();
     int bandWidth(bool preferred) const;
 
