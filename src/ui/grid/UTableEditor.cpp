@@ -228,11 +228,12 @@ void TFTableEditor::makeActions() {
 }
 
 void TFTableEditor::makeTableBar() {
-    // A row above the pages with what acts on the table shown: find (box,
-    // previous, next) and the filter on the left; Fill Series, the CSV files
-    // and the data-area map on the right (placed by finishBand). The button
-    // band below keeps the row buttons, the check and OK/Cancel, which is
-    // what fits a small or scaled screen.
+    // The table bar holds what acts on the table shown: find (box, previous,
+    // next) and the filter on the left; Fill Series, the CSV files and the
+    // data-area map on the right (placed by finishBand). It stands beside
+    // the title or above the pages (layoutPages). The button band below
+    // keeps the row buttons, the check and OK/Cancel, which is what fits a
+    // small or scaled screen.
     tableBar_ = new QWidget(this);
     tableBar_->setObjectName(QStringLiteral("TableBar"));
     tableBarLayout_ = new QHBoxLayout(tableBar_);
