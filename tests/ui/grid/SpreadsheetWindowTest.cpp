@@ -335,6 +335,9 @@ private slots:
             QVERIFY(w.E_Fill_Pattern->isEnabled());
             w.E_Fill_Pattern->setText("plant/ahu{n}/temp");
             w.SE_Fill_First->setValue(7);
+            // scripts/screenshot-fill-series: the window as the user fills it.
+            const QByteArray file = qgetenv("TESSIVOR_SCREENSHOT");
+            if (!file.isEmpty()) w.grab().save(QString::fromLocal8Bit(file));
             w.Btn_OK->click();
         });
         QCOMPARE(t.at(1, a::Topic), std::string("plant/ahu7/temp"));
