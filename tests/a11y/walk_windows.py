@@ -4,7 +4,8 @@ accessibility interface (AT-SPI), never through its own code.
 For each window, the program is started afresh on a copy of the example
 project, the window is opened by pressing the named buttons (their default
 action, as a screen reader does), and every control shown is walked: each
-button, box, list, table and page tab must have a name, and each button or
+button, box, list, table and page tab must have a name, each input its hint
+(the tool tip, read as its description), and each button or
 box must take the keyboard focus, and Tab, pressed on the keyboard, must
 reach every control. The window itself must be announced by its title. The test fails with the list of every control that misses one.
 
@@ -61,6 +62,12 @@ NAMED = {
 FOCUSABLE = {
     pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON,
     pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_SPIN_BUTTON,
+}
+# Inputs: each carries its hint (its tool tip, the description a screen
+# reader reads after the name).
+HINTED = {
+    pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY,
+    pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_SPIN_BUTTON,
 }
 # Inside these the cells are the table's own business.
 LEAVES = {pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_BOX, pyatspi.ROLE_TREE}
@@ -135,6 +142,8 @@ def problems_of(root, path, out):
     if shown(root):
         if role in NAMED and not root.name.strip():
             out.append(here + ": no name")
+        if role in HINTED and not root.description.strip():
+            out.append(here + ": no hint")
         if role in FOCUSABLE and root.getState().contains(pyatspi.STATE_SENSITIVE) and \
                 not root.getState().contains(pyatspi.STATE_FOCUSABLE):
             out.append(here + ": takes no keyboard focus")

@@ -1180,6 +1180,10 @@ static constexpr BuiltinRow kRows[] = {
     {6543, "Discard your changes?"},
     {6544, "The parameter file could not be read in full. Before it was replaced, the original was kept as "},
     {6545, "Cannot remove %1: %2"},
+    {6546, "When ticked, the converter receives the publish templates with their carriage returns and line "
+           "feeds; when not, without them. Topics never keep them, subscribe templates always do"},
+    {6547, "Access Point: the converter opens a Wi-Fi network of its own; Station: it joins an existing "
+           "network"},
 
     // table editors: what a cell takes
     {7000, "\"%1\" is no check box value: a check box takes Y, N, 1, 0, true or false"},

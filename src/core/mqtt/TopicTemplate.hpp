@@ -25,6 +25,10 @@ inline constexpr int KeywordHeader = 1705;
 inline constexpr int DescriptionHeader = 1706;
 inline constexpr int OkButton = 1707;
 inline constexpr int CancelButton = 1708;
+// The template box has no label of its own: it is named and hinted as the
+// topic table's Template column is.
+inline constexpr int TemplateName = 735;
+inline constexpr int TemplateHint = 736;
 } // namespace template_window
 
 // One data row of the keyword grid: the keyword (selectable, so that it can

@@ -142,7 +142,7 @@ constexpr ControlTexts kTexts[] = {
     {"E_NTP_Poll_Time", 0, 573},
     // 8. Wi-Fi
     {"L_WiFi2_Type", 5101, 0},
-    {"CB_WiFi2_Type", 0, 5102},
+    {"CB_WiFi2_Type", 0, 6547}, // the original hint (5102) is a blank
     {"L_WiFi2_IP1", 5105, 0},
     {"L_WiFi2_IP1_IP", 5106, 0},
     {"E_WiFi2_IP1_IP1", 0, 5107},

@@ -26,6 +26,7 @@ constexpr int kTitle = 701;
 constexpr int kPublishPage = 733;
 constexpr int kSubscribePage = 734;
 constexpr int kAllowCrLf = 799;
+constexpr int kAllowCrLfHint = 6546;
 
 struct ButtonTexts {
     int caption;
@@ -124,6 +125,7 @@ void TFMQTT_Set_Topic::Set_Lang() {
     model(TopicTable::Publish)->refreshTexts();
     model(TopicTable::Subscribe)->refreshTexts();
     CB_Allow_CR_LF->setText(msg(kAllowCrLf));
+    CB_Allow_CR_LF->setToolTip(msg(kAllowCrLfHint));
     applyTexts(Btn_OK, kOk);
     applyTexts(Btn_Cancel, kCancel);
     applyTexts(Btn_Delete_Row, kDeleteRow);

@@ -39,10 +39,10 @@ TFTopicTemplate::TFTopicTemplate(QWidget* parent) : TFFrameDialog(parent) {
 
     L_Keywords = new QLabel(this);
     L_Keywords->setObjectName(QStringLiteral("L_Keywords"));
-    L_Keywords->setBuddy(RE_TopicTemplate);
 
     ASG_Keywords = new QTableWidget(1, 2, this);
     ASG_Keywords->setObjectName(QStringLiteral("ASG_Keywords"));
+    L_Keywords->setBuddy(ASG_Keywords); // the label above the keyword grid names the grid
     ASG_Keywords->verticalHeader()->hide();
     ASG_Keywords->horizontalHeader()->setStretchLastSection(true);
     ASG_Keywords->setColumnWidth(0, 90);
@@ -74,6 +74,8 @@ void TFTopicTemplate::Set_Lang() {
     L_Keywords->setText(msg(tw::KeywordsLabel));
     L_Keywords->adjustSize();
     ASG_Keywords->setAccessibleName(msg(tw::KeywordsLabel));
+    RE_TopicTemplate->setAccessibleName(msg(tw::TemplateName));
+    RE_TopicTemplate->setToolTip(msg(tw::TemplateHint));
     ASG_Keywords->setHorizontalHeaderLabels({msg(tw::KeywordHeader), msg(tw::DescriptionHeader)});
     Btn_OK->setText(msg(tw::OkButton));
     Btn_Cancel->setText(msg(tw::CancelButton));

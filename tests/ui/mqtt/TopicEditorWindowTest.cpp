@@ -700,6 +700,9 @@ private slots:
             QVERIFY(!button->text().isEmpty());
             QCOMPARE(button->toolTip(), hint);
         }
+        QCOMPARE(e.window.CB_Allow_CR_LF->toolTip(),
+                 QString("When ticked, the converter receives the publish templates with their carriage returns and "
+                         "line feeds; when not, without them. Topics never keep them, subscribe templates always do"));
         QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(e.window.ACG_Pub);
         QCOMPARE(grid->text(QAccessible::Name), QString("MQTT Publish"));
 
@@ -738,10 +741,12 @@ private slots:
         e.window.model(TopicTable::Publish)->setData(e.cell(TopicTable::Publish, 1, a::Topic), QString("hall/t"));
         QCOMPARE(table->cellAt(0, 1)->text(QAccessible::Name), QString("hall/t"));
 
-        // The template box is named by the keyword label.
+        // The template box is named after the Template column and carries
+        // its hint; the keyword label names the keyword grid below it.
         QAccessibleInterface* box = QAccessible::queryAccessibleInterface(e.templ.RE_TopicTemplate);
-        QCOMPARE(box->text(QAccessible::Name), QString("List of keywords"));
-        QCOMPARE(e.templ.L_Keywords->buddy(), e.templ.RE_TopicTemplate);
+        QCOMPARE(box->text(QAccessible::Name), QString("Template"));
+        QCOMPARE(e.templ.RE_TopicTemplate->toolTip(), QString("Insert the Template"));
+        QCOMPARE(e.templ.L_Keywords->buddy(), e.templ.ASG_Keywords);
     }
 
     void templateWindowTextsAndKeyboardPath() {
