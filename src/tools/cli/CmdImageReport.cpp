@@ -15,6 +15,7 @@
 #include <charconv>
 #include <iomanip>
 #include <iostream>
+#include <map>
 #include <optional>
 
 namespace tessivor::cli {
@@ -229,9 +230,22 @@ struct DeviceTarget {
     update::Ipv4 device{};
     std::uint16_t port = update::kDefaultBootPort;
 
-    void declare(CLI::App& parser) {
+    // Declares both options on `parser`, with the words of a missing --device.
+    void declare(CLI::App& parser, std::map<std::string, std::string>& missingOption) {
         parser.add_option("--device", deviceText, "The device's IPv4 address")->required()->type_name("IP");
         portOption = parser.add_option("--port", portText, "The device's boot port (default 2008)")->type_name("P");
+        missingOption["--device"] = "--device IP is required";
+    }
+
+    // Runs `read`, a read of the device; a failed read is told on stderr.
+    template <class Read> static bool reads(Read&& read) {
+        try {
+            read();
+            return true;
+        } catch (const update::UpdateFailed& e) {
+            std::cerr << "error: " << e.what() << "\n";
+            return false;
+        }
     }
 
     std::optional<std::string> check() {
@@ -263,10 +277,9 @@ public:
                          "      project's), or \"the device holds this project's image\". The first line tells the\n"
                          "      device's commit state. Fails (exit 1) when the device cannot be read, or holds a pair\n"
                          "      that was never committed or is not well-formed. Sends only to IP.\n") {
-        target_.declare(parser_);
+        target_.declare(parser_, missingOption);
         parser_.add_flag("--json", json_, "Print one JSON object");
         unexpectedWord = "unknown option";
-        missingOption["--device"] = "--device IP is required";
     }
 
 private:
@@ -275,12 +288,11 @@ private:
     int run() override {
         const std::atomic<bool> never{false};
         update::DeviceComparison c;
-        try {
-            c = update::compareWithDevice(projectDir, target_.device, target_.port, update::UpdaterOptions{}, never);
-        } catch (const update::UpdateFailed& e) {
-            std::cerr << "error: " << e.what() << "\n";
+        if (!DeviceTarget::reads([&] {
+                c = update::compareWithDevice(projectDir, target_.device, target_.port, update::UpdaterOptions{},
+                                              never);
+            }))
             return kExitFailed;
-        }
         if (json_) {
             Json differences = Json::array();
             for (const auto& d : c.changes)
@@ -314,10 +326,9 @@ public:
                   "      Save the configuration the device at IP holds as DIR/bank1.bin and DIR/bank2.bin,\n"
                   "      with its commit state in DIR/commit.txt (inspect DIR reads it).\n") {
         parser_.add_option("DIR", folder_, "The folder the banks are saved in")->required()->type_name("");
-        target_.declare(parser_);
+        target_.declare(parser_, missingOption);
         expected = "expected DIR";
         unexpectedWord = "unknown option";
-        missingOption["--device"] = "--device IP is required";
     }
 
 private:
@@ -326,15 +337,13 @@ private:
     int run() override {
         const std::atomic<bool> never{false};
         update::DeviceConfiguration config;
-        try {
-            // Without a project, the variant is not known: both are tried.
-            config = update::readDeviceConfiguration(target_.device, target_.port,
-                                                     {update::kProtectionCodesIp, update::kProtectionCodesMstp},
-                                                     update::UpdaterOptions{}, never);
-        } catch (const update::UpdateFailed& e) {
-            std::cerr << "error: " << e.what() << "\n";
+        // Without a project, the variant is not known: both are tried.
+        if (!DeviceTarget::reads([&] {
+                config = update::readDeviceConfiguration(target_.device, target_.port,
+                                                         {update::kProtectionCodesIp, update::kProtectionCodesMstp},
+                                                         update::UpdaterOptions{}, never);
+            }))
             return kExitFailed;
-        }
         const std::string device = "device " + update::ipText(target_.device) + " port " + std::to_string(target_.port);
         if (!config.bank1 && !config.bank2) {
             std::cerr << "error: the " << device << " holds no configuration (no bank1.bin, no bank2.bin)\n";
